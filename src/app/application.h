@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+// The program's application object: a database failure anywhere in an event handler ends the
+// program with the error's text in the error box and a non-zero exit status.
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows the text in the error box and ends the program with a failure status.
+[[noreturn]] void EndWithError(const QString& message);

@@ -1,0 +1,453 @@
+#include "app/frmrent.h"
+
+#include "app/stationbuttonbar.h"
+#include "common/clock.h"
+#include "common/formatting.h"
+#include "common/messages.h"
+#include "common/twips.h"
+#include "common/windowkeys.h"
+#include "members/frmfindmem.h"
+#include "members/frmmember.h"
+#include "members/frmmembertype.h"
+#include "reports/frmreport.h"
+#include "setup/frmsetup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+QString gCafeName = QStringLiteral("Internet Cafe");
+
+namespace {
+
+const QString Blank = QStringLiteral(" ");
+
+QColor toColor(int color)
+{
+    // The colour value keeps red in its low byte, as the board's colours are given.
+    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+}
+
+int fromColor(const QColor& color)
+{
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+QAction* addCommand(QToolBar* bar, const QString& key, const QString& caption, const QString& icon,
+                    const QString& toolTip = QString())
+{
+    QAction* action = bar->addAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), caption);
+    action->setObjectName(key);
+    if (!toolTip.isEmpty())
+        action->setToolTip(toolTip);
+    return action;
+}
+
+} // namespace
+
+FrmRent::FrmRent(QWidget* parent) : QMainWindow(parent)
+{
+    // The icons live in the static ui library, whose resources are not registered on their own.
+    Q_INIT_RESOURCE(brimvale);
+    setObjectName(QStringLiteral("FrmRent"));
+    buildWindow();
+}
+
+FrmRent::~FrmRent() = default;
+
+void FrmRent::buildWindow()
+{
+    setWindowTitle(ApplicationTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/brimvale.svg")));
+
+    m_toolbar2 = addToolBar(QStringLiteral("Toolbar2"));
+    m_toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    m_toolbar2->setMovable(false);
+    m_toolbar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addCommand(m_toolbar2, QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("setup"),
+               QStringLiteral("กำหนดค่าเริ่มต้น"));
+    QAction* member = addCommand(m_toolbar2, QStringLiteral("Member"), QStringLiteral("สมาชิก"),
+                                 QStringLiteral("member"), QStringLiteral("กำหนดรหัสสมาชิก"));
+    auto* memberMenu = new QMenu(this);
+    QAction* memberType = memberMenu->addAction(QStringLiteral("ประเภทสมาชิก"));
+    memberType->setObjectName(QStringLiteral("MemberType"));
+    member->setMenu(memberMenu);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolbar2->widgetForAction(member)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    addCommand(m_toolbar2, QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("find"),
+               QStringLiteral("ค้นหารหัสสมาชิก"));
+    addCommand(m_toolbar2, QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("report"),
+               QStringLiteral("รายงานประจำวัน"));
+    addCommand(m_toolbar2, QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("exit"),
+               QStringLiteral("ออกจากโปรแกรม"));
+    connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { menuClick(action->objectName()); });
+    connect(memberType, &QAction::triggered, this, [this] { menuClick(QStringLiteral("MemberType")); });
+
+    addToolBarBreak();
+    m_toolbar3 = addToolBar(QStringLiteral("Toolbar3"));
+    m_toolbar3->setObjectName(QStringLiteral("Toolbar3"));
+    m_toolbar3->setMovable(false);
+    m_toolbar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addCommand(m_toolbar3, QStringLiteral("Pay"), QStringLiteral("ชำระเงิน"), QStringLiteral("pay"));
+    addCommand(m_toolbar3, QStringLiteral("New"), QStringLiteral("เพิ่ม"), QStringLiteral("new"));
+    addCommand(m_toolbar3, QStringLiteral("Change"), QStringLiteral("เปลี่ยน"), QStringLiteral("change"));
+    addCommand(m_toolbar3, QStringLiteral("Delete"), QStringLiteral("ลบ"), QStringLiteral("delete"));
+    addCommand(m_toolbar3, QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("cancel"));
+    addCommand(m_toolbar3, QStringLiteral("History"), QStringLiteral("ประวัติ"), QStringLiteral("history"),
+               QStringLiteral("ประวัติการใช้เช่าเครื่อง"));
+    addCommand(m_toolbar3, QStringLiteral("Exit"), QStringLiteral("Exit"), QStringLiteral("exit"),
+               QStringLiteral("ออกจากโปรแกรม"));
+    connect(m_toolbar3, &QToolBar::actionTriggered, this, [this](QAction* action) { commandClick(action->objectName()); });
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    m_picture1 = new QWidget(central);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    auto* pictureLayout = new QHBoxLayout(m_picture1);
+    pictureLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_board = new QStandardItemModel(0, ColumnCount, this);
+    m_board->setHorizontalHeaderLabels({QStringLiteral("เครื่อง"), QStringLiteral("รหัส"), QStringLiteral("ชื่อ-สกุล"),
+                                        QStringLiteral("เวลาเข้า"), QStringLiteral("ชม.")});
+    m_listView1 = new QTreeView(m_picture1);
+    m_listView1->setObjectName(QStringLiteral("ListView1"));
+    m_listView1->setModel(m_board);
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setItemsExpandable(false);
+    m_listView1->setUniformRowHeights(true);
+    m_listView1->setAllColumnsShowFocus(true);
+    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView1->header()->setSectionsClickable(true);
+    m_listView1->header()->setSortIndicatorShown(false);
+    m_listView1->header()->setStretchLastSection(false);
+    const int widths[ColumnCount] = {800, 700, 2900, 1800, 700};
+    for (int column = 0; column < ColumnCount; ++column)
+        m_listView1->setColumnWidth(column, twipsToPixels(widths[column], m_listView1));
+    for (int column : {int(ColCode), int(ColTimeIn), int(ColHours)})
+        m_board->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignCenter);
+    m_listView1->installEventFilter(this);
+    connect(m_listView1, &QTreeView::clicked, this, &FrmRent::boardClicked);
+    connect(m_listView1, &QTreeView::doubleClicked, this, &FrmRent::boardDoubleClicked);
+    connect(m_listView1->header(), &QHeaderView::sectionClicked, this, &FrmRent::sortBoard);
+    pictureLayout->addWidget(m_listView1);
+    layout->addWidget(m_picture1, 1);
+
+    m_toolbar1 = new StationButtonBar;
+    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    auto* scroller = new QScrollArea(central);
+    scroller->setWidget(m_toolbar1);
+    scroller->setWidgetResizable(true);
+    scroller->setMinimumWidth(6 * 64 + 24);
+    layout->addWidget(scroller);
+    connect(m_toolbar1, &StationButtonBar::buttonClicked, this, &FrmRent::stationButtonClick);
+    setCentralWidget(central);
+    resize(1100, 640);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(60000);
+    connect(m_timer1, &QTimer::timeout, this, &FrmRent::timerTick);
+
+    WindowKeys::install(this, [this](QKeyEvent* event) { return handleKey(event->key()); });
+}
+
+void FrmRent::load()
+{
+    const StartupResult startup = RunStartup(Clock::now());
+    gCafeName = startup.shop.cafeName;
+    setWindowTitle(ApplicationTitle + QStringLiteral(" (") + gCafeName + QLatin1Char(')'));
+    showStationBoard(startup.board);
+    SetCommandButtons(false, false, false, false, false, false);
+    m_timer1->start();
+}
+
+void FrmRent::RebuildStationBoard()
+{
+    showStationBoard(PrepareStationBoard(ReadStationCount(), Clock::now()));
+}
+
+void FrmRent::showStationBoard(const StationBoardData& data)
+{
+    m_board->removeRows(0, m_board->rowCount());
+    m_toolbar1->clear();
+    const int buttons = Stations::buttonCount(data.stationCount);
+    for (int i = 1; i <= buttons; ++i) {
+        const QString key = Stations::key(i);
+        QToolButton* button = m_toolbar1->addButton(key, Stations::buttonCaption(i));
+        if (i > data.stationCount) {
+            button->setEnabled(false);
+            continue;
+        }
+        QList<QStandardItem*> row;
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto* item = new QStandardItem(column == ColStation ? Stations::boardText(i) : Blank);
+            item->setData(key, Qt::UserRole);
+            if (column == ColCode || column == ColTimeIn || column == ColHours)
+                item->setTextAlignment(Qt::AlignCenter);
+            row.append(item);
+        }
+        m_board->appendRow(row);
+        ChangeListviewColor(key, ColorBlack);
+    }
+    for (const OccupiedStation& station : data.occupied) {
+        const QString key = QStringLiteral("COM") + station.comId;
+        QToolButton* button = m_toolbar1->button(key);
+        if (!button || boardRow(key) < 0)
+            continue;
+        StationButtonBar::setImage(button, StationButtonBar::Occupied);
+        setBoardCells(key, {station.custId, station.custName, ThaiDateTimeText(station.checkIn),
+                            station.timeLock > 0 ? MinutesToTimeText(station.timeLock) : Blank});
+        if (station.overdue)
+            ChangeListviewColor(key, ColorRed);
+        button->setToolTip(station.custName);
+    }
+}
+
+void FrmRent::setBoardCells(const QString& key, const QStringList& cells)
+{
+    const int row = boardRow(key);
+    if (row < 0)
+        return;
+    for (int i = 0; i < cells.size() && i + 1 < ColumnCount; ++i)
+        m_board->item(row, i + 1)->setText(cells.at(i).isEmpty() ? Blank : cells.at(i));
+}
+
+int FrmRent::boardRow(const QString& key) const
+{
+    for (int row = 0; row < m_board->rowCount(); ++row) {
+        if (m_board->item(row, ColStation)->data(Qt::UserRole).toString() == key)
+            return row;
+    }
+    return -1;
+}
+
+QString FrmRent::cellText(const QString& key, int column) const
+{
+    const int row = boardRow(key);
+    return row < 0 ? QString() : m_board->item(row, column)->text();
+}
+
+int FrmRent::rowColor(const QString& key) const
+{
+    const int row = boardRow(key);
+    return row < 0 ? ColorBlack : fromColor(m_board->item(row, ColStation)->foreground().color());
+}
+
+void FrmRent::ChangeListviewColor(const QString& key, int color)
+{
+    const int row = boardRow(key);
+    if (row < 0)
+        return;
+    const QBrush brush(toColor(color));
+    for (int column = 0; column < ColumnCount; ++column)
+        m_board->item(row, column)->setForeground(brush);
+    // Shown at once, also in the middle of a longer command.
+    m_listView1->viewport()->update();
+}
+
+void FrmRent::SetCommandButtons(bool newOn, bool changeOn, bool deleteOn, bool cancelOn, bool payOn, bool historyOn)
+{
+    const std::pair<const char*, bool> states[] = {{"New", newOn},       {"Change", changeOn}, {"Delete", deleteOn},
+                                                   {"Cancel", cancelOn}, {"Pay", payOn},       {"History", historyOn}};
+    for (const auto& [key, on] : states) {
+        if (auto* action = m_toolbar3->findChild<QAction*>(QLatin1String(key)))
+            action->setEnabled(on);
+    }
+}
+
+bool FrmRent::commandEnabled(const QString& key) const
+{
+    const auto* action = m_toolbar3->findChild<QAction*>(key);
+    return action && action->isEnabled();
+}
+
+QString FrmRent::selectedKey() const
+{
+    const QModelIndex current = m_listView1->currentIndex();
+    if (!current.isValid() || !m_listView1->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        return {};
+    return m_board->item(current.row(), ColStation)->data(Qt::UserRole).toString();
+}
+
+void FrmRent::selectBoardRow(const QString& key)
+{
+    const int row = boardRow(key);
+    if (row < 0)
+        return;
+    const QModelIndex index = m_board->index(row, ColStation);
+    m_listView1->setCurrentIndex(index);
+    m_listView1->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_listView1->scrollTo(index);
+}
+
+bool FrmRent::inMoveMode() const
+{
+    return !m_picture1->isEnabled();
+}
+
+QToolButton* FrmRent::selectedStationButton() const
+{
+    if (m_board->rowCount() == 0)
+        return nullptr;
+    const QString key = selectedKey();
+    return key.isEmpty() ? nullptr : m_toolbar1->button(key);
+}
+
+void FrmRent::boardClicked()
+{
+    const QToolButton* button = selectedStationButton();
+    if (!button)
+        return;
+    if (StationButtonBar::image(button) == StationButtonBar::Free)
+        SetCommandButtons(true, false, false, false, false, false);
+    else
+        SetCommandButtons(false, true, true, false, true, true);
+}
+
+void FrmRent::boardDoubleClicked()
+{
+    if (QToolButton* button = selectedStationButton())
+        stationButtonClick(button);
+}
+
+void FrmRent::sortBoard(int column)
+{
+    // A new column keeps the direction; the same column again reverses it.
+    if (column == m_sortColumn)
+        m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_sortColumn = column;
+    m_board->sort(column, m_sortOrder);
+}
+
+bool FrmRent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_listView1) {
+        if (event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, this, &FrmRent::boardClicked);
+        else if (event->type() == QEvent::FocusOut && !inMoveMode())
+            SetCommandButtons(false, false, false, false, false, false);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool FrmRent::handleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_F2:
+        commandClick(QStringLiteral("New"));
+        return true;
+    case Qt::Key_F3:
+        commandClick(QStringLiteral("Change"));
+        return true;
+    case Qt::Key_F4:
+        commandClick(QStringLiteral("Delete"));
+        return true;
+    case Qt::Key_F5:
+        commandClick(QStringLiteral("Pay"));
+        return true;
+    case Qt::Key_Escape:
+        commandClick(commandEnabled(QStringLiteral("Cancel")) ? QStringLiteral("Cancel") : QStringLiteral("Exit"));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FrmRent::stationButtonClick(QToolButton* button)
+{
+    if (!button)
+        return;
+    if (StationButtonBar::image(button) == StationButtonBar::Free) {
+        if (inMoveMode())
+            MoveRental(cellText(selectedKey(), ColStation), selectedKey(), button->text(), button->objectName());
+        else
+            StartRental(button->text(), button->objectName());
+    } else {
+        PayRental(button->text(), button->objectName());
+    }
+}
+
+void FrmRent::commandClick(const QString& key)
+{
+    if (key == QLatin1String("Exit")) {
+        askToExit();
+        return;
+    }
+    if (key == QLatin1String("Cancel")) {
+        // Leaving move mode belongs with the move itself.
+        return;
+    }
+    // Commands on the selected station; in move mode only Cancel runs.
+    QToolButton* button = selectedStationButton();
+    if (!button || inMoveMode())
+        return;
+    const int image = StationButtonBar::image(button);
+    if (key == QLatin1String("New") && image == StationButtonBar::Free)
+        stationButtonClick(button);
+    else if (key == QLatin1String("Pay") && image == StationButtonBar::Occupied)
+        stationButtonClick(button);
+}
+
+void FrmRent::menuClick(const QString& key)
+{
+    if (key == QLatin1String("Setup")) {
+        frmSetup window(this);
+        window.exec();
+    } else if (key == QLatin1String("Member")) {
+        frmMember window(this);
+        window.exec();
+    } else if (key == QLatin1String("MemberType")) {
+        frmMemberType window(this);
+        window.exec();
+    } else if (key == QLatin1String("Find")) {
+        // The pick is not used here; the window is discarded so the next search starts afresh.
+        frmFindMem window(this);
+        window.exec();
+    } else if (key == QLatin1String("Report")) {
+        FrmReport window(this);
+        window.exec();
+    } else if (key == QLatin1String("Exit")) {
+        askToExit();
+    }
+}
+
+void FrmRent::askToExit()
+{
+    if (AskYesNo(ExitPrompt, false) != Messages::Yes)
+        return;
+    close();
+    emit programEnded();
+}
+
+void FrmRent::closeEvent(QCloseEvent* event)
+{
+    m_timer1->stop();
+    // Open alerts and other windows of ours end with the main window.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible())
+            child->close();
+    }
+    event->accept();
+}
+
+void FrmRent::StartRental(const QString&, const QString&) {}
+
+void FrmRent::PayRental(const QString&, const QString&) {}
+
+void FrmRent::DeleteRental(const QString&, const QString&) {}
+
+void FrmRent::MoveRental(const QString&, const QString&, const QString&, const QString&) {}
+
+void FrmRent::timerTick() {}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/stations.h"
+
+#include <QMainWindow>
+
+class QStandardItem;
+class QStandardItemModel;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class StationButtonBar;
+
+// The shop's name as read at start-up; shown in the caption and printed on reports.
+extern QString gCafeName;
+
+// The main window: the station board, the station buttons, the main menu and the rental commands.
+class FrmRent : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int ColorBlack = 0;
+    static constexpr int ColorRed = 255;
+    static inline const QString ApplicationTitle = QStringLiteral("Brimvale");
+    static inline const QString ExitPrompt = QStringLiteral("ต้องการออกจากโปรแกรม  หรือไม่");
+    enum Column { ColStation, ColCode, ColName, ColTimeIn, ColHours, ColumnCount };
+
+    explicit FrmRent(QWidget* parent = nullptr);
+    ~FrmRent() override;
+
+    // Start-up on the open database: settings row, purge, shop name, station board, timer.
+    void load();
+
+    // Sets the text colour of a board row and its cells (0 black, 255 red).
+    void ChangeListviewColor(const QString& key, int color);
+    // New, Change, Delete, Cancel, Pay, History; Exit is left alone.
+    void SetCommandButtons(bool newOn, bool changeOn, bool deleteOn, bool cancelOn, bool payOn, bool historyOn);
+    // Builds the board and the button bar anew for the station count stored in the settings.
+    void RebuildStationBoard();
+
+    // The rental procedures the commands reach.
+    void StartRental(const QString& caption, const QString& key);
+    void PayRental(const QString& caption, const QString& key);
+    void DeleteRental(const QString& stationText, const QString& key);
+    void MoveRental(const QString& sourceText, const QString& sourceKey, const QString& targetCaption,
+                    const QString& targetKey);
+
+    // The handlers of the station buttons, the rental command toolbar and the main menu.
+    void stationButtonClick(QToolButton* button);
+    void commandClick(const QString& key);
+    void menuClick(const QString& key);
+    // The minute timer's check of booked play times.
+    void timerTick();
+
+    // The board as other windows and tests see it.
+    QStandardItemModel* board() const { return m_board; }
+    StationButtonBar* stationButtons() const { return m_toolbar1; }
+    QToolBar* commandBar() const { return m_toolbar3; }
+    QToolBar* menuBar2() const { return m_toolbar2; }
+    QTreeView* boardView() const { return m_listView1; }
+    QTimer* minuteTimer() const { return m_timer1; }
+    int boardRow(const QString& key) const;
+    QString cellText(const QString& key, int column) const;
+    int rowColor(const QString& key) const;
+    QString selectedKey() const;
+    void selectBoardRow(const QString& key);
+    bool inMoveMode() const;
+    bool commandEnabled(const QString& key) const;
+
+signals:
+    // The operator confirmed Exit: the program ends.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void showStationBoard(const StationBoardData& data);
+    void setBoardCells(const QString& key, const QStringList& cells);
+    // The click behaviour of the board: the commands that suit the selected station.
+    void boardClicked();
+    void boardDoubleClicked();
+    void sortBoard(int column);
+    bool handleKey(int key);
+    void askToExit();
+    QToolButton* selectedStationButton() const;
+
+    QStandardItemModel* m_board = nullptr;
+    QWidget* m_picture1 = nullptr;
+    QTreeView* m_listView1 = nullptr;
+    StationButtonBar* m_toolbar1 = nullptr;
+    QToolBar* m_toolbar2 = nullptr;
+    QToolBar* m_toolbar3 = nullptr;
+    QTimer* m_timer1 = nullptr;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};

@@ -1,0 +1,65 @@
+#include "app/stationbuttonbar.h"
+
+#include <QGridLayout>
+#include <QIcon>
+#include <QToolButton>
+
+namespace {
+const char* ImageProperty = "stationImage";
+
+QIcon iconFor(int image)
+{
+    static const QIcon free(QStringLiteral(":/icons/station-free.svg"));
+    static const QIcon occupied(QStringLiteral(":/icons/station-occupied.svg"));
+    return image == StationButtonBar::Occupied ? occupied : free;
+}
+} // namespace
+
+StationButtonBar::StationButtonBar(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+{
+    m_grid->setSpacing(2);
+    m_grid->setContentsMargins(2, 2, 2, 2);
+}
+
+void StationButtonBar::clear()
+{
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+}
+
+QToolButton* StationButtonBar::addButton(const QString& key, const QString& caption)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(key);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    setImage(button, Free);
+    const int index = int(m_buttons.size());
+    m_grid->addWidget(button, index / PerLine, index % PerLine);
+    connect(button, &QToolButton::clicked, this, [this, button] { emit buttonClicked(button); });
+    m_buttons.append(button);
+    return button;
+}
+
+QToolButton* StationButtonBar::button(const QString& key) const
+{
+    for (QToolButton* button : m_buttons) {
+        if (button->objectName() == key)
+            return button;
+    }
+    return nullptr;
+}
+
+int StationButtonBar::image(const QToolButton* button)
+{
+    return button ? button->property(ImageProperty).toInt() : 0;
+}
+
+void StationButtonBar::setImage(QToolButton* button, int image)
+{
+    button->setProperty(ImageProperty, image);
+    button->setIcon(iconFor(image));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QGridLayout;
+class QToolButton;
+
+// The bar of station buttons, six to a line. Each button is keyed by its station key (its
+// objectName) and shows image 1 for a free station and image 2 for an occupied one.
+class StationButtonBar : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Image { Free = 1, Occupied = 2 };
+    static constexpr int PerLine = 6;
+
+    explicit StationButtonBar(QWidget* parent = nullptr);
+
+    void clear();
+    QToolButton* addButton(const QString& key, const QString& caption);
+    QToolButton* button(const QString& key) const;
+    QList<QToolButton*> buttons() const { return m_buttons; }
+
+    static int image(const QToolButton* button);
+    static void setImage(QToolButton* button, int image);
+
+signals:
+    void buttonClicked(QToolButton* button);
+
+private:
+    QGridLayout* m_grid;
+    QList<QToolButton*> m_buttons;
+};

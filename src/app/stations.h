@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// Station numbers, keys and texts as the board, the button bar and the statements use them.
+namespace Stations {
+
+constexpr int MaxCount = 54;
+
+QString number(int station);            // "07"
+QString key(int station);               // "COM07": board row and station button
+QString boardText(int station);         // "com-07"
+QString buttonCaption(int station);     // "  com-07 "
+QString comIdFromKey(const QString& key); // the key's last two characters
+// The station count rounded up to a multiple of six.
+int buttonCount(int stationCount);
+
+} // namespace Stations
+
+// One running rental as the board shows it.
+struct OccupiedStation
+{
+    QString comId;
+    QString custId;   // trimmed; empty for a walk-in
+    QString custName; // trimmed
+    QDateTime checkIn;
+    int timeLock = 0; // booked minutes, 0 = no limit
+    bool overdue = false; // more minutes used than booked: the row starts red
+};
+
+struct StationBoardData
+{
+    int stationCount = 0;
+    QList<OccupiedStation> occupied; // within the count, in station order
+};
+
+struct ShopIdentity
+{
+    QString cafeName = QStringLiteral("Internet Cafe");
+    int stationCount = 20;
+};
+
+// The database side of start-up, in order: the settings row made sure of, statements of a year
+// ago and earlier purged, the shop's name and station count read, stations above the count freed
+// and the running rentals read. One transaction: one durable commit.
+struct StartupResult
+{
+    ShopIdentity shop;
+    StationBoardData board;
+};
+StartupResult RunStartup(const QDateTime& now);
+
+// The station count stored in the settings (20 when there is no row).
+int ReadStationCount();
+// Frees the stations above the count and reads the running rentals within it.
+StationBoardData PrepareStationBoard(int stationCount, const QDateTime& now);

@@ -1,0 +1,127 @@
+#include "data/database.h"
+
+#include "data/datasource.h"
+#include "data/schema.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+
+namespace {
+
+const QString ConnectionName = QStringLiteral("brimvale");
+
+QString describe(const QSqlQuery& query, const QString& sql)
+{
+    return query.lastError().text() + QStringLiteral("\n") + sql;
+}
+
+QSqlQuery prepared(const QString& sql, const QVariantList& values)
+{
+    QSqlDatabase db = SharedConnection();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(describe(query, sql));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(describe(query, sql));
+    return query;
+}
+
+} // namespace
+
+void OpenDatabase(const QString& databasePath, const QString& dataSourceName)
+{
+    if (!dataSourceName.isEmpty())
+        RegisterDataSource(databasePath, dataSourceName);
+
+    const QString path = QFileInfo(databasePath).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        throw DatabaseError(QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1").arg(path));
+
+    CloseDatabase();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+    // mode=rw: an existing file only; a mistyped path must not leave an empty database behind.
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
+    try {
+        if (!db.open())
+            throw DatabaseError(QStringLiteral("เปิดฐานข้อมูล %1 ไม่ได้: %2").arg(path, db.lastError().text()));
+        // Reading the header first: a file that is not a database fails here, before anything is written.
+        Schema::migrate(db);
+        QSqlQuery pragma(db);
+        if (!pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+            !pragma.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+            throw DatabaseError(QStringLiteral("เปิดฐานข้อมูล %1 ไม่ได้: %2").arg(path, pragma.lastError().text()));
+    } catch (const DatabaseError& error) {
+        CloseDatabase();
+        if (error.message().contains(path))
+            throw;
+        throw DatabaseError(QStringLiteral("ฐานข้อมูล %1 ใช้งานไม่ได้: %2").arg(path, error.message()));
+    }
+}
+
+void CloseDatabase()
+{
+    if (!QSqlDatabase::contains(ConnectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(ConnectionName);
+}
+
+bool IsDatabaseOpen()
+{
+    return QSqlDatabase::contains(ConnectionName) && QSqlDatabase::database(ConnectionName, false).isOpen();
+}
+
+QSqlDatabase SharedConnection()
+{
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("ยังไม่ได้เปิดฐานข้อมูล"));
+    return db;
+}
+
+QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values)
+{
+    return prepared(sql, values);
+}
+
+int ExecuteSql(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query = prepared(sql, values);
+    return query.numRowsAffected();
+}
+
+QVariant SelectValue(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query = prepared(sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+Transaction::Transaction()
+{
+    ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    try {
+        ExecuteSql(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError&) {
+        // SQLite has already rolled back when the failing statement ended the transaction.
+    }
+}
+
+void Transaction::commit()
+{
+    ExecuteSql(QStringLiteral("COMMIT"));
+    m_open = false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/databaseerror.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+// The one shared connection and the statements that go through it. Every value reaches SQL as a
+// bound parameter; every failure raises DatabaseError.
+
+// Registers the ODBC data source, then opens the shared connection on an existing file. Sets WAL
+// and synchronous FULL and brings an older schema up to date. A missing file is not created.
+// An empty data source name registers nothing (tests).
+void OpenDatabase(const QString& databasePath, const QString& dataSourceName);
+// Closes the shared connection (tests, and the end of the program).
+void CloseDatabase();
+bool IsDatabaseOpen();
+QSqlDatabase SharedConnection();
+
+// Runs a statement that returns rows; the query stands before its first row.
+QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values = {});
+// Runs a statement that returns no rows; gives the number of rows it changed.
+int ExecuteSql(const QString& sql, const QVariantList& values = {});
+// The first column of the first row, or a null value when there is no row.
+QVariant SelectValue(const QString& sql, const QVariantList& values = {});
+
+// A write transaction on the shared connection: BEGIN IMMEDIATE on construction, rolled back on
+// destruction unless committed. Commands that write more than one row run inside one.
+class Transaction
+{
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    bool m_open = true;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+// A fresh delivered database in a temporary folder, opened as the shared connection (without
+// registering an ODBC data source). Closed and removed when it goes out of scope.
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    QString path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+
+    // Fixture rows.
+    void setSettings(const QString& name, Money rate, Money minimum, int stationCount);
+    void occupy(const QString& comId, const QString& custId, const QString& custName, const QDateTime& checkIn,
+                int timeLock = 0);
+    void addMemberType(const QString& id, const QString& description, Money rate, Money minimum);
+    void addMember(const QString& id, const QString& name, const QString& typeId, const QString& isCard = QStringLiteral("0"));
+    void addStatement(const QString& stmId, const QString& custId, const QString& custName, const QDateTime& timeIn,
+                      const QDateTime& timeOut, Money amount, Money discount = Money());
+
+    // Counts rows of a table, optionally with a WHERE clause (test-written text only).
+    int count(const QString& table, const QString& where = QString(), const QVariantList& values = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
