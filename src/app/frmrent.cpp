@@ -26,8 +26,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-QString gCafeName = QStringLiteral("Internet Cafe");
-
 namespace {
 
 const QString Blank = QStringLiteral(" ");

@@ -12,9 +12,6 @@ class QToolButton;
 class QTreeView;
 class StationButtonBar;
 
-// The shop's name as read at start-up; shown in the caption and printed on reports.
-extern QString gCafeName;
-
 // The main window: the station board, the station buttons, the main menu and the rental commands.
 class FrmRent : public QMainWindow
 {

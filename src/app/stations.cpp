@@ -4,6 +4,8 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 
+QString gCafeName = QStringLiteral("Internet Cafe");
+
 namespace Stations {
 
 QString number(int station)

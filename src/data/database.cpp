@@ -23,8 +23,14 @@ QSqlQuery prepared(const QString& sql, const QVariantList& values)
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DatabaseError(describe(query, sql));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
+    for (const QVariant& value : values) {
+        // An empty text from a field is often a null QString, which the driver would bind as NULL;
+        // texts are stored as texts. A NULL is bound only from an empty QVariant.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.addBindValue(QString::fromLatin1(""));
+        else
+            query.addBindValue(value);
+    }
     if (!query.exec())
         throw DatabaseError(describe(query, sql));
     return query;

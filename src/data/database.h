@@ -8,7 +8,8 @@
 #include <QVariantList>
 
 // The one shared connection and the statements that go through it. Every value reaches SQL as a
-// bound parameter; every failure raises DatabaseError.
+// bound parameter; every failure raises DatabaseError. A null QString is bound as an empty text;
+// bind QVariant() for NULL.
 
 // Registers the ODBC data source, then opens the shared connection on an existing file. Sets WAL
 // and synchronous FULL and brings an older schema up to date. A missing file is not created.
