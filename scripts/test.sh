@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors and runs the whole test suite
+# headless twice: a plain build, then one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The benchmarks are built (so they keep compiling) but not run: timings are no test.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" || exit 1
+export QT_QPA_PLATFORM=offscreen
+
+status=0
+run_suite() {
+  local build="$1"; shift
+  cmake -S "$root" -B "$build" -G Ninja -DBRIMVALE_WERROR=ON -DBRIMVALE_BUILD_BENCH=ON "$@" >/dev/null || return 1
+  cmake --build "$build" -j2 || return 1
+  ctest --test-dir "$build" --output-on-failure -j2
+}
+
+echo "== Tests (RelWithDebInfo)"
+run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DBRIMVALE_SANITIZE=ON || status=1
+exit $status
