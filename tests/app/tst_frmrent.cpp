@@ -1,0 +1,275 @@
+#include "app/frmrent.h"
+#include "app/stationbuttonbar.h"
+#include "support/fakeclock.h"
+#include "support/scriptedmessages.h"
+#include "support/testdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+const QDateTime Now(QDate(2005, 9, 21), QTime(15, 0, 10));
+
+QStringList enabledCommands(const FrmRent& window)
+{
+    QStringList keys;
+    for (const QString& key : {QStringLiteral("New"), QStringLiteral("Change"), QStringLiteral("Delete"),
+                               QStringLiteral("Cancel"), QStringLiteral("Pay"), QStringLiteral("History")}) {
+        if (window.commandEnabled(key))
+            keys << key;
+    }
+    return keys;
+}
+
+void clickRow(FrmRent& window, const QString& key)
+{
+    QTreeView* view = window.boardView();
+    const QModelIndex index = window.board()->index(window.boardRow(key), 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+} // namespace
+
+class TestFrmRent : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void boardForTheStationCount_data();
+    void boardForTheStationCount();
+    void occupiedStationsShowTheirRental();
+    void overdueRowsStartRed();
+    void captionAndTimer();
+    void rowClickEnablesTheCommandsOfTheStation();
+    void losingTheFocusDisablesTheCommands();
+    void headerClickSortsAlternately();
+    void exitAsksWithNoAsDefault_data();
+    void exitAsksWithNoAsDefault();
+    void closingThroughTheFrameAsksNothing();
+};
+
+void TestFrmRent::cleanup()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+}
+
+void TestFrmRent::boardForTheStationCount_data()
+{
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<int>("buttons");
+    QTest::newRow("10 stations") << 10 << 12;
+    QTest::newRow("12 stations") << 12 << 12;
+    QTest::newRow("54 stations") << 54 << 54;
+}
+
+void TestFrmRent::boardForTheStationCount()
+{
+    QFETCH(int, stations);
+    QFETCH(int, buttons);
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), stations);
+    FakeClock clock(Now);
+    FrmRent window;
+    window.load();
+
+    QCOMPARE(window.board()->rowCount(), stations);
+    const QList<QToolButton*> all = window.stationButtons()->buttons();
+    QCOMPARE(all.size(), buttons);
+    for (int i = 1; i <= buttons; ++i) {
+        QToolButton* button = all.at(i - 1);
+        QCOMPARE(button->objectName(), QStringLiteral("COM%1").arg(i, 2, 10, QLatin1Char('0')));
+        QCOMPARE(button->text(), QStringLiteral("  com-%1 ").arg(i, 2, 10, QLatin1Char('0')));
+        QCOMPARE(StationButtonBar::image(button), int(StationButtonBar::Free));
+        QCOMPARE(button->isEnabled(), i <= stations);
+    }
+    const QString last = QStringLiteral("COM%1").arg(stations, 2, 10, QLatin1Char('0'));
+    QCOMPARE(window.cellText(last, FrmRent::ColStation), QStringLiteral("com-%1").arg(stations, 2, 10, QLatin1Char('0')));
+    for (int column = FrmRent::ColCode; column <= FrmRent::ColHours; ++column)
+        QCOMPARE(window.cellText(last, column), QStringLiteral(" "));
+    QCOMPARE(window.rowColor(last), FrmRent::ColorBlack);
+}
+
+void TestFrmRent::occupiedStationsShowTheirRental()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    db.occupy(QStringLiteral("02"), QStringLiteral("00012"), QStringLiteral("สมชาย 'ใจดี'"),
+              QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)), 90);
+    db.occupy(QStringLiteral("04"), QString(), QStringLiteral("Walk-in"), QDateTime(QDate(2005, 9, 21), QTime(9, 0)));
+    FrmRent window;
+    window.load();
+
+    const QString key = QStringLiteral("COM02");
+    QCOMPARE(window.cellText(key, FrmRent::ColCode), QStringLiteral("00012"));
+    QCOMPARE(window.cellText(key, FrmRent::ColName), QStringLiteral("สมชาย 'ใจดี'"));
+    QCOMPARE(window.cellText(key, FrmRent::ColTimeIn), QStringLiteral("21/09/2548 14.05"));
+    QCOMPARE(window.cellText(key, FrmRent::ColHours), QStringLiteral("01.30"));
+    QToolButton* button = window.stationButtons()->button(key);
+    QCOMPARE(StationButtonBar::image(button), int(StationButtonBar::Occupied));
+    QCOMPARE(button->toolTip(), QStringLiteral("สมชาย 'ใจดี'"));
+
+    // A walk-in without booked time: blank code and hours, black however long it runs.
+    QCOMPARE(window.cellText(QStringLiteral("COM04"), FrmRent::ColCode), QStringLiteral(" "));
+    QCOMPARE(window.cellText(QStringLiteral("COM04"), FrmRent::ColHours), QStringLiteral(" "));
+    QCOMPARE(window.rowColor(QStringLiteral("COM04")), FrmRent::ColorBlack);
+}
+
+void TestFrmRent::overdueRowsStartRed()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("late"), Now.addSecs(-61 * 60), 60);
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("on time"), Now.addSecs(-60 * 60), 60);
+    FrmRent window;
+    window.load();
+    QCOMPARE(window.rowColor(QStringLiteral("COM01")), FrmRent::ColorRed);
+    QCOMPARE(window.rowColor(QStringLiteral("COM02")), FrmRent::ColorBlack);
+}
+
+void TestFrmRent::captionAndTimer()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 10);
+    FakeClock clock(Now);
+    FrmRent window;
+    QVERIFY(!window.minuteTimer()->isActive());
+    window.load();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Brimvale (ร้านทดสอบ)"));
+    QCOMPARE(gCafeName, QStringLiteral("ร้านทดสอบ"));
+    QCOMPARE(window.minuteTimer()->interval(), 60000);
+    QVERIFY(window.minuteTimer()->isActive());
+    QCOMPARE(enabledCommands(window), QStringList());
+    QVERIFY(window.commandBar()->findChild<QAction*>(QStringLiteral("Exit"))->isEnabled());
+}
+
+void TestFrmRent::rowClickEnablesTheCommandsOfTheStation()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    db.occupy(QStringLiteral("03"), QStringLiteral("00012"), QStringLiteral("member"), Now.addSecs(-600));
+    FrmRent window;
+    window.load();
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    clickRow(window, QStringLiteral("COM01"));
+    QCOMPARE(window.selectedKey(), QStringLiteral("COM01"));
+    QCOMPARE(enabledCommands(window), QStringList{QStringLiteral("New")});
+
+    clickRow(window, QStringLiteral("COM03"));
+    QCOMPARE(enabledCommands(window), (QStringList{QStringLiteral("Change"), QStringLiteral("Delete"),
+                                                   QStringLiteral("Pay"), QStringLiteral("History")}));
+    window.close();
+}
+
+void TestFrmRent::losingTheFocusDisablesTheCommands()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    FrmRent window;
+    window.load();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    clickRow(window, QStringLiteral("COM01"));
+    window.boardView()->setFocus();
+    QTRY_COMPARE(enabledCommands(window), QStringList{QStringLiteral("New")});
+
+    window.boardView()->clearFocus();
+    QTRY_COMPARE(enabledCommands(window), QStringList());
+    window.boardView()->setFocus(); // the commands come back with the focus
+    QTRY_COMPARE(enabledCommands(window), QStringList{QStringLiteral("New")});
+    window.close();
+}
+
+void TestFrmRent::headerClickSortsAlternately()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("Beta"), Now.addSecs(-60));
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("Alpha"), Now.addSecs(-60));
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("Gamma"), Now.addSecs(-60));
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 3);
+    FrmRent window;
+    window.load();
+    window.show();
+    QHeaderView* header = window.boardView()->header();
+    const auto firstName = [&] { return window.board()->item(0, FrmRent::ColName)->text(); };
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    clickHeader(FrmRent::ColName);
+    QCOMPARE(firstName(), QStringLiteral("Alpha"));
+    clickHeader(FrmRent::ColName); // same column: the other direction
+    QCOMPARE(firstName(), QStringLiteral("Gamma"));
+    clickHeader(FrmRent::ColStation); // another column keeps the direction
+    QCOMPARE(window.board()->item(0, FrmRent::ColStation)->text(), QStringLiteral("com-03"));
+    // Rows keep their keys wherever they go.
+    QCOMPARE(window.cellText(QStringLiteral("COM02"), FrmRent::ColName), QStringLiteral("Alpha"));
+    window.close();
+}
+
+void TestFrmRent::exitAsksWithNoAsDefault_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("menu, No") << "Toolbar2" << false;
+    QTest::newRow("command, No") << "Toolbar3" << false;
+    QTest::newRow("Esc, Yes") << "Esc" << true;
+    QTest::newRow("menu, Yes") << "Toolbar2" << true;
+}
+
+void TestFrmRent::exitAsksWithNoAsDefault()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+    TestDatabase db;
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    if (yes)
+        messages.answer(Messages::Yes);
+    FrmRent window;
+    window.load();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QSignalSpy ended(&window, &FrmRent::programEnded);
+
+    if (how == QLatin1String("Esc"))
+        QTest::keyClick(window.boardView(), Qt::Key_Escape);
+    else
+        window.findChild<QToolBar*>(how)->findChild<QAction*>(QStringLiteral("Exit"))->trigger();
+
+    QCOMPARE(messages.records().size(), 1);
+    QCOMPARE(messages.records().first().kind, MessageRecord::Question);
+    QCOMPARE(messages.records().first().text, QStringLiteral("ต้องการออกจากโปรแกรม  หรือไม่"));
+    QCOMPARE(messages.records().first().defaultYes, false);
+    QCOMPARE(ended.size(), yes ? 1 : 0);
+    QCOMPARE(window.isVisible(), !yes);
+    QCOMPARE(window.minuteTimer()->isActive(), !yes);
+    window.close();
+}
+
+void TestFrmRent::closingThroughTheFrameAsksNothing()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    FrmRent window;
+    window.load();
+    window.show();
+    QVERIFY(window.close());
+    QVERIFY(messages.records().isEmpty());
+    QVERIFY(!window.minuteTimer()->isActive());
+}
+
+QTEST_MAIN(TestFrmRent)
+#include "tst_frmrent.moc"
