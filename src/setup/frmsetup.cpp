@@ -1,9 +1,199 @@
 #include "setup/frmsetup.h"
 
 #include "app/frmrent.h"
+#include "common/clock.h"
+#include "common/fieldentry.h"
+#include "common/messages.h"
+#include "common/windowkeys.h"
+#include "setup/fullreset.h"
+#include "setup/shopsettings.h"
 
-frmSetup::frmSetup(FrmRent* mainWindow) : QDialog(mainWindow)
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFont>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* addField(QGridLayout* grid, int row, const QString& name, const QString& label, const QString& unit,
+                    int maxLength, Qt::Alignment alignment, QWidget* parent)
+{
+    auto* caption = new QLabel(label, parent);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMaxLength(maxLength);
+    field->setAlignment(alignment | Qt::AlignVCenter);
+    caption->setBuddy(field);
+    grid->addWidget(caption, row, 0);
+    if (unit.isEmpty()) {
+        grid->addWidget(field, row, 1, 1, 2);
+    } else {
+        field->setMaximumWidth(90);
+        grid->addWidget(field, row, 1);
+        grid->addWidget(new QLabel(unit, parent), row, 2);
+    }
+    return field;
+}
+
+} // namespace
+
+frmSetup::frmSetup(FrmRent* mainWindow) : QDialog(mainWindow), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("กำหนดค่าเริ่มต้น"));
+    buildWindow();
+    loadSettings();
+}
+
+void frmSetup::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+
+    m_toolbar1 = new QToolBar(this);
+    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const std::pair<const char*, const char*> commands[] = {{"Save", "save"}, {"Cancel", "cancel"}};
+    const QString captions[] = {QStringLiteral("บันทึก"), QStringLiteral(" ยกเลิก  ")};
+    const QString tips[] = {QStringLiteral("[F2] - บันทึกข้อมูล"), QStringLiteral("[ESC] - ยกเลิก")};
+    for (int i = 0; i < 2; ++i) {
+        QAction* action = m_toolbar1->addAction(
+            QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(commands[i].second))), captions[i]);
+        action->setObjectName(QLatin1String(commands[i].first));
+        action->setToolTip(tips[i]);
+    }
+    connect(m_toolbar1, &QToolBar::actionTriggered, this,
+            [this](QAction* action) { toolbarClick(action->objectName()); });
+    layout->addWidget(m_toolbar1);
+
+    auto* heading = new QLabel(QStringLiteral("ค่าเริ่มต้น"), this);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+
+    auto* grid = new QGridLayout;
+    m_txtCafe = addField(grid, 0, QStringLiteral("txtCafe"), QStringLiteral("ชื่อร้าน :"), QString(), 100,
+                         Qt::AlignLeft, this);
+    m_txtAddr = addField(grid, 1, QStringLiteral("txtAddr"), QStringLiteral("ที่อยู่ :"), QString(), 100,
+                         Qt::AlignLeft, this);
+    m_txtRentRate = addField(grid, 2, QStringLiteral("txtRentRate"), QStringLiteral("อัตราค่าเช่า(ทั่วไป) :"),
+                             QStringLiteral("บาท/ชม."), 5, Qt::AlignHCenter, this);
+    m_txtMinAmt = addField(grid, 3, QStringLiteral("txtMinAmt"), QStringLiteral("ค่าเช่าขั้นต่ำ(ทั่วไป) :"),
+                           QStringLiteral("บาท"), 5, Qt::AlignHCenter, this);
+    m_txtComNum = addField(grid, 4, QStringLiteral("txtComNum"), QStringLiteral("จำนวนเครื่องคอม :"),
+                           QStringLiteral("เครื่อง (ไม่เกิน 54 เครื่อง)"), 5, Qt::AlignHCenter, this);
+    grid->setColumnStretch(2, 1);
+    layout->addLayout(grid);
+
+    m_check1 = new QCheckBox(QStringLiteral("ล้างข้อมูลทั้งหมดเพื่อเริ่มต้นใช้ระบบใหม่"), this);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    layout->addWidget(m_check1);
+    layout->addStretch(1);
+
+    FieldEntry::install(m_txtCafe);
+    FieldEntry::install(m_txtAddr);
+    FieldEntry::install(m_txtRentRate, FieldEntry::Numeric);
+    FieldEntry::install(m_txtMinAmt, FieldEntry::Numeric);
+    connect(FieldEntry::install(m_txtComNum, FieldEntry::Numeric | FieldEntry::EnterToOwner), &FieldEntry::enterPressed,
+            this, &frmSetup::save);
+
+    setTabOrder(m_txtCafe, m_txtAddr);
+    setTabOrder(m_txtAddr, m_txtRentRate);
+    setTabOrder(m_txtRentRate, m_txtMinAmt);
+    setTabOrder(m_txtMinAmt, m_txtComNum);
+    setTabOrder(m_txtComNum, m_check1);
+    m_txtCafe->setFocus();
+
+    WindowKeys::install(this, [this](QKeyEvent* event) { return handleKey(event->key()); });
+    resize(520, sizeHint().height());
+}
+
+void frmSetup::loadSettings()
+{
+    const std::optional<ShopSettings> settings = ShopSetup::LoadSettings();
+    if (!settings)
+        return;
+    m_txtCafe->setText(settings->cafeName);
+    m_txtAddr->setText(settings->cafeAddress);
+    m_txtRentRate->setText(settings->rentRate.toPlainString());
+    m_txtMinAmt->setText(settings->minRentAmt.toPlainString());
+    m_txtComNum->setText(QString::number(settings->stationCount));
+}
+
+bool frmSetup::handleKey(int key)
+{
+    if (key == Qt::Key_F2) {
+        toolbarClick(QStringLiteral("Save"));
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        toolbarClick(QStringLiteral("Cancel"));
+        return true;
+    }
+    return false;
+}
+
+void frmSetup::toolbarClick(const QString& key)
+{
+    if (key == QLatin1String("Save"))
+        save();
+    else if (key == QLatin1String("Cancel"))
+        reject();
+}
+
+void frmSetup::save()
+{
+    if (m_txtCafe->text().trimmed().isEmpty()) {
+        ShowError(NameMissing);
+        m_txtCafe->setFocus();
+        return;
+    }
+    const ShopSetup::StationCountCheck count = ShopSetup::CheckStationCount(m_txtComNum->text());
+    if (count.correction == ShopSetup::StationCountCheck::BelowOne) {
+        ShowError(CountTooLow);
+        m_txtComNum->setText(QString::number(count.count));
+    } else if (count.correction == ShopSetup::StationCountCheck::AboveMax) {
+        ShowError(CountTooHigh);
+        m_txtComNum->setText(QString::number(count.count));
+    }
+    if (AskYesNo(SavePrompt, true) != Messages::Yes)
+        return;
+
+    const ShopSettings settings = ShopSettings::fromTexts(m_txtCafe->text(), m_txtAddr->text(), m_txtRentRate->text(),
+                                                          m_txtMinAmt->text(), m_txtComNum->text());
+    if (ShopSetup::SaveSettings(settings) && m_mainWindow)
+        m_mainWindow->RebuildStationBoard();
+    if (m_check1->isChecked())
+        runFullReset();
+    accept();
+}
+
+void frmSetup::runFullReset()
+{
+    const FullReset::Result result = FullReset::Run(InputBox(ResetPrompt, ResetTitle), Clock::now());
+    switch (result.outcome) {
+    case FullReset::Result::NotConfirmed:
+        break;
+    case FullReset::Result::WrongCode:
+        ShowInfo(ResetWrongCode);
+        break;
+    case FullReset::Result::BackupFailed:
+        ShowError(QStringLiteral("ไม่สามารถล้างข้อมูลได้  เนื่องจากสำรองฐานข้อมูลไว้ที่ %1 ไม่ได้\n%2")
+                      .arg(QDir::toNativeSeparators(result.backupPath), result.error));
+        break;
+    case FullReset::Result::Cleared:
+        if (m_mainWindow)
+            m_mainWindow->RebuildStationBoard();
+        ShowInfo(ResetDone);
+        break;
+    }
 }

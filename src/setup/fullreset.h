@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Clearing the shop's data to start afresh: every paid and cancelled rental, every member
+// registered at the counter, every running rental. Card members, member types, the settings and
+// the stations stay. A complete copy of the database is written beside it first.
+namespace FullReset {
+
+inline const QString ConfirmationCode = QStringLiteral("41209");
+
+struct Result
+{
+    enum Outcome {
+        NotConfirmed, // empty answer or Cancel: nothing happens
+        WrongCode,    // nothing deleted
+        BackupFailed, // nothing deleted; `error` says why
+        Cleared,
+    };
+    Outcome outcome = NotConfirmed;
+    QString backupPath; // the copy written (Cleared) or attempted (BackupFailed)
+    QString error;
+};
+
+// Runs the reset for the operator's answer to the confirmation prompt (blanks around it are
+// ignored): with the right code, copies the database to BackupPath() and, only when the copy is
+// complete, deletes in one transaction.
+Result Run(const QString& answer, const QDateTime& now);
+
+// The file of the open shared database.
+QString DatabaseFile();
+// "Brimvale-before-reset-yyyyMMdd-HHmmss.db" in the folder of the database file.
+QString BackupPath(const QString& databaseFile, const QDateTime& now);
+// Copies the open shared database, committed content only, to a new file with SQLite's online
+// backup. An existing file is never overwritten. Gives an empty text on success, else the reason;
+// a failed copy leaves no file behind.
+QString BackupDatabase(const QString& target);
+// The four deletions, all or nothing.
+void DeleteAllData();
+
+} // namespace FullReset
