@@ -1,5 +1,9 @@
 #include "app/frmrent.h"
 
+#include "app/frmcomin.h"
+#include "app/frmpaycom.h"
+#include "app/frmshowmessage.h"
+#include "app/rentals.h"
 #include "app/stationbuttonbar.h"
 #include "common/clock.h"
 #include "common/formatting.h"
@@ -7,6 +11,7 @@
 #include "common/twips.h"
 #include "common/windowkeys.h"
 #include "members/frmfindmem.h"
+#include "members/frmhistory.h"
 #include "members/frmmember.h"
 #include "members/frmmembertype.h"
 #include "reports/frmreport.h"
@@ -53,7 +58,8 @@ QAction* addCommand(QToolBar* bar, const QString& key, const QString& caption, c
 
 } // namespace
 
-FrmRent::FrmRent(QWidget* parent) : QMainWindow(parent)
+FrmRent::FrmRent(QWidget* parent)
+    : QMainWindow(parent), m_runDialog([](QDialog& dialog) { dialog.exec(); }), m_beep([] { QApplication::beep(); })
 {
     // The icons live in the static ui library, whose resources are not registered on their own.
     Q_INIT_RESOURCE(brimvale);
@@ -384,18 +390,66 @@ void FrmRent::commandClick(const QString& key)
         return;
     }
     if (key == QLatin1String("Cancel")) {
-        // Leaving move mode belongs with the move itself.
+        if (inMoveMode())
+            leaveMoveMode();
         return;
     }
-    // Commands on the selected station; in move mode only Cancel runs.
+    // Commands on the selected station; in move mode only Cancel runs, whatever key reaches them.
     QToolButton* button = selectedStationButton();
     if (!button || inMoveMode())
         return;
+    const QString station = button->objectName();
     const int image = StationButtonBar::image(button);
-    if (key == QLatin1String("New") && image == StationButtonBar::Free)
+    if (key == QLatin1String("New")) {
+        if (image == StationButtonBar::Free)
+            stationButtonClick(button);
+    } else if (image != StationButtonBar::Occupied) {
+        return;
+    } else if (key == QLatin1String("Pay")) {
         stationButtonClick(button);
-    else if (key == QLatin1String("Pay") && image == StationButtonBar::Occupied)
-        stationButtonClick(button);
+    } else if (key == QLatin1String("Change")) {
+        enterMoveMode();
+    } else if (key == QLatin1String("Delete")) {
+        const QString text = cellText(station, ColStation);
+        if (AskYesNo(QStringLiteral("ต้องการลบรายการของเครื่อง ") + text + QStringLiteral("  หรือไม่"), false) ==
+            Messages::Yes)
+            DeleteRental(text.trimmed(), station);
+    } else if (key == QLatin1String("History")) {
+        // A walk-in customer has no code and so no history.
+        const QString code = cellText(station, ColCode).trimmed();
+        if (!code.isEmpty())
+            showHistory(code);
+    }
+}
+
+void FrmRent::enterMoveMode()
+{
+    // The board keeps its selection on the source; only free stations can be clicked.
+    m_picture1->setEnabled(false);
+    m_toolbar2->setEnabled(false);
+    for (QToolButton* button : m_toolbar1->buttons()) {
+        if (StationButtonBar::image(button) == StationButtonBar::Occupied)
+            button->setEnabled(false);
+    }
+    SetCommandButtons(false, false, false, true, false, false);
+}
+
+void FrmRent::leaveMoveMode()
+{
+    m_picture1->setEnabled(true);
+    m_toolbar2->setEnabled(true);
+    for (QToolButton* button : m_toolbar1->buttons()) {
+        if (StationButtonBar::image(button) == StationButtonBar::Occupied)
+            button->setEnabled(true);
+    }
+    SetCommandButtons(false, true, true, false, true, true);
+}
+
+void FrmRent::showHistory(const QString& custId)
+{
+    frmHistory window(this);
+    window.InitForm(custId);
+    runDialog(window);
 }
 
 void FrmRent::menuClick(const QString& key)
@@ -440,12 +494,128 @@ void FrmRent::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void FrmRent::StartRental(const QString&, const QString&) {}
+void FrmRent::setDialogRunner(DialogRunner runner)
+{
+    m_runDialog = std::move(runner);
+}
 
-void FrmRent::PayRental(const QString&, const QString&) {}
+void FrmRent::setBeeper(std::function<void()> beeper)
+{
+    m_beep = std::move(beeper);
+}
 
-void FrmRent::DeleteRental(const QString&, const QString&) {}
+void FrmRent::runDialog(QDialog& dialog)
+{
+    m_runDialog(dialog);
+}
 
-void FrmRent::MoveRental(const QString&, const QString&, const QString&, const QString&) {}
+void FrmRent::StartRental(const QString& caption, const QString& key)
+{
+    frmComIn dialog(this);
+    dialog.setStationCaption(caption);
+    runDialog(dialog);
+    if (!dialog.SelectedFlag)
+        return;
+    const QDateTime now = Clock::now();
+    if (!WriteCheckIn(Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName, dialog.retTime, now))
+        return;
+    setBoardCells(key, {dialog.retMemID, dialog.retMemName, ThaiDateTimeText(now),
+                        dialog.retTime > 0 ? MinutesToTimeText(dialog.retTime) : Blank});
+    selectBoardRow(key);
+    if (QToolButton* button = m_toolbar1->button(key)) {
+        StationButtonBar::setImage(button, StationButtonBar::Occupied);
+        button->setToolTip(dialog.retMemName);
+    }
+    // The selected station is now occupied: offer its commands at once.
+    boardClicked();
+}
 
-void FrmRent::timerTick() {}
+void FrmRent::PayRental(const QString& caption, const QString& key)
+{
+    const std::optional<RentalBill> bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now());
+    if (!bill)
+        return;
+    FrmPayCom dialog(this);
+    dialog.setBill(caption, *bill);
+    runDialog(dialog);
+    if (!dialog.SelectedFlag)
+        return; // the rental goes on
+    RecordPayment(*bill, dialog.retDiscount);
+    showStationFreed(key);
+}
+
+void FrmRent::DeleteRental(const QString&, const QString& key)
+{
+    if (!CancelRental(Stations::comIdFromKey(key), Clock::now()))
+        return;
+    showStationFreed(key);
+}
+
+void FrmRent::showStationFreed(const QString& key)
+{
+    if (QToolButton* button = m_toolbar1->button(key)) {
+        StationButtonBar::setImage(button, StationButtonBar::Free);
+        button->setToolTip(QString());
+    }
+    selectBoardRow(key);
+    setBoardCells(key, {Blank, Blank, Blank, Blank});
+    ChangeListviewColor(key, ColorBlack);
+    boardClicked();
+}
+
+void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString&, const QString& targetKey)
+{
+    const std::optional<QString> custName =
+        MoveRentalRows(Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey));
+
+    const int sourceRow = boardRow(sourceKey);
+    if (sourceRow >= 0 && boardRow(targetKey) >= 0) {
+        QStringList cells;
+        for (int column = ColCode; column < ColumnCount; ++column)
+            cells << cellText(sourceKey, column);
+        setBoardCells(targetKey, cells);
+        ChangeListviewColor(targetKey, rowColor(sourceKey));
+    }
+    setBoardCells(sourceKey, {Blank, Blank, Blank, Blank});
+    ChangeListviewColor(sourceKey, ColorBlack);
+    selectBoardRow(targetKey);
+    leaveMoveMode();
+    if (QToolButton* source = m_toolbar1->button(sourceKey)) {
+        source->setToolTip(QString());
+        StationButtonBar::setImage(source, StationButtonBar::Free);
+    }
+    if (QToolButton* target = m_toolbar1->button(targetKey)) {
+        target->setToolTip(custName.value_or(QString()));
+        StationButtonBar::setImage(target, StationButtonBar::Occupied);
+    }
+}
+
+void FrmRent::timerTick()
+{
+    const QDateTime now = Clock::now();
+    for (const DueStation& station : StationsDue(now)) {
+        const QString key = QStringLiteral("COM") + station.comId;
+        // A red row has had its alert: one per booked amount.
+        if (boardRow(key) < 0 || rowColor(key) != ColorBlack)
+            continue;
+        ChangeListviewColor(key, ColorRed);
+        m_beep();
+        m_beep();
+        auto* alert = new frmShowMessage(this);
+        alert->setStation(cellText(key, ColStation), key, station.custId, station.custName, station.checkIn);
+        connect(alert, &frmShowMessage::extraTimeRequested, this, &FrmRent::addPlayTime);
+        alert->show();
+        alert->raise();
+        alert->activateWindow();
+    }
+}
+
+void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minutes)
+{
+    // Only the rental the alert was raised for: a freed, moved or new rental is left alone.
+    const std::optional<int> timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes);
+    if (!timeLock || boardRow(key) < 0)
+        return;
+    m_board->item(boardRow(key), ColHours)->setText(MinutesToTimeText(*timeLock));
+    ChangeListviewColor(key, ColorBlack);
+}

@@ -2,8 +2,12 @@
 
 #include "app/stations.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 
+#include <functional>
+
+class QDialog;
 class QStandardItem;
 class QStandardItemModel;
 class QTimer;
@@ -65,6 +69,12 @@ public:
     bool inMoveMode() const;
     bool commandEnabled(const QString& key) const;
 
+    // How the modal dialogs of the rental commands are run (exec by default); tests answer them.
+    using DialogRunner = std::function<void(QDialog&)>;
+    void setDialogRunner(DialogRunner runner);
+    // The sound of a time-up alert (the platform's beep by default).
+    void setBeeper(std::function<void()> beeper);
+
 signals:
     // The operator confirmed Exit: the program ends.
     void programEnded();
@@ -84,6 +94,14 @@ private:
     bool handleKey(int key);
     void askToExit();
     QToolButton* selectedStationButton() const;
+    void runDialog(QDialog& dialog);
+    // A station freed by payment or cancellation: free button, blank black row, New only.
+    void showStationFreed(const QString& key);
+    void enterMoveMode();
+    void leaveMoveMode();
+    void showHistory(const QString& custId);
+    // An alert's OK with extra minutes for the rental that began at checkIn.
+    void addPlayTime(const QString& key, const QDateTime& checkIn, int minutes);
 
     QStandardItemModel* m_board = nullptr;
     QWidget* m_picture1 = nullptr;
@@ -94,4 +112,6 @@ private:
     QTimer* m_timer1 = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    DialogRunner m_runDialog;
+    std::function<void()> m_beep;
 };

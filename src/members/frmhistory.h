@@ -2,11 +2,18 @@
 
 #include <QDialog>
 
+class QTreeWidget;
 
-// The paid rentals of one member.
+// The paid rentals of one member, for reading only.
 class frmHistory : public QDialog
 {
     Q_OBJECT
 public:
     explicit frmHistory(QWidget* parent = nullptr);
+
+    // Adds the rentals paid under the member code to the list (which it does not clear first).
+    void InitForm(const QString& xMemID);
+
+private:
+    QTreeWidget* m_listView1;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+
+// The check-in dialog: a member by code or a walk-in customer by name, and an optional booked time.
+class frmComIn : public QDialog
+{
+    Q_OBJECT
+public:
+    static inline const QString NotFoundMessage = QStringLiteral("ไม่พบข้อมูล");
+    static inline const QString DuplicateMessage = QStringLiteral("รหัสสมาชิกซ้ำ");
+
+    explicit frmComIn(QWidget* parent = nullptr);
+
+    void setStationCaption(const QString& caption);
+
+    // Results, read after the dialog has closed.
+    bool SelectedFlag = false;
+    QString retMemID;
+    QString retMemName;
+    int retTime = 0;
+
+    void save();
+    void cancel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void memberCodeEntered();
+    void clearCustomer();
+
+    QLabel* m_lblComNo;
+    QLineEdit* m_text1;
+    QLineEdit* m_text2;
+    QTimeEdit* m_dtpTime;
+    QPushButton* m_cmdOk;
+    QPushButton* m_command1;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/money.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct RentalBill;
+
+// The payment dialog: the bill of a check-out and the discount the operator gives.
+class FrmPayCom : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FrmPayCom(QWidget* parent = nullptr);
+
+    // Shows the bill; the discount starts empty, so the net amount is the rent.
+    void setBill(const QString& caption, const RentalBill& bill);
+
+    // Results, read after the dialog has closed.
+    bool SelectedFlag = false;
+    Money retDiscount;
+
+    void confirm();
+    void cancel();
+
+private:
+    void recomputeNet();
+
+    Money m_rent;
+    QLabel* m_lblComNo;
+    QLabel* m_lblMemId;
+    QLabel* m_lblMemName;
+    QLabel* m_lblTimeIn;
+    QLabel* m_lblTimeOut;
+    QLabel* m_lblTimeTotal;
+    QLabel* m_lblAmt;
+    QLabel* m_lblTotal;
+    QLineEdit* m_txtDiscount;
+    QPushButton* m_cmdPayOk;
+    QPushButton* m_cmdCancel;
+};

@@ -1,0 +1,235 @@
+#include "app/rentals.h"
+
+#include "common/formatting.h"
+#include "data/database.h"
+#include "data/dbvalues.h"
+
+namespace {
+
+QString elevenDigits(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, 11, 10, QLatin1Char('0'));
+}
+
+// Minutes from check-in to the moment; a row without a readable check-in counts none.
+qint64 minutesUsed(const QDateTime& checkIn, const QDateTime& moment)
+{
+    return checkIn.isValid() && moment.isValid() ? MinutesElapsed(checkIn, moment) : 0;
+}
+
+// The station's running rental, valued at `at` with the given rates; nothing when there is no row.
+std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at)
+{
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select CustID, CustName, ComChkIn From Computer Where ComID = ?"),
+                                  {comId});
+    if (!row.next())
+        return std::nullopt;
+    RentalBill bill;
+    bill.comId = comId;
+    bill.custId = trimmedText(row.value(0));
+    bill.custName = trimmedText(row.value(1));
+    bill.checkIn = fromDbMoment(row.value(2));
+    bill.checkOut = at;
+    bill.minutes = minutesUsed(bill.checkIn, at);
+    return bill;
+}
+
+// The moment and the rent of the last valuation stay on the station row, as at every check-out.
+void recordValuation(const RentalBill& bill)
+{
+    ExecuteSql(QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ? Where ComID = ?"),
+               {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
+}
+
+void freeStation(const QString& comId)
+{
+    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
+}
+
+} // namespace
+
+Money ComputeRent(qint64 minutes, Money rate, Money minimum)
+{
+    const double product = rate.toDouble() * (double(minutes) / 60.0);
+    Money rent = Money::fromDoubleHalfEven(product).raisedToWholeBaht();
+    if (rent < minimum)
+        rent = minimum;
+    return rent;
+}
+
+QString NextStatementNumber(StatementTable table, QDate today)
+{
+    const QString candidate = QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) +
+                              QStringLiteral("0000001");
+    const QVariant largest = SelectValue(table == StatementTable::Statement
+                                             ? QStringLiteral("Select Max(StmID) From Statement ")
+                                             : QStringLiteral("Select Max(StmID) From StatementDelete "));
+    if (largest.isNull())
+        return candidate;
+    const QString text = largest.toString();
+    // A number of this year or of a later one is continued; an older year restarts the count.
+    if (text.left(4) < candidate.left(4))
+        return candidate;
+    return elevenDigits(qint64(LeadingNumber(text)) + 1);
+}
+
+RentRates ShopRates()
+{
+    RentRates rates;
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select CafeRentRate,CafeMinRentAmt  From CafeSetup"));
+    if (row.next()) {
+        rates.rate = Money::fromVariant(row.value(0));
+        rates.minimum = Money::fromVariant(row.value(1));
+    }
+    return rates;
+}
+
+RentRates CustomerRates(const QString& custId)
+{
+    RentRates rates = ShopRates();
+    QSqlQuery row = OpenRecordset(
+        QStringLiteral("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
+                       " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID = ?"),
+        {custId});
+    if (row.next()) {
+        rates.rate = Money::fromVariant(row.value(1));
+        rates.minimum = Money::fromVariant(row.value(2));
+    }
+    return rates;
+}
+
+Money ReadDiscount(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QLatin1Char(','));
+    const Money amount = LeadingAmount(digits);
+    return Money::parse(FormatAmount(amount, false, 2)).value_or(Money());
+}
+
+std::optional<QString> LookupMemberName(const QString& code)
+{
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemID = ?"), {code});
+    if (!row.next())
+        return std::nullopt;
+    return trimmedText(row.value(1));
+}
+
+bool IsCustomerPlaying(const QString& custId)
+{
+    QSqlQuery row = OpenRecordset(QStringLiteral("select CustID from Computer where CustID = ? and ComRecSts = '1'"),
+                                  {custId});
+    return row.next();
+}
+
+bool WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
+                  const QDateTime& now)
+{
+    return ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
+                                     " ComTimeLock = ? Where ComID = ?"),
+                      {custId, custName, toDbMoment(now), timeLock, comId}) > 0;
+}
+
+QList<DueStation> StationsDue(const QDateTime& now)
+{
+    QList<DueStation> due;
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
+                                                  " From Computer Where ComRecSts='1' And ComTimeLock > 0 "));
+    while (rows.next()) {
+        DueStation station;
+        station.timeLock = rows.value(4).toInt();
+        station.checkIn = fromDbMoment(rows.value(3));
+        if (station.timeLock <= 0 || minutesUsed(station.checkIn, now) < station.timeLock)
+            continue;
+        station.comId = rows.value(0).toString();
+        station.custId = trimmedText(rows.value(1));
+        station.custName = trimmedText(rows.value(2));
+        due.append(station);
+    }
+    return due;
+}
+
+std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, int extraMinutes)
+{
+    Transaction transaction;
+    const int changed = ExecuteSql(QStringLiteral("Update Computer Set ComTimeLock = ComTimeLock + ?"
+                                                  " Where ComID = ? And ComRecSts = '1' And ComChkIn = ?"),
+                                   {extraMinutes, comId, toDbMoment(checkIn)});
+    if (changed == 0)
+        return std::nullopt;
+    const int timeLock = SelectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
+    transaction.commit();
+    return timeLock;
+}
+
+std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut)
+{
+    std::optional<RentalBill> bill = readRental(comId, checkOut);
+    if (!bill)
+        return std::nullopt;
+    const RentRates rates = CustomerRates(bill->custId);
+    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
+    recordValuation(*bill);
+    return bill;
+}
+
+QString RecordPayment(const RentalBill& bill, Money discount)
+{
+    Transaction transaction;
+    const QString stmId = NextStatementNumber(StatementTable::Statement, bill.checkOut.date());
+    ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                              " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                              " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
+                toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
+                discount.toVariant(), (bill.rent - discount).toVariant()});
+    freeStation(bill.comId);
+    transaction.commit();
+    return stmId;
+}
+
+std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now)
+{
+    Transaction transaction;
+    const RentRates rates = ShopRates();
+    std::optional<RentalBill> bill = readRental(comId, now);
+    if (!bill)
+        return std::nullopt;
+    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
+    recordValuation(*bill);
+    CancelledRental cancelled{*bill, NextStatementNumber(StatementTable::StatementDelete, now.date())};
+    ExecuteSql(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"
+                              " StmTimeIn, StmTimeOut, StmTimeUse, StmAmt, StmResn)"
+                              " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {cancelled.stmId, DateToCode(now.date()), bill->custId, bill->custName, comId,
+                toDbMoment(bill->checkIn), toDbMoment(now), bill->minutes, bill->rent.toVariant(),
+                QStringLiteral("***")});
+    freeStation(comId);
+    transaction.commit();
+    return cancelled;
+}
+
+std::optional<QString> MoveRentalRows(const QString& sourceComId, const QString& targetComId)
+{
+    Transaction transaction;
+    QString custId;
+    QString custName;
+    QVariant checkIn;
+    int timeLock = 0;
+    {
+        QSqlQuery source = OpenRecordset(
+            QStringLiteral("Select CustID, CustName, ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
+        if (!source.next())
+            return std::nullopt;
+        custId = trimmedText(source.value(0));
+        custName = trimmedText(source.value(1));
+        checkIn = source.value(2);
+        timeLock = source.value(3).toInt();
+    }
+    freeStation(sourceComId);
+    // The check-in moment travels as stored: the rent still counts from the first station.
+    ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
+                              " ComRecSts = '1' Where ComID = ?"),
+               {custId, custName, checkIn, timeLock, targetComId});
+    transaction.commit();
+    return custName;
+}

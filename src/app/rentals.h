@@ -1,0 +1,105 @@
+#pragma once
+
+#include "common/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What each rental command reads and writes: check-in, the minute check of booked play time,
+// payment, cancellation, moving a rental and extra time. No windows here; every moment is
+// handed in by the caller so that one command uses one "now" throughout.
+
+// An hourly rate and a minimum charge.
+struct RentRates
+{
+    Money rate = Money::fromBaht(20);
+    Money minimum;
+};
+
+// The rate times the hours used, as currency (four places, half to even), any started baht
+// charged in full, and never below the minimum.
+Money ComputeRent(qint64 minutes, Money rate, Money minimum);
+
+// The paid rentals and the cancelled ones are numbered separately.
+enum class StatementTable { Statement, StatementDelete };
+
+// Year (four digits) and a seven-digit sequence that restarts each year. A largest number from the
+// same or a later year than `today` is continued. Call it inside the transaction that inserts the
+// row, so the number and the row are one step.
+QString NextStatementNumber(StatementTable table, QDate today);
+
+// The shop's rates (20 an hour, no minimum, when there is no settings row).
+RentRates ShopRates();
+// The shop's rates, replaced by those of the customer's member type when the customer code is a
+// member whose type exists.
+RentRates CustomerRates(const QString& custId);
+
+// The discount typed in the payment dialog: its leading number once commas (thousands separators)
+// are left out, rounded to whole satang. Both the net amount shown and the amount stored read it
+// this way; a text without a leading number gives 0.
+Money ReadDiscount(const QString& text);
+
+// Check-in dialog look-ups. The name of the member with exactly this code, if there is one.
+std::optional<QString> LookupMemberName(const QString& code);
+// Whether a running rental already has this customer code.
+bool IsCustomerPlaying(const QString& custId);
+
+// Marks the station occupied by the customer from `now` with the booked minutes. False when the
+// station has no row.
+bool WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
+                  const QDateTime& now);
+
+// A running rental whose booked play time is used up at `now`.
+struct DueStation
+{
+    QString comId;
+    QString custId;
+    QString custName;
+    QDateTime checkIn;
+    int timeLock = 0;
+};
+// Occupied stations with booked time whose elapsed minutes have reached it, in the database's order.
+QList<DueStation> StationsDue(const QDateTime& now);
+
+// Adds extra minutes to the booking, provided the station still holds the rental that started at
+// `checkIn`; gives the new booked minutes, or nothing when the rental is gone or another one runs.
+std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, int extraMinutes);
+
+// The bill of a check-out, valued at `checkOut`.
+struct RentalBill
+{
+    QString comId;
+    QString custId;   // trimmed; empty for a walk-in
+    QString custName; // trimmed
+    QDateTime checkIn;
+    QDateTime checkOut;
+    qint64 minutes = 0;
+    Money rent;
+};
+
+// Values the station's rental at the customer's rates and records the check-out moment and the rent
+// on the station row. Nothing when the station has no row.
+std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut);
+
+// Writes the paid rental under the next statement number and frees the station, all or nothing.
+// Gives the statement number.
+QString RecordPayment(const RentalBill& bill, Money discount);
+
+// Cancels the station's rental: valued at the shop's rates (never a member type's), recorded among
+// the cancelled rentals with the reason "***", and the station freed, all or nothing. Nothing when
+// the station has no row; otherwise the bill and its number in the cancelled rentals.
+struct CancelledRental
+{
+    RentalBill bill;
+    QString stmId;
+};
+std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now);
+
+// Moves a running rental (customer, check-in moment, booked minutes) to another station and frees the
+// source, all or nothing. Gives the moved customer's name, or nothing (and no write) when the source
+// station has no row.
+std::optional<QString> MoveRentalRows(const QString& sourceComId, const QString& targetComId);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The paid rentals of one customer code, in statement-number order, each as the eight texts of a
+// history row: date, station, time in, time out, time used, rent, discount, net.
+QList<QStringList> ReadUsageHistory(const QString& memId);
