@@ -1,7 +1,167 @@
 #include "members/frmfindmem.h"
 
+#include "common/twips.h"
+#include "members/members.h"
+#include "members/recordlistmodel.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+// Outside any namespace, as resource initialisation requires.
+static void initFindResources()
+{
+    Q_INIT_RESOURCE(brimvale);
+}
+
+namespace {
+
+// Selects the search text whenever the field gets the focus; the field has no other key handling.
+class SelectOnFocus : public QObject
+{
+public:
+    explicit SelectOnFocus(QLineEdit* field) : QObject(field), m_field(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_field && event->type() == QEvent::FocusIn) {
+            m_field->selectAll();
+            // A mouse click places the cursor after focus-in; select again once it has.
+            QTimer::singleShot(0, m_field, [field = m_field] {
+                if (field->hasFocus())
+                    field->selectAll();
+            });
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_field;
+};
+
+} // namespace
+
 frmFindMem::frmFindMem(QWidget* parent) : QDialog(parent)
 {
+    initFindResources();
     setObjectName(QStringLiteral("frmFindMem"));
     setWindowTitle(QStringLiteral("ค้นหารหัสลูกค้า"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("ค้นหา"), this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    m_toolbar1 = new QToolBar(QStringLiteral("Toolbar1"), this);
+    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const struct
+    {
+        QString key, caption, toolTip, icon;
+    } commands[] = {
+        {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหาข้อมูล"), QStringLiteral("find")},
+        {QStringLiteral("OK"), QStringLiteral("ตกลง"), QStringLiteral("ตกลง"), QStringLiteral("ok")},
+        {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")},
+    };
+    for (const auto& command : commands) {
+        QAction* action =
+            m_toolbar1->addAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)), command.caption);
+        action->setObjectName(command.key);
+        action->setToolTip(command.toolTip);
+    }
+    connect(m_toolbar1, &QToolBar::actionTriggered, this, [this](QAction* action) { buttonClick(action->objectName()); });
+    layout->addWidget(m_toolbar1);
+
+    auto* searchRow = new QHBoxLayout;
+    // The search is always by name; the option is there to say so.
+    m_option1 = new QRadioButton(QStringLiteral("ชื่อ-สกุล"), this);
+    m_option1->setObjectName(QStringLiteral("Option1"));
+    m_option1->setChecked(true);
+    searchRow->addWidget(m_option1);
+    m_text1 = new QLineEdit(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    new SelectOnFocus(m_text1);
+    connect(m_text1, &QLineEdit::returnPressed, this, [this] { buttonClick(QStringLiteral("Find")); });
+    searchRow->addWidget(m_text1, 1);
+    layout->addLayout(searchRow);
+
+    m_results = new RecordListModel({QStringLiteral("รหัสสมาชิก"), QStringLiteral("ชื่อ-สกุล")},
+                                    {Qt::AlignLeft, Qt::AlignLeft}, this);
+    m_listView1 = new QTreeView(this);
+    m_listView1->setObjectName(QStringLiteral("ListView1"));
+    m_listView1->setModel(m_results);
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setItemsExpandable(false);
+    m_listView1->setUniformRowHeights(true);
+    m_listView1->setAllColumnsShowFocus(true);
+    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView1->header()->setStretchLastSection(false);
+    m_listView1->setColumnWidth(0, twipsToPixels(1100, m_listView1));
+    m_listView1->setColumnWidth(1, twipsToPixels(4000, m_listView1));
+    m_listView1->setMinimumWidth(twipsToPixels(5100, m_listView1) + 24);
+    connect(m_listView1, &QTreeView::doubleClicked, this, [this] { buttonClick(QStringLiteral("OK")); });
+    layout->addWidget(m_listView1, 1);
+
+    setTabOrder(m_text1, m_listView1);
+    m_text1->setFocus();
+}
+
+void frmFindMem::buttonClick(const QString& key)
+{
+    if (key == QLatin1String("Find"))
+        find();
+    else if (key == QLatin1String("OK"))
+        pick();
+    else if (key == QLatin1String("Cancel"))
+        reject();
+}
+
+void frmFindMem::find()
+{
+    const QList<FoundMember> found = Members::searchByName(m_text1->text());
+    QList<QStringList> rows;
+    rows.reserve(found.size());
+    for (const FoundMember& member : found)
+        rows.append({member.id, member.name});
+    m_results->setRecords(std::move(rows));
+    // OK picks the first row until the operator moves.
+    if (m_results->rowCount() > 0)
+        m_listView1->setCurrentIndex(m_results->index(0, 0));
+}
+
+void frmFindMem::pick()
+{
+    const QModelIndex current = m_listView1->currentIndex();
+    if (m_results->rowCount() == 0 || !current.isValid())
+        return;
+    SelectedFlag = true;
+    retMemID = m_results->text(current.row(), 0);
+    retMemName = m_results->text(current.row(), 1);
+    accept();
+}
+
+void frmFindMem::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

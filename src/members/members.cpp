@@ -1,0 +1,156 @@
+#include "members/members.h"
+
+#include "common/formatting.h"
+#include "data/database.h"
+#include "data/dbvalues.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString Regular = QStringLiteral("0");
+const QString TypeGap = QString(100, QLatin1Char(' '));
+
+// A code of digits only sorts by its value: fewer significant digits first, then the digits as
+// text. That is the order of the code padded with zeros to ten places, and it stays numeric for
+// longer codes, where padding to a fixed width would not.
+const QString CodeOrder = QStringLiteral(
+    " Order By (MemID = '' Or MemID Glob '*[^0-9]*'),"
+    " Case When MemID <> '' And MemID Not Glob '*[^0-9]*' Then length(ltrim(MemID, '0')) Else 0 End,"
+    " Case When MemID <> '' And MemID Not Glob '*[^0-9]*' Then ltrim(MemID, '0') Else MemID End,"
+    " MemID");
+
+// The stored "yyyy-MM-dd..." text read without the cost of a general date parser: the member
+// list reads thousands of them.
+QDate leadingDate(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return fromDbDate(value);
+    bool okYear = false;
+    bool okMonth = false;
+    bool okDay = false;
+    const int year = QStringView(text).mid(0, 4).toInt(&okYear);
+    const int month = QStringView(text).mid(5, 2).toInt(&okMonth);
+    const int day = QStringView(text).mid(8, 2).toInt(&okDay);
+    return okYear && okMonth && okDay ? QDate(year, month, day) : QDate();
+}
+
+// LIKE pattern matching `text` anywhere, with its own wildcards taken literally.
+QString containsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QVariantList writtenValues(const MemberEntry& entry, const QDateTime& savedAt)
+{
+    return {entry.name.trimmed(),      entry.address.trimmed(), entry.tel.trimmed(), toDbDate(entry.regDate),
+            toDbMoment(savedAt),       Regular,                 entry.typeId.trimmed()};
+}
+
+void insert(const QString& code, const MemberEntry& entry, const QDateTime& savedAt)
+{
+    ExecuteSql(QStringLiteral("Insert Into Member (MemName, MemAddr, MemTel, MemRegDate, MemLastDate, MemIsCard,"
+                              " MemTypeID, MemID) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
+               writtenValues(entry, savedAt) << code);
+}
+
+} // namespace
+
+QList<MemberListRow> Members::regularMembers()
+{
+    QSqlQuery query = OpenRecordset(
+        QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") + CodeOrder,
+        {Regular});
+    QList<MemberListRow> rows;
+    while (query.next())
+        rows.append({trimmedText(query.value(0)), trimmedText(query.value(1)), trimmedText(query.value(2)),
+                     leadingDate(query.value(3))});
+    return rows;
+}
+
+QString Members::nextCode()
+{
+    const QVariant largest = SelectValue(QStringLiteral("Select Max(MemID) From Member Where MemIsCard = ?"), {Regular});
+    if (largest.isNull())
+        return QStringLiteral("00001");
+    return QStringLiteral("%1").arg(qRound64(LeadingNumber(largest.toString())) + 1, 5, 10, QLatin1Char('0'));
+}
+
+std::optional<MemberRow> Members::find(const QString& code)
+{
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName, MemAddr, MemTel, MemRegDate, MemLastDate,"
+                                                   " MemIsCard, MemTypeID From Member Where MemID = ?"),
+                                    {code});
+    if (!query.next())
+        return std::nullopt;
+    return MemberRow{trimmedText(query.value(0)),        trimmedText(query.value(1)),
+                     trimmedText(query.value(2)),        trimmedText(query.value(3)),
+                     fromDbDate(query.value(4)),         fromDbMoment(query.value(5)),
+                     trimmedText(query.value(6)),        trimmedText(query.value(7))};
+}
+
+std::optional<EntryFault<Members::Field>> Members::check(const MemberEntry& entry, bool isNew)
+{
+    const QString code = entry.code.trimmed();
+    if (code.isEmpty())
+        return EntryFault<Field>{Field::Code, CodeEmpty};
+    if (entry.name.trimmed().isEmpty())
+        return EntryFault<Field>{Field::Name, NameEmpty};
+    if (entry.typeId.trimmed().isEmpty())
+        return EntryFault<Field>{Field::Type, TypeEmpty};
+    if (isNew && find(code))
+        return EntryFault<Field>{Field::Code, CodeUsed};
+    return std::nullopt;
+}
+
+void Members::save(const MemberEntry& entry, bool isNew, const QDateTime& savedAt)
+{
+    const QString code = entry.code.trimmed();
+    if (isNew) {
+        insert(code, entry, savedAt);
+        return;
+    }
+    const int changed = ExecuteSql(QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
+                                                  " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
+                                   writtenValues(entry, savedAt) << code);
+    // The member was deleted behind the window's back: keep what the operator typed rather than lose it.
+    if (changed == 0)
+        insert(code, entry, savedAt);
+}
+
+void Members::remove(const QString& code)
+{
+    ExecuteSql(QStringLiteral("Delete From Member Where MemID = ?"), {code});
+}
+
+QList<FoundMember> Members::searchByName(const QString& text)
+{
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemName Like ? Escape '\\'"
+                                                   " Order By MemName"),
+                                    {containsPattern(text.trimmed())});
+    QList<FoundMember> found;
+    while (query.next())
+        found.append({trimmedText(query.value(0)), trimmedText(query.value(1))});
+    return found;
+}
+
+QString Members::typeEntryText(const QString& description, const QString& code)
+{
+    return description.trimmed() + TypeGap + code;
+}
+
+QString Members::typeCodeOfEntry(const QString& entryText)
+{
+    const qsizetype gap = entryText.lastIndexOf(TypeGap);
+    if (gap < 0)
+        return entryText.right(2).trimmed();
+    return entryText.mid(gap + TypeGap.size()).trimmed();
+}
