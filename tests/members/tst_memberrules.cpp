@@ -1,0 +1,414 @@
+#include "app/rentals.h"
+#include "data/database.h"
+#include "members/members.h"
+#include "members/membertypes.h"
+#include "support/testdatabase.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(Money)
+
+namespace {
+
+QStringList codesOf(const QList<MemberListRow>& rows)
+{
+    QStringList codes;
+    for (const MemberListRow& row : rows)
+        codes << row.id;
+    return codes;
+}
+
+QStringList namesOf(const QList<FoundMember>& found)
+{
+    QStringList names;
+    for (const FoundMember& member : found)
+        names << member.name;
+    return names;
+}
+
+MemberEntry memberEntry(const QString& code, const QString& name = QStringLiteral("สมชาย ใจดี"),
+                        const QString& typeId = QStringLiteral("01"))
+{
+    return {code, name, QString(), QString(), typeId, QDate(2005, 9, 1)};
+}
+
+} // namespace
+
+class TestMemberRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nextTypeCode_data();
+    void nextTypeCode();
+    void typeFaultsInOrder_data();
+    void typeFaultsInOrder();
+    void typeAmountsAreTheLeadingNumber_data();
+    void typeAmountsAreTheLeadingNumber();
+    void typeTextsStoredTrimmedAndAsTyped();
+    void builtInTypeKeepsItsDescription();
+    void editingAVanishedTypeKeepsTheEntry();
+    void memberChargedAtItsTypeUntilTheTypeIsDeleted();
+
+    void regularMembersInNumericOrder();
+    void nextMemberCode_data();
+    void nextMemberCode();
+    void memberFaultsInOrder_data();
+    void memberFaultsInOrder();
+    void memberSaveWritesARegularMember();
+    void memberEditKeepsTheCodeAndRewritesTheRest();
+
+    void searchByName_data();
+    void searchByName();
+    void typeEntryKeepsTheCodeOutOfSight_data();
+    void typeEntryKeepsTheCodeOutOfSight();
+};
+
+void TestMemberRules::nextTypeCode_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty table") << QStringList() << QStringLiteral("01");
+    QTest::newRow("only the built-in type") << QStringList{QStringLiteral("00")} << QStringLiteral("01");
+    QTest::newRow("09 gives 10") << QStringList{QStringLiteral("00"), QStringLiteral("09")} << QStringLiteral("10");
+    QTest::newRow("99 gives 100") << QStringList{QStringLiteral("00"), QStringLiteral("99")} << QStringLiteral("100");
+    QTest::newRow("gap is not filled") << QStringList{QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("07")}
+                                       << QStringLiteral("08");
+}
+
+void TestMemberRules::nextTypeCode()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QString, expected);
+    TestDatabase db;
+    ExecuteSql(QStringLiteral("Delete From MemberType"));
+    for (const QString& code : codes)
+        db.addMemberType(code, QStringLiteral("ประเภท ") + code, Money::fromBaht(20), Money());
+    QCOMPARE(MemberTypes::nextCode(), expected);
+}
+
+void TestMemberRules::typeFaultsInOrder_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("isNew");
+    QTest::addColumn<QString>("message"); // empty: no fault
+    QTest::addColumn<int>("field");
+    const int code = int(MemberTypes::Field::Code);
+    const int description = int(MemberTypes::Field::Description);
+    QTest::newRow("code before description") << QString() << QString() << true << MemberTypes::CodeEmpty << code;
+    QTest::newRow("blank code") << QStringLiteral("  ") << QStringLiteral("นักเรียน") << true << MemberTypes::CodeEmpty
+                                << code;
+    QTest::newRow("blank description") << QStringLiteral("07") << QStringLiteral("   ") << true
+                                       << MemberTypes::DescriptionEmpty << description;
+    QTest::newRow("description before duplicate") << QStringLiteral("05") << QString() << true
+                                                  << MemberTypes::DescriptionEmpty << description;
+    QTest::newRow("new code in use") << QStringLiteral("05") << QStringLiteral("x") << true << MemberTypes::CodeUsed
+                                     << code;
+    QTest::newRow("new code in use with blanks") << QStringLiteral(" 05 ") << QStringLiteral("x") << true
+                                                 << MemberTypes::CodeUsed << code;
+    QTest::newRow("edit of an existing code") << QStringLiteral("05") << QStringLiteral("x") << false << QString() << 0;
+    QTest::newRow("new free code") << QStringLiteral("06") << QStringLiteral("x") << true << QString() << 0;
+}
+
+void TestMemberRules::typeFaultsInOrder()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, description);
+    QFETCH(bool, isNew);
+    QFETCH(QString, message);
+    QFETCH(int, field);
+    TestDatabase db;
+    db.addMemberType(QStringLiteral("05"), QStringLiteral("นักเรียน"), Money::fromBaht(15), Money());
+    const auto fault = MemberTypes::check({code, description, QString(), QString()}, isNew);
+    if (message.isEmpty()) {
+        QVERIFY2(!fault, qPrintable(fault ? fault->message : QString()));
+        return;
+    }
+    QVERIFY(fault);
+    QCOMPARE(fault->message, message);
+    QCOMPARE(int(fault->field), field);
+}
+
+void TestMemberRules::typeAmountsAreTheLeadingNumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Money>("stored");
+    QTest::newRow("whole") << QStringLiteral("20") << Money::fromBaht(20);
+    QTest::newRow("fraction") << QStringLiteral("12.5") << Money::fromUnits(125000);
+    QTest::newRow("trailing zero") << QStringLiteral("20.50") << Money::fromUnits(205000);
+    QTest::newRow("thousands separator stops the number") << QStringLiteral("1,000") << Money::fromBaht(1);
+    QTest::newRow("empty") << QString() << Money();
+    QTest::newRow("not a number") << QStringLiteral("(&") << Money();
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << Money::fromUnits(12000);
+}
+
+void TestMemberRules::typeAmountsAreTheLeadingNumber()
+{
+    QFETCH(QString, typed);
+    QFETCH(Money, stored);
+    TestDatabase db;
+    MemberTypes::save({QStringLiteral("03"), QStringLiteral("รายเดือน"), typed, typed}, true);
+    const auto type = MemberTypes::find(QStringLiteral("03"));
+    QVERIFY(type);
+    QCOMPARE(type->rentAmt, stored);
+    QCOMPARE(type->minRentAmt, stored);
+}
+
+void TestMemberRules::typeTextsStoredTrimmedAndAsTyped()
+{
+    TestDatabase db;
+    const QString description = QStringLiteral("O'Brien 100% _ลด_ ' Or 1=1 --");
+    MemberTypes::save({QStringLiteral(" 7"), QStringLiteral("  ") + description + QStringLiteral(" "),
+                       QStringLiteral("10"), QStringLiteral("5")},
+                      true);
+    QCOMPARE(db.count(QStringLiteral("MemberType")), 2);
+    const auto type = MemberTypes::find(QStringLiteral("7"));
+    QVERIFY(type);
+    QCOMPARE(type->description, description);
+    // A code with an apostrophe is a value like any other.
+    MemberTypes::save({QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true);
+    QVERIFY(MemberTypes::find(QStringLiteral("'")));
+    QVERIFY(MemberTypes::check({QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true));
+}
+
+void TestMemberRules::builtInTypeKeepsItsDescription()
+{
+    TestDatabase db;
+    const QString delivered = MemberTypes::find(QStringLiteral("00"))->description;
+    MemberTypes::save({QStringLiteral("00"), QStringLiteral("อื่น"), QStringLiteral("25"), QStringLiteral("10")},
+                      false);
+    const auto type = MemberTypes::find(QStringLiteral("00"));
+    QCOMPARE(type->description, delivered);
+    QCOMPARE(type->rentAmt, Money::fromBaht(25));
+    QCOMPARE(type->minRentAmt, Money::fromBaht(10));
+    QCOMPARE(db.count(QStringLiteral("MemberType")), 1);
+}
+
+void TestMemberRules::editingAVanishedTypeKeepsTheEntry()
+{
+    TestDatabase db;
+    db.addMemberType(QStringLiteral("04"), QStringLiteral("เก่า"), Money::fromBaht(15), Money());
+    MemberTypes::remove(QStringLiteral("04"));
+    MemberTypes::save({QStringLiteral("04"), QStringLiteral("ใหม่"), QStringLiteral("18"), QString()}, false);
+    const auto type = MemberTypes::find(QStringLiteral("04"));
+    QVERIFY(type);
+    QCOMPARE(type->description, QStringLiteral("ใหม่"));
+    QCOMPARE(type->rentAmt, Money::fromBaht(18));
+}
+
+void TestMemberRules::memberChargedAtItsTypeUntilTheTypeIsDeleted()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("ร้าน"), Money::fromBaht(20), Money::fromBaht(5), 10);
+    db.addMember(QStringLiteral("00101"), QStringLiteral("มานี"), QStringLiteral("06"));
+    QCOMPARE(CustomerRates(QStringLiteral("00101")).rate, Money::fromBaht(20));
+
+    MemberTypes::save({QStringLiteral("06"), QStringLiteral("นักศึกษา"), QStringLiteral("12.5"), QStringLiteral("1,000")},
+                      true);
+    const RentRates typed = CustomerRates(QStringLiteral("00101"));
+    QCOMPARE(typed.rate, Money::fromUnits(125000));
+    QCOMPARE(typed.minimum, Money::fromBaht(1));
+
+    MemberTypes::remove(QStringLiteral("06"));
+    QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTypeID = '06'")), 1);
+    const RentRates shop = CustomerRates(QStringLiteral("00101"));
+    QCOMPARE(shop.rate, Money::fromBaht(20));
+    QCOMPARE(shop.minimum, Money::fromBaht(5));
+}
+
+void TestMemberRules::regularMembersInNumericOrder()
+{
+    TestDatabase db;
+    for (const QString& code : {QStringLiteral("100"), QStringLiteral("A7"), QStringLiteral("00012"),
+                                QStringLiteral("12345678901"), QStringLiteral("7"), QStringLiteral("9999999999"),
+                                QStringLiteral("1234567890123")})
+        db.addMember(code, QStringLiteral("สมาชิก ") + code, QStringLiteral("01"));
+    db.addMember(QStringLiteral("00050"), QStringLiteral("บัตร"), QStringLiteral("01"), QStringLiteral("1"));
+    const QStringList expected = {QStringLiteral("7"),           QStringLiteral("00012"),
+                                  QStringLiteral("100"),         QStringLiteral("9999999999"),
+                                  QStringLiteral("12345678901"), QStringLiteral("1234567890123"),
+                                  QStringLiteral("A7")};
+    const QList<MemberListRow> rows = Members::regularMembers();
+    QCOMPARE(codesOf(rows), expected);
+    QCOMPARE(rows.first().name, QStringLiteral("สมาชิก 7"));
+    QCOMPARE(rows.first().lastContact, QDate(2005, 1, 1));
+}
+
+void TestMemberRules::nextMemberCode_data()
+{
+    QTest::addColumn<QStringList>("regular");
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringList() << QStringList() << QStringLiteral("00001");
+    QTest::newRow("card members do not count")
+        << QStringList() << QStringList{QStringLiteral("00001"), QStringLiteral("00100")} << QStringLiteral("00001");
+    QTest::newRow("00041 gives 00042") << QStringList{QStringLiteral("00007"), QStringLiteral("00041")}
+                                       << QStringList{QStringLiteral("99999")} << QStringLiteral("00042");
+    QTest::newRow("text order maximum") << QStringList{QStringLiteral("00500"), QStringLiteral("77")} << QStringList()
+                                        << QStringLiteral("00078");
+    QTest::newRow("longer than five digits")
+        << QStringList{QStringLiteral("1234567")} << QStringList() << QStringLiteral("1234568");
+    QTest::newRow("not a number") << QStringList{QStringLiteral("ABC")} << QStringList() << QStringLiteral("00001");
+}
+
+void TestMemberRules::nextMemberCode()
+{
+    QFETCH(QStringList, regular);
+    QFETCH(QStringList, cards);
+    QFETCH(QString, expected);
+    TestDatabase db;
+    for (const QString& code : regular)
+        db.addMember(code, QStringLiteral("สมาชิก"), QStringLiteral("01"));
+    for (const QString& code : cards)
+        db.addMember(code, QStringLiteral("บัตร"), QStringLiteral("01"), QStringLiteral("1"));
+    QCOMPARE(Members::nextCode(), expected);
+}
+
+void TestMemberRules::memberFaultsInOrder_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typeId");
+    QTest::addColumn<bool>("isNew");
+    QTest::addColumn<QString>("message"); // empty: no fault
+    QTest::addColumn<int>("field");
+    const int code = int(Members::Field::Code);
+    const int name = int(Members::Field::Name);
+    const int type = int(Members::Field::Type);
+    QTest::newRow("code first") << QStringLiteral(" ") << QString() << QString() << true << Members::CodeEmpty << code;
+    QTest::newRow("name before type") << QStringLiteral("00009") << QStringLiteral("  ") << QString() << true
+                                      << Members::NameEmpty << name;
+    QTest::newRow("type before duplicate") << QStringLiteral("00001") << QStringLiteral("ก") << QString() << true
+                                           << Members::TypeEmpty << type;
+    QTest::newRow("card member's code") << QStringLiteral("00001") << QStringLiteral("ก") << QStringLiteral("01")
+                                        << true << Members::CodeUsed << code;
+    QTest::newRow("regular member's code") << QStringLiteral(" 00200") << QStringLiteral("ก") << QStringLiteral("01")
+                                           << true << Members::CodeUsed << code;
+    QTest::newRow("edit") << QStringLiteral("00200") << QStringLiteral("ก") << QStringLiteral("01") << false
+                          << QString() << 0;
+    QTest::newRow("free code") << QStringLiteral("00201") << QStringLiteral("ก") << QStringLiteral("01") << true
+                               << QString() << 0;
+}
+
+void TestMemberRules::memberFaultsInOrder()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, typeId);
+    QFETCH(bool, isNew);
+    QFETCH(QString, message);
+    QFETCH(int, field);
+    TestDatabase db;
+    db.addMember(QStringLiteral("00001"), QStringLiteral("บัตร"), QStringLiteral("01"), QStringLiteral("1"));
+    db.addMember(QStringLiteral("00200"), QStringLiteral("สมาชิก"), QStringLiteral("01"));
+    const auto fault = Members::check(memberEntry(code, name, typeId), isNew);
+    if (message.isEmpty()) {
+        QVERIFY2(!fault, qPrintable(fault ? fault->message : QString()));
+        return;
+    }
+    QVERIFY(fault);
+    QCOMPARE(fault->message, message);
+    QCOMPARE(int(fault->field), field);
+}
+
+void TestMemberRules::memberSaveWritesARegularMember()
+{
+    TestDatabase db;
+    const QDateTime savedAt(QDate(2005, 9, 21), QTime(14, 5, 30));
+    const MemberEntry entry{QStringLiteral(" 00042 "), QStringLiteral(" ปิติ O'Brien "), QStringLiteral(" 12 ซอย 5 "),
+                            QStringLiteral(" 081-234 "), QStringLiteral("03"), QDate(2005, 8, 1)};
+    Members::save(entry, true, savedAt);
+    const auto member = Members::find(QStringLiteral("00042"));
+    QVERIFY(member);
+    QCOMPARE(member->name, QStringLiteral("ปิติ O'Brien"));
+    QCOMPARE(member->address, QStringLiteral("12 ซอย 5"));
+    QCOMPARE(member->tel, QStringLiteral("081-234"));
+    QCOMPARE(member->regDate, QDate(2005, 8, 1));
+    QCOMPARE(member->lastDate, savedAt);
+    QCOMPARE(member->isCard, QStringLiteral("0"));
+    QCOMPARE(member->typeId, QStringLiteral("03"));
+    // Stored exactly trimmed, not just read back trimmed.
+    QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemID = ? And MemName = ? And MemTel = ?"),
+                      {QStringLiteral("00042"), QStringLiteral("ปิติ O'Brien"), QStringLiteral("081-234")}),
+             1);
+}
+
+void TestMemberRules::memberEditKeepsTheCodeAndRewritesTheRest()
+{
+    TestDatabase db;
+    db.addMember(QStringLiteral("00300"), QStringLiteral("เดิม"), QStringLiteral("01"));
+    ExecuteSql(QStringLiteral("Update Member Set MemTel = NULL, MemAddr = NULL Where MemID = '00300'"));
+    const auto loaded = Members::find(QStringLiteral("00300"));
+    QCOMPARE(loaded->tel, QString());
+    QCOMPARE(loaded->address, QString());
+
+    const QDateTime savedAt(QDate(2006, 1, 2), QTime(9, 0));
+    Members::save({QStringLiteral("00300"), QStringLiteral("ใหม่"), loaded->address, loaded->tel, QStringLiteral("02"),
+                   QDate(2005, 12, 31)},
+                  false, savedAt);
+    QCOMPARE(db.count(QStringLiteral("Member")), 1);
+    QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTel = '' And MemAddr = '' And MemName = 'ใหม่'"
+                                                               " And MemTypeID = '02' And MemLastDate = ?"),
+                      {QStringLiteral("2006-01-02 09:00:00")}),
+             1);
+
+    Members::remove(QStringLiteral("00300"));
+    QCOMPARE(db.count(QStringLiteral("Member")), 0);
+}
+
+void TestMemberRules::searchByName_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    // Name order is the order of the characters' code points.
+    const QStringList all = {QStringLiteral("Anan 100%"), QStringLiteral("O'Brien"),    QStringLiteral("SomsakXDee"),
+                             QStringLiteral("Somsak_Dee"), QStringLiteral("กมล ใจดี"),     QStringLiteral("มานี ใจดี สุข"),
+                             QStringLiteral("ใจดี มานี")};
+    QTest::newRow("empty lists everyone, card members too") << QString() << all;
+    QTest::newRow("start, middle and end") << QStringLiteral("  ใจดี ")
+                                           << QStringList{all.at(4), all.at(5), all.at(6)};
+    QTest::newRow("blank inside is searched") << QStringLiteral("ดี ม") << QStringList{all.at(6)};
+    QTest::newRow("percent is literal") << QStringLiteral("%") << QStringList{all.at(0)};
+    QTest::newRow("underscore is literal") << QStringLiteral("k_D") << QStringList{all.at(3)};
+    QTest::newRow("apostrophe") << QStringLiteral("O'B") << QStringList{all.at(1)};
+    QTest::newRow("ascii letters ignore case") << QStringLiteral("somsak") << QStringList{all.at(2), all.at(3)};
+    QTest::newRow("no match") << QStringLiteral("zz") << QStringList();
+}
+
+void TestMemberRules::searchByName()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    TestDatabase db;
+    db.addMember(QStringLiteral("00001"), QStringLiteral("มานี ใจดี สุข"), QStringLiteral("01"), QStringLiteral("1"));
+    db.addMember(QStringLiteral("00101"), QStringLiteral("Somsak_Dee"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00102"), QStringLiteral("ใจดี มานี"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00103"), QStringLiteral("SomsakXDee"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00104"), QStringLiteral("O'Brien"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00105"), QStringLiteral("กมล ใจดี"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00106"), QStringLiteral("Anan 100%"), QStringLiteral("01"));
+    const QList<FoundMember> found = Members::searchByName(text);
+    QCOMPARE(namesOf(found), names);
+    for (const FoundMember& member : found)
+        QVERIFY(!member.id.isEmpty());
+}
+
+void TestMemberRules::typeEntryKeepsTheCodeOutOfSight_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("two digits") << QStringLiteral("01");
+    QTest::newRow("one character") << QStringLiteral("7");
+    QTest::newRow("three digits") << QStringLiteral("100");
+}
+
+void TestMemberRules::typeEntryKeepsTheCodeOutOfSight()
+{
+    QFETCH(QString, code);
+    const QString entry = Members::typeEntryText(QStringLiteral(" ราย เดือน "), code);
+    QVERIFY(entry.startsWith(QStringLiteral("ราย เดือน") + QString(100, QLatin1Char(' '))));
+    QVERIFY(entry.endsWith(code));
+    QCOMPARE(Members::typeCodeOfEntry(entry), code);
+}
+
+QTEST_GUILESS_MAIN(TestMemberRules)
+#include "tst_memberrules.moc"
