@@ -233,7 +233,8 @@ void MaintenanceWindow::runDelete()
     if (selectsAfterDelete()) {
         selectRow(now.row());
     } else {
-        m_list->selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
+        // The view selects the row that takes a removed one's place; this window only moves to it.
+        m_list->selectionModel()->setCurrentIndex(now, QItemSelectionModel::Clear);
         m_list->scrollTo(now);
     }
 }

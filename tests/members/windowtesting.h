@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QTreeView>
+
+#include <functional>
 
 // Small helpers for the tests of the member windows.
 namespace WindowTesting {
@@ -76,6 +79,25 @@ inline void makeCurrent(const MaintenanceWindow& window, int r)
 inline bool isSelected(const MaintenanceWindow& window, int r)
 {
     return window.list()->selectionModel()->isRowSelected(r, QModelIndex());
+}
+
+// Runs `act` on the modal window of type T as soon as one is open (the code that opens it waits in
+// its own event loop meanwhile). `done` tells whether it ran.
+template <typename T>
+void whenModal(std::function<void(T*)> act, bool* done)
+{
+    *done = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, done] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            *done = true;
+            act(window);
+        }
+    });
+    timer->start();
 }
 
 } // namespace WindowTesting
