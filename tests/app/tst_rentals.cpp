@@ -1,0 +1,486 @@
+#include "app/rentals.h"
+#include "app/usagehistory.h"
+#include "data/database.h"
+#include "data/dbvalues.h"
+#include "support/testdatabase.h"
+
+#include <QTest>
+
+namespace {
+
+QDateTime at(const QString& text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+Money baht(const char* text)
+{
+    return Money::parse(QLatin1String(text)).value();
+}
+
+QVariant stationField(const QString& comId, const QString& field)
+{
+    // Field names come from the tests themselves.
+    return SelectValue(QStringLiteral("Select ") + field + QStringLiteral(" From Computer Where ComID = ?"), {comId});
+}
+
+} // namespace
+
+class TestRentals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void computeRent_data();
+    void computeRent();
+    void minutesUsedAtCheckOut_data();
+    void minutesUsedAtCheckOut();
+    void statementNumber_data();
+    void statementNumber();
+    void customerRates_data();
+    void customerRates();
+    void discountReading_data();
+    void discountReading();
+
+    void checkInWritesTheStation();
+    void memberLookupAtCheckIn();
+    void paymentWritesStatementAndFreesStation();
+    void paymentCarriesOverMidnightToThePaymentDay();
+    void missingStationRowWritesNothing();
+    void commandIsAllOrNothing_data();
+    void commandIsAllOrNothing();
+    void cancellationAtShopRateWithItsOwnNumbering();
+    void moveCarriesTheRental();
+    void stationsDueOnMinuteBoundaries();
+    void extraTimeOnlyForTheSameRental();
+    void usageHistoryRows();
+};
+
+void TestRentals::computeRent_data()
+{
+    QTest::addColumn<qint64>("minutes");
+    QTest::addColumn<Money>("rate");
+    QTest::addColumn<Money>("minimum");
+    QTest::addColumn<Money>("rent");
+
+    QTest::newRow("95 min at 20, min 10: 31.6667 raised") << qint64(95) << baht("20") << baht("10") << baht("32");
+    QTest::newRow("0 min: the minimum") << qint64(0) << baht("20") << baht("10") << baht("10");
+    QTest::newRow("0 min, no minimum") << qint64(0) << baht("20") << baht("0") << baht("0");
+    QTest::newRow("60 min at 20: nothing added") << qint64(60) << baht("20") << baht("0") << baht("20");
+    QTest::newRow("61 min at 20: 20.333 raised") << qint64(61) << baht("20") << baht("0") << baht("21");
+    QTest::newRow("member type 15/20, 10 min") << qint64(10) << baht("15") << baht("20") << baht("20");
+    QTest::newRow("minimum above the rent") << qint64(30) << baht("20") << baht("50") << baht("50");
+    QTest::newRow("fractional rate") << qint64(10) << baht("12.5") << baht("0") << baht("3");
+    // 30 x 62/60 is 31.000000000000004 in double: currency rounding keeps it at 31.
+    QTest::newRow("double noise is not a started baht") << qint64(62) << baht("30") << baht("0") << baht("31");
+    QTest::newRow("fractional minimum stands") << qint64(5) << baht("20") << baht("10.5") << baht("10.5");
+    QTest::newRow("clock set back counts nothing") << qint64(-5) << baht("20") << baht("0") << baht("0");
+}
+
+void TestRentals::computeRent()
+{
+    QFETCH(qint64, minutes);
+    QFETCH(Money, rate);
+    QFETCH(Money, minimum);
+    QFETCH(Money, rent);
+    QCOMPARE(ComputeRent(minutes, rate, minimum), rent);
+}
+
+void TestRentals::minutesUsedAtCheckOut_data()
+{
+    QTest::addColumn<QString>("checkIn");
+    QTest::addColumn<QString>("checkOut");
+    QTest::addColumn<qint64>("minutes");
+
+    QTest::newRow("seconds dropped: 2 s is one minute") << "2005-09-21 14:05:59" << "2005-09-21 14:06:01" << qint64(1);
+    QTest::newRow("59 s in one minute is none") << "2005-09-21 14:05:00" << "2005-09-21 14:05:59" << qint64(0);
+    QTest::newRow("worked example") << "2005-09-21 14:05:30" << "2005-09-21 15:40:10" << qint64(95);
+    QTest::newRow("over midnight") << "2005-09-21 23:50:40" << "2005-09-22 00:10:05" << qint64(20);
+}
+
+void TestRentals::minutesUsedAtCheckOut()
+{
+    QFETCH(QString, checkIn);
+    QFETCH(QString, checkOut);
+    QFETCH(qint64, minutes);
+    TestDatabase db;
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), at(checkIn));
+    const auto bill = PrepareCheckOut(QStringLiteral("01"), at(checkOut));
+    QVERIFY(bill);
+    QCOMPARE(bill->minutes, minutes);
+}
+
+void TestRentals::statementNumber_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("next");
+
+    const QDate in2005(2005, 9, 21);
+    QTest::newRow("empty table") << "Statement" << QStringList() << in2005 << "20050000001";
+    QTest::newRow("runs on in the year") << "Statement" << QStringList{QStringLiteral("20050000001")} << in2005
+                                         << "20050000002";
+    QTest::newRow("9 then 10 keeps eleven digits")
+        << "Statement" << QStringList{QStringLiteral("20050000008"), QStringLiteral("20050000009")} << in2005
+        << "20050000010";
+    QTest::newRow("new year restarts") << "Statement" << QStringList{QStringLiteral("20050001234")} << QDate(2006, 1, 1)
+                                       << "20060000001";
+    QTest::newRow("new year continues once it has a number")
+        << "Statement" << QStringList{QStringLiteral("20050001234"), QStringLiteral("20060000001")} << QDate(2006, 1, 1)
+        << "20060000002";
+    QTest::newRow("a later year's number is continued")
+        << "Statement" << QStringList{QStringLiteral("20060000005")} << in2005 << "20060000006";
+    QTest::newRow("cancellations numbered on their own")
+        << "StatementDelete" << QStringList{QStringLiteral("20050000003")} << in2005 << "20050000004";
+}
+
+void TestRentals::statementNumber()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, existing);
+    QFETCH(QDate, today);
+    QFETCH(QString, next);
+    TestDatabase db;
+    // The other table holds a larger number that must not be taken.
+    const QString other = table == QLatin1String("Statement") ? QStringLiteral("StatementDelete") : QStringLiteral("Statement");
+    ExecuteSql(QStringLiteral("Insert Into ") + other + QStringLiteral(" (StmID, StmDate, StmComID) Values ('20059999999', '20050101', '01')"));
+    for (const QString& id : existing)
+        ExecuteSql(QStringLiteral("Insert Into ") + table + QStringLiteral(" (StmID, StmDate, StmComID) Values (?, '20050101', '01')"),
+                   {id});
+    const StatementTable which = table == QLatin1String("Statement") ? StatementTable::Statement : StatementTable::StatementDelete;
+    QCOMPARE(NextStatementNumber(which, today), next);
+}
+
+void TestRentals::customerRates_data()
+{
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<QString>("custId");
+    QTest::addColumn<Money>("rate");
+    QTest::addColumn<Money>("minimum");
+
+    QTest::newRow("walk-in: the shop's") << true << "" << baht("18") << baht("5");
+    QTest::newRow("member: the type's") << true << "00010" << baht("15") << baht("20");
+    QTest::newRow("member of a dearer type") << true << "00011" << baht("40") << baht("30");
+    QTest::newRow("member whose type is gone") << true << "00012" << baht("18") << baht("5");
+    QTest::newRow("code of no member") << true << "99999" << baht("18") << baht("5");
+    QTest::newRow("no settings row") << false << "" << baht("20") << baht("0");
+}
+
+void TestRentals::customerRates()
+{
+    QFETCH(bool, settings);
+    QFETCH(QString, custId);
+    QFETCH(Money, rate);
+    QFETCH(Money, minimum);
+    TestDatabase db;
+    if (settings)
+        db.setSettings(QStringLiteral("shop"), baht("18"), baht("5"), 10);
+    db.addMemberType(QStringLiteral("01"), QStringLiteral("student"), baht("15"), baht("20"));
+    db.addMemberType(QStringLiteral("02"), QStringLiteral("night"), baht("40"), baht("30"));
+    db.addMember(QStringLiteral("00010"), QStringLiteral("A"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00011"), QStringLiteral("B"), QStringLiteral("02"));
+    db.addMember(QStringLiteral("00012"), QStringLiteral("C"), QStringLiteral("07"));
+    const RentRates rates = CustomerRates(custId);
+    QCOMPARE(rates.rate, rate);
+    QCOMPARE(rates.minimum, minimum);
+}
+
+void TestRentals::discountReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Money>("discount");
+
+    QTest::newRow("2") << "2" << baht("2");
+    QTest::newRow("2.5") << "2.5" << baht("2.5");
+    QTest::newRow("2.35") << "2.35" << baht("2.35");
+    QTest::newRow("comma is a thousands separator") << "1,5" << baht("15");
+    QTest::newRow("a lone point") << "." << baht("0");
+    QTest::newRow("empty") << "" << baht("0");
+    QTest::newRow("rounded to satang") << ".125" << baht("0.13");
+    QTest::newRow("second point ends the number") << "1.2." << baht("1.2");
+    QTest::newRow("no leading number") << "(5" << baht("0");
+}
+
+void TestRentals::discountReading()
+{
+    QFETCH(QString, text);
+    QFETCH(Money, discount);
+    QCOMPARE(ReadDiscount(text), discount);
+}
+
+void TestRentals::checkInWritesTheStation()
+{
+    TestDatabase db;
+    const QDateTime now = at(QStringLiteral("2005-09-21 14:05:30"));
+    QVERIFY(WriteCheckIn(QStringLiteral("03"), QString(), QStringLiteral("walk-in"), 90, now));
+    QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
+    QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("CustID")).toString(), QString());
+    QVERIFY(!stationField(QStringLiteral("03"), QStringLiteral("CustID")).isNull());
+    QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("CustName")).toString(), QStringLiteral("walk-in"));
+    QCOMPARE(fromDbMoment(stationField(QStringLiteral("03"), QStringLiteral("ComChkIn"))), now);
+    QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComTimeLock")).toInt(), 90);
+
+    QVERIFY(!WriteCheckIn(QStringLiteral("77"), QString(), QStringLiteral("x"), 0, now));
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
+}
+
+void TestRentals::memberLookupAtCheckIn()
+{
+    TestDatabase db;
+    db.addMember(QStringLiteral("00007"), QStringLiteral("Somchai"), QStringLiteral("00"));
+    QCOMPARE(LookupMemberName(QStringLiteral("00007")), std::optional<QString>(QStringLiteral("Somchai")));
+    // Looked up as typed: blanks around the code find nobody.
+    QCOMPARE(LookupMemberName(QStringLiteral(" 00007 ")), std::nullopt);
+    QCOMPARE(LookupMemberName(QStringLiteral("O'Brien")), std::nullopt);
+
+    QVERIFY(!IsCustomerPlaying(QStringLiteral("00007")));
+    db.occupy(QStringLiteral("05"), QStringLiteral("00007"), QStringLiteral("Somchai"), at(QStringLiteral("2005-09-21 10:00:00")));
+    QVERIFY(IsCustomerPlaying(QStringLiteral("00007")));
+    // A finished rental keeps its code on the free row; it does not count.
+    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '05'"));
+    QVERIFY(!IsCustomerPlaying(QStringLiteral("00007")));
+}
+
+void TestRentals::paymentWritesStatementAndFreesStation()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), baht("20"), baht("10"), 10);
+    db.addMemberType(QStringLiteral("01"), QStringLiteral("student"), baht("15"), baht("20"));
+    db.addMember(QStringLiteral("00010"), QStringLiteral("Anan"), QStringLiteral("01"));
+    db.occupy(QStringLiteral("01"), QStringLiteral(" 00010 "), QStringLiteral(" Anan "), at(QStringLiteral("2005-09-21 14:05:30")));
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("walk-in"), at(QStringLiteral("2005-09-21 14:05:30")));
+    const QDateTime out = at(QStringLiteral("2005-09-21 15:40:10"));
+
+    // The walk-in pays the shop's rate: the worked example.
+    const auto bill = PrepareCheckOut(QStringLiteral("02"), out);
+    QVERIFY(bill);
+    QCOMPARE(bill->minutes, 95);
+    QCOMPARE(bill->rent, baht("32"));
+    QCOMPARE(fromDbMoment(stationField(QStringLiteral("02"), QStringLiteral("ComChkOut"))), out);
+    QCOMPARE(Money::fromVariant(stationField(QStringLiteral("02"), QStringLiteral("ComPayAmt"))), baht("32"));
+    QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
+
+    QCOMPARE(RecordPayment(*bill, baht("2")), QStringLiteral("20050000001"));
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
+                                                 " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt From Statement Where StmID = ?"),
+                                  {QStringLiteral("20050000001")});
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("20050921"));
+    QCOMPARE(row.value(1).toString(), QString());
+    QCOMPARE(row.value(2).toString(), QStringLiteral("walk-in"));
+    QCOMPARE(row.value(3).toString(), QStringLiteral("02"));
+    QCOMPARE(row.value(4).toString(), QStringLiteral("2005-09-21 14:05:30"));
+    QCOMPARE(row.value(5).toString(), QStringLiteral("2005-09-21 15:40:10"));
+    QCOMPARE(row.value(6).toInt(), 95);
+    QCOMPARE(Money::fromVariant(row.value(7)), baht("32"));
+    QCOMPARE(Money::fromVariant(row.value(8)), baht("2"));
+    QCOMPARE(Money::fromVariant(row.value(9)), baht("30"));
+    QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
+
+    // The member pays the type's rate and is recorded under the trimmed code, with the next number.
+    const auto member = PrepareCheckOut(QStringLiteral("01"), out);
+    QCOMPARE(member->custId, QStringLiteral("00010"));
+    QCOMPARE(member->custName, QStringLiteral("Anan"));
+    QCOMPARE(member->rent, baht("24")); // 15 x 95/60 = 23.75
+    QCOMPARE(RecordPayment(*member, Money()), QStringLiteral("20050000002"));
+    QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmCustID = '00010' And StmNetAmt = 24")), 1);
+}
+
+void TestRentals::paymentCarriesOverMidnightToThePaymentDay()
+{
+    TestDatabase db;
+    db.occupy(QStringLiteral("04"), QString(), QStringLiteral("night owl"), at(QStringLiteral("2005-12-31 23:30:00")));
+    const auto bill = PrepareCheckOut(QStringLiteral("04"), at(QStringLiteral("2006-01-01 00:40:00")));
+    QCOMPARE(bill->minutes, 70);
+    ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmComID) Values ('20050000456', '20051231', '01')"));
+    // Paid in the new year: the new year's day and the new year's numbering.
+    QCOMPARE(RecordPayment(*bill, Money()), QStringLiteral("20060000001"));
+    QCOMPARE(SelectValue(QStringLiteral("Select StmDate From Statement Where StmID = '20060000001'")).toString(),
+             QStringLiteral("20060101"));
+}
+
+void TestRentals::missingStationRowWritesNothing()
+{
+    TestDatabase db;
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
+    QCOMPARE(PrepareCheckOut(QStringLiteral("99"), now), std::nullopt);
+    QVERIFY(!CancelRental(QStringLiteral("99"), now));
+    QCOMPARE(MoveRentalRows(QStringLiteral("99"), QStringLiteral("02")), std::nullopt);
+    QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
+}
+
+void TestRentals::commandIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("trigger");
+
+    // The last write of each command fails; the earlier ones must not remain.
+    QTest::newRow("payment: freeing fails") << "pay"
+                                            << "CREATE TRIGGER t BEFORE UPDATE OF ComRecSts ON Computer BEGIN SELECT RAISE(ABORT, 'boom'); END;";
+    QTest::newRow("cancellation: freeing fails")
+        << "cancel" << "CREATE TRIGGER t BEFORE UPDATE OF ComRecSts ON Computer BEGIN SELECT RAISE(ABORT, 'boom'); END;";
+    QTest::newRow("move: filling the target fails")
+        << "move"
+        << "CREATE TRIGGER t BEFORE UPDATE OF ComRecSts ON Computer WHEN NEW.ComRecSts = '1' BEGIN SELECT RAISE(ABORT, 'boom'); END;";
+}
+
+void TestRentals::commandIsAllOrNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, trigger);
+    TestDatabase db;
+    const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:00:00"));
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
+    db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), checkIn, 60);
+    const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
+    const QString chkOutBefore = stationField(QStringLiteral("01"), QStringLiteral("ComChkOut")).toString();
+    ExecuteSql(trigger);
+
+    bool failed = false;
+    try {
+        if (command == QLatin1String("pay"))
+            RecordPayment(*bill, Money());
+        else if (command == QLatin1String("cancel"))
+            CancelRental(QStringLiteral("01"), now.addSecs(600));
+        else
+            MoveRentalRows(QStringLiteral("01"), QStringLiteral("02"));
+    } catch (const DatabaseError& error) {
+        failed = error.message().contains(QLatin1String("boom"));
+    }
+    QVERIFY(failed);
+    QCOMPARE(db.count(QStringLiteral("Statement")), 0);
+    QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
+    QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
+    QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComChkOut")).toString(), chkOutBefore);
+    QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
+    QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("CustName")).toString(), QString());
+    // Nothing is left open: the next command goes through once the fault is gone.
+    ExecuteSql(QStringLiteral("DROP TRIGGER t"));
+    QCOMPARE(RecordPayment(*bill, Money()), QStringLiteral("20050000001"));
+}
+
+void TestRentals::cancellationAtShopRateWithItsOwnNumbering()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), baht("20"), baht("10"), 10);
+    db.addMemberType(QStringLiteral("01"), QStringLiteral("cheap"), baht("6"), baht("0"));
+    db.addMember(QStringLiteral("00010"), QStringLiteral("Anan"), QStringLiteral("01"));
+    db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), at(QStringLiteral("2005-09-21 14:05:30")));
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("walk-in"), at(QStringLiteral("2005-09-21 15:40:05")));
+    db.addStatement(QStringLiteral("20050000042"), QString(), QStringLiteral("x"), at(QStringLiteral("2005-09-21 10:00:00")),
+                    at(QStringLiteral("2005-09-21 11:00:00")), baht("20"));
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:40:10"));
+
+    const auto member = CancelRental(QStringLiteral("01"), now);
+    QVERIFY(member);
+    QCOMPARE(member->stmId, QStringLiteral("20050000001"));
+    QCOMPARE(member->bill.rent, baht("32")); // the shop's 20, not the type's 6
+    const auto walkIn = CancelRental(QStringLiteral("02"), now);
+    QCOMPARE(walkIn->stmId, QStringLiteral("20050000002"));
+    QCOMPARE(walkIn->bill.minutes, 0);
+    QCOMPARE(walkIn->bill.rent, baht("10")); // the shop's minimum
+
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
+                                                 " StmTimeUse, StmAmt, StmResn From StatementDelete Where StmID = ?"),
+                                  {QStringLiteral("20050000001")});
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("20050921"));
+    QCOMPARE(row.value(1).toString(), QStringLiteral("00010"));
+    QCOMPARE(row.value(2).toString(), QStringLiteral("Anan"));
+    QCOMPARE(row.value(3).toString(), QStringLiteral("01"));
+    QCOMPARE(row.value(4).toString(), QStringLiteral("2005-09-21 14:05:30"));
+    QCOMPARE(row.value(5).toString(), QStringLiteral("2005-09-21 15:40:10"));
+    QCOMPARE(row.value(6).toInt(), 95);
+    QCOMPARE(Money::fromVariant(row.value(7)), baht("32"));
+    QCOMPARE(row.value(8).toString(), QStringLiteral("***"));
+    QCOMPARE(Money::fromVariant(stationField(QStringLiteral("01"), QStringLiteral("ComPayAmt"))), baht("32"));
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
+    QCOMPARE(db.count(QStringLiteral("Statement")), 1);
+}
+
+void TestRentals::moveCarriesTheRental()
+{
+    TestDatabase db;
+    db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), at(QStringLiteral("2005-09-21 14:05:30")), 90);
+    // The target's row still holds its last rental's values.
+    ExecuteSql(QStringLiteral("Update Computer Set CustID = 'old', CustName = 'old', ComChkIn = '2005-01-01 00:00:00',"
+                              " ComTimeLock = 15 Where ComID = '07'"));
+    QCOMPARE(MoveRentalRows(QStringLiteral("01"), QStringLiteral("07")), std::optional<QString>(QStringLiteral("Anan")));
+    QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
+    QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
+    QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("CustID")).toString(), QStringLiteral("00010"));
+    QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("CustName")).toString(), QStringLiteral("Anan"));
+    QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComChkIn")).toString(), QStringLiteral("2005-09-21 14:05:30"));
+    QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComTimeLock")).toInt(), 90);
+    // The rent still counts from the first station's check-in.
+    QCOMPARE(PrepareCheckOut(QStringLiteral("07"), at(QStringLiteral("2005-09-21 15:40:10")))->minutes, 95);
+}
+
+void TestRentals::stationsDueOnMinuteBoundaries()
+{
+    TestDatabase db;
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), at(QStringLiteral("2005-09-21 14:00:30")), 60);
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("b"), at(QStringLiteral("2005-09-21 14:00:59")), 60);
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("no limit"), at(QStringLiteral("2005-09-21 08:00:00")), 0);
+    db.occupy(QStringLiteral("04"), QString(), QStringLiteral("paid"), at(QStringLiteral("2005-09-21 08:00:00")), 30);
+    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '04'"));
+
+    QVERIFY(StationsDue(at(QStringLiteral("2005-09-21 14:59:59"))).isEmpty());
+    const QList<DueStation> due = StationsDue(at(QStringLiteral("2005-09-21 15:00:00")));
+    QCOMPARE(due.size(), 2);
+    QCOMPARE(due.at(0).comId, QStringLiteral("01"));
+    QCOMPARE(due.at(0).custName, QStringLiteral("a"));
+    QCOMPARE(due.at(0).checkIn, at(QStringLiteral("2005-09-21 14:00:30")));
+    QCOMPARE(due.at(0).timeLock, 60);
+    QCOMPARE(due.at(1).comId, QStringLiteral("02"));
+}
+
+void TestRentals::extraTimeOnlyForTheSameRental()
+{
+    TestDatabase db;
+    const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:00:30"));
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), checkIn, 60);
+    QCOMPARE(AddExtraTime(QStringLiteral("01"), checkIn, 90), std::optional<int>(150));
+    QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt(), 150);
+    // The next alert comes when 150 minutes have passed since the same check-in.
+    QVERIFY(StationsDue(at(QStringLiteral("2005-09-21 16:29:59"))).isEmpty());
+    QCOMPARE(StationsDue(at(QStringLiteral("2005-09-21 16:30:00"))).size(), 1);
+
+    // Another rental on the station, or none: nothing is written.
+    QCOMPARE(AddExtraTime(QStringLiteral("01"), checkIn.addSecs(-60), 30), std::nullopt);
+    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '01'"));
+    QCOMPARE(AddExtraTime(QStringLiteral("01"), checkIn, 30), std::nullopt);
+    QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt(), 150);
+}
+
+void TestRentals::usageHistoryRows()
+{
+    TestDatabase db;
+    // Inserted out of number order, with dates out of number order too.
+    db.addStatement(QStringLiteral("20050000020"), QStringLiteral("00010"), QStringLiteral("Anan"),
+                    at(QStringLiteral("2005-09-21 23:30:00")), at(QStringLiteral("2005-09-22 00:45:00")), baht("1234"),
+                    baht("4"));
+    db.addStatement(QStringLiteral("20050000003"), QStringLiteral("00010"), QStringLiteral("Anan"),
+                    at(QStringLiteral("2005-09-25 14:05:10")), at(QStringLiteral("2005-09-25 14:05:50")), baht("10"));
+    db.addStatement(QStringLiteral("20050000004"), QStringLiteral("00011"), QStringLiteral("other"),
+                    at(QStringLiteral("2005-09-25 14:05:10")), at(QStringLiteral("2005-09-25 15:05:50")), baht("20"));
+    ExecuteSql(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmComID, StmTimeUse, StmAmt, StmResn)"
+                              " Values ('20050000001', '20050921', '00010', '01', 5, 10, '***')"));
+
+    const QList<QStringList> rows = ReadUsageHistory(QStringLiteral("00010"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0), (QStringList{QStringLiteral("25/09/2548"), QStringLiteral("Com-01"),
+                                      QStringLiteral("25/09/2548  (14.05)"), QStringLiteral("25/09/2548  (14.05)"),
+                                      QString(), QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("10")}));
+    QCOMPARE(rows.at(1), (QStringList{QStringLiteral("22/09/2548"), QStringLiteral("Com-01"),
+                                      QStringLiteral("21/09/2548  (23.30)"), QStringLiteral("22/09/2548  (00.45)"),
+                                      QStringLiteral("01.15"), QStringLiteral("1,234"), QStringLiteral("4"),
+                                      QStringLiteral("1,230")}));
+    QVERIFY(ReadUsageHistory(QStringLiteral("00099")).isEmpty());
+    QVERIFY(ReadUsageHistory(QStringLiteral("' OR '1'='1")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRentals)
+#include "tst_rentals.moc"
