@@ -64,11 +64,19 @@ void insert(const QString& code, const MemberEntry& entry, const QDateTime& save
 
 } // namespace
 
+QString Members::regularMembersStatement()
+{
+    return QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") + CodeOrder;
+}
+
+QString Members::searchStatement()
+{
+    return QStringLiteral("Select MemID, MemName From Member Where MemName Like ? Escape '\\' Order By MemName");
+}
+
 QList<MemberListRow> Members::regularMembers()
 {
-    QSqlQuery query = OpenRecordset(
-        QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") + CodeOrder,
-        {Regular});
+    QSqlQuery query = OpenRecordset(regularMembersStatement(), {Regular});
     QList<MemberListRow> rows;
     while (query.next())
         rows.append({trimmedText(query.value(0)), trimmedText(query.value(1)), trimmedText(query.value(2)),
@@ -133,9 +141,7 @@ void Members::remove(const QString& code)
 
 QList<FoundMember> Members::searchByName(const QString& text)
 {
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemName Like ? Escape '\\'"
-                                                   " Order By MemName"),
-                                    {containsPattern(text.trimmed())});
+    QSqlQuery query = OpenRecordset(searchStatement(), {containsPattern(text.trimmed())});
     QList<FoundMember> found;
     while (query.next())
         found.append({trimmedText(query.value(0)), trimmedText(query.value(1))});

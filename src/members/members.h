@@ -85,6 +85,11 @@ void remove(const QString& code);
 // "%" and "_" are plain characters), in name order.
 QList<FoundMember> searchByName(const QString& text);
 
+// The statements behind regularMembers() and searchByName(): the first takes the flag "0", the
+// second the LIKE pattern, whose escape character is the backslash.
+QString regularMembersStatement();
+QString searchStatement();
+
 // An entry of the member window's type list: the description, 100 blanks, then the code, so that
 // only the description shows.
 QString typeEntryText(const QString& description, const QString& code);
