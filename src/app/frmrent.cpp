@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 namespace {
 
@@ -59,7 +60,12 @@ QAction* addCommand(QToolBar* bar, const QString& key, const QString& caption, c
 } // namespace
 
 FrmRent::FrmRent(QWidget* parent)
-    : QMainWindow(parent), m_runDialog([](QDialog& dialog) { dialog.exec(); }), m_beep([] { QApplication::beep(); })
+    : QMainWindow(parent), m_runDialog([](QDialog& dialog) {
+          // Modal to this window only: a time-up alert raised meanwhile stays usable.
+          dialog.setWindowModality(Qt::WindowModal);
+          dialog.exec();
+      }),
+      m_beep([] { QApplication::beep(); })
 {
     // The icons live in the static ui library, whose resources are not registered on their own.
     Q_INIT_RESOURCE(brimvale);
@@ -605,6 +611,9 @@ void FrmRent::timerTick()
         alert->setStation(cellText(key, ColStation), key, station.custId, station.custName, station.checkIn);
         connect(alert, &frmShowMessage::extraTimeRequested, this, &FrmRent::addPlayTime);
         alert->show();
+        // Not transient for this window, so a dialog open on it does not block the alert.
+        if (QWindow* handle = alert->windowHandle())
+            handle->setTransientParent(nullptr);
         alert->raise();
         alert->activateWindow();
     }

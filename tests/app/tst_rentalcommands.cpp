@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -137,6 +138,7 @@ private slots:
     void changeThenCancelLeavesEverything();
     void timeUpAlerts();
     void alertForAFinishedRentalWritesNothing();
+    void alertWorksOverTheCheckInDialog();
 };
 
 void TestRentalCommands::cleanup()
@@ -490,6 +492,39 @@ void TestRentalCommands::alertForAFinishedRentalWritesNothing()
     QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt(), 0);
     QCOMPARE(shop.window.cellText(QStringLiteral("COM01"), FrmRent::ColHours), QStringLiteral(" "));
     QTRY_VERIFY(shop.alerts().isEmpty());
+    shop.window.close();
+}
+
+void TestRentalCommands::alertWorksOverTheCheckInDialog()
+{
+    Shop shop;
+    shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), CheckIn, 60);
+    shop.clock.set(CheckIn);
+    shop.window.setBeeper([] {});
+    shop.window.load();
+    shop.window.show();
+    QApplication::setActiveWindow(&shop.window);
+    shop.window.selectBoardRow(QStringLiteral("COM02"));
+
+    // The real dialog, run modally; the minute passes while it is open.
+    bool extended = false;
+    QTimer::singleShot(0, &shop.window, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog && dialog->objectName() == QLatin1String("frmComIn"));
+        shop.clock.set(CheckIn.addSecs(3600));
+        shop.window.timerTick();
+        QCOMPARE(shop.alerts().size(), 1);
+        frmShowMessage* alert = shop.alerts().first();
+        alert->findChild<QTimeEdit*>(QStringLiteral("dtpTime"))->setTime(QTime(0, 30));
+        // Clicked as the window system delivers it, where a modal dialog would block it.
+        QPushButton* ok = alert->findChild<QPushButton*>(QStringLiteral("OKButton"));
+        QTest::mouseClick(alert->windowHandle(), Qt::LeftButton, {}, ok->mapTo(alert, ok->rect().center()));
+        extended = stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt() == 90;
+        static_cast<frmComIn*>(dialog)->cancel();
+    });
+    shop.window.commandClick(QStringLiteral("New"));
+    QVERIFY(extended);
+    QCOMPARE(shop.window.cellText(QStringLiteral("COM01"), FrmRent::ColHours), QStringLiteral("01.30"));
     shop.window.close();
 }
 
