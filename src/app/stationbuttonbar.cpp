@@ -19,6 +19,7 @@ StationButtonBar::StationButtonBar(QWidget* parent) : QWidget(parent), m_grid(ne
 {
     m_grid->setSpacing(2);
     m_grid->setContentsMargins(2, 2, 2, 2);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 
 void StationButtonBar::clear()
