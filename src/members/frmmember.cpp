@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
@@ -52,6 +53,38 @@ QString contactText(QDate date)
 {
     return date.isValid() ? DateToThaiText(date) : QString();
 }
+
+// The type list's entries are the description, 100 blanks and the code. Blanks alone would not hide
+// the code here: the popup widens to its longest entry. So the list draws only the description and
+// its popup keeps the box's width.
+class TypeEntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const qsizetype gap = option->text.lastIndexOf(QString(100, QLatin1Char(' ')));
+        if (gap >= 0)
+            option->text.truncate(gap);
+    }
+};
+
+class TypeListBox : public QComboBox
+{
+public:
+    explicit TypeListBox(QWidget* parent) : QComboBox(parent) { setItemDelegate(new TypeEntryDelegate(this)); }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (popup != window())
+            popup->resize(width(), popup->height());
+    }
+};
 
 QDateEdit* newDatePicker(QWidget* parent, const QString& name)
 {
@@ -104,12 +137,10 @@ void frmMember::buildPanel()
     grid->addWidget(m_txtMbTel, 3, 1);
 
     addLabel(4, QStringLiteral("ประเภทสมาชิก :"));
-    m_cboMemType = new QComboBox(panel);
+    m_cboMemType = new TypeListBox(panel);
     m_cboMemType->setObjectName(QStringLiteral("cboMemType"));
-    // The code behind the blanks stays out of sight rather than being shown after an ellipsis.
     m_cboMemType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cboMemType->setMinimumContentsLength(30);
-    m_cboMemType->view()->setTextElideMode(Qt::ElideNone);
     m_cboMemType->installEventFilter(this);
     grid->addWidget(m_cboMemType, 4, 1);
 

@@ -1,6 +1,7 @@
 #include "members/frmmembertype.h"
 
 #include "common/fieldentry.h"
+#include "common/twips.h"
 #include "members/membertypes.h"
 #include "members/recordlistmodel.h"
 
@@ -46,7 +47,12 @@ QLineEdit* addField(QGridLayout* grid, int row, const QString& name, const QStri
     field->setObjectName(name);
     field->setMaxLength(limit);
     field->setAlignment(alignment);
-    grid->addWidget(field, row, 1);
+    if (limit <= 5) {
+        field->setFixedWidth(twipsToPixels(1200, field));
+        grid->addWidget(field, row, 1);
+    } else {
+        grid->addWidget(field, row, 1, 1, 3);
+    }
     if (!unit.isEmpty())
         grid->addWidget(new QLabel(unit, panel), row, 2);
     return field;
@@ -71,7 +77,7 @@ void frmMemberType::buildPanel()
                             Qt::AlignHCenter, QStringLiteral("บาท/ชม."));
     m_txtMinAmt = addField(grid, 3, QStringLiteral("txtMinAmt"), QStringLiteral("ค่าเช่าขั้นต่ำ :"), 5,
                            Qt::AlignHCenter, QStringLiteral("บาท"));
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     grid->setRowStretch(4, 1);
 
     FieldEntry::install(m_txtID);

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QTreeWidget>
 
 using namespace WindowTesting;
@@ -151,6 +152,12 @@ void TestMemberWindow::newMembersOneAfterAnother()
     typeText(window.txtMbTel(), QStringLiteral("081-234"));
     press(&window, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), window.cboMemType());
+    // The popup keeps the box's width, so the codes at the end of the entries stay out of sight.
+    window.cboMemType()->showPopup();
+    QWidget* popup = window.cboMemType()->view()->window();
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->width(), window.cboMemType()->width());
+    window.cboMemType()->hidePopup();
     window.cboMemType()->setCurrentIndex(typeIndex(window.cboMemType(), QStringLiteral("100")));
     window.dtpRegDate()->setDate(QDate(2005, 1, 15));
     window.dtpLastDate()->setDate(QDate(2001, 1, 1));
