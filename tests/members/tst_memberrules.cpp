@@ -327,6 +327,12 @@ void TestMemberRules::memberSaveWritesARegularMember()
     QCOMPARE(member->lastDate, savedAt);
     QCOMPARE(member->isCard, QStringLiteral("0"));
     QCOMPARE(member->typeId, QStringLiteral("03"));
+    // Any code is a plain value: quotes and wildcards change no statement.
+    const QString oddCode = QStringLiteral("'%_ก");
+    QVERIFY(!Members::check({oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true));
+    Members::save({oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true, savedAt);
+    QCOMPARE(Members::find(oddCode)->id, oddCode);
+    QVERIFY(!Members::find(QStringLiteral("%")));
     // Stored exactly trimmed, not just read back trimmed.
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemID = ? And MemName = ? And MemTel = ?"),
                       {QStringLiteral("00042"), QStringLiteral("ปิติ O'Brien"), QStringLiteral("081-234")}),
