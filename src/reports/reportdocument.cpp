@@ -13,13 +13,13 @@ constexpr int FooterTextHeight = 285;
 ReportItem textItem(ReportBand band, const QString& name, const QRect& box, const QString& text,
                     Qt::Alignment alignment, ReportFont font, int row = -1)
 {
-    return ReportItem{ReportItem::Text, band, name, box, text, alignment, font, row};
+    return ReportItem{ReportItem::Text, band, name, box, text, alignment, font, row, false};
 }
 
 ReportItem ruleItem(ReportBand band, int top, int width)
 {
     return ReportItem{ReportItem::Rule, band, QString(), QRect(0, top, width, 0), QString(), Qt::AlignLeft,
-                      ReportFont::Detail, -1};
+                      ReportFont::Detail, -1, false};
 }
 
 QString totalName(const QString& columnName)
@@ -106,6 +106,7 @@ ReportPage ReportDocument::buildPage(int index, const QList<ReportRow>& rows) co
                                    QRect(column.box.left, top + boxOffset, column.box.width, BoxHeight),
                                    cellText(c, firstRow + r, rows.at(r)), column.box.alignment, ReportFont::Detail,
                                    firstRow + r);
+            page.items.last().clipped = column.format == ReportFormat::Text;
         }
     }
     // Rows that were not delivered still take their place, so the totals never climb into the list.

@@ -1,17 +1,95 @@
 #include "reports/reportformat.h"
 
-#include "common/formatting.h"
 #include "common/money.h"
 #include "data/dbvalues.h"
 
+#include <QDate>
+
+#include <optional>
+
 namespace {
 
-QString momentText(const QVariant& value, const QString& pattern)
+int digits(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// A stored moment "yyyy-MM-dd HH:mm:ss" (or a date alone) read straight from its text: a listing
+// formats hundreds of thousands of them, and a trip through QDateTime costs a time-zone lookup each.
+struct Moment
+{
+    int year = -1;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+};
+
+std::optional<Moment> readMoment(QStringView text)
+{
+    text = text.trimmed();
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return std::nullopt;
+    Moment m{digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2), 0, 0};
+    if (text.size() >= 16 && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':')) {
+        m.hour = digits(text, 11, 2);
+        m.minute = digits(text, 14, 2);
+    } else if (text.size() != 10) {
+        return std::nullopt;
+    }
+    if (m.year < 0 || !QDate::isValid(m.year, m.month, m.day) || m.hour < 0 || m.hour > 23 || m.minute < 0 ||
+        m.minute > 59)
+        return std::nullopt;
+    return m;
+}
+
+QString twoDigits(int value)
+{
+    const QChar pair[2] = {QLatin1Char(char('0' + value / 10)), QLatin1Char(char('0' + value % 10))};
+    return QString(pair, 2);
+}
+
+// Whole baht with "," between thousands, a half rounded away from zero: FormatAmount's result
+// with separators and no decimals, without its text parsing (three amounts on every row).
+QString wholeBahtText(Money amount)
+{
+    const qint64 units = amount.units();
+    qint64 baht = ((units < 0 ? -units : units) + Money::Scale / 2) / Money::Scale;
+    char buffer[32];
+    int at = sizeof(buffer);
+    int digitsWritten = 0;
+    do {
+        if (digitsWritten > 0 && digitsWritten % 3 == 0)
+            buffer[--at] = ',';
+        buffer[--at] = char('0' + baht % 10);
+        baht /= 10;
+        ++digitsWritten;
+    } while (baht > 0);
+    if (units < 0 && !(digitsWritten == 1 && buffer[at] == '0'))
+        buffer[--at] = '-';
+    return QString::fromLatin1(buffer + at, qsizetype(sizeof(buffer)) - at);
+}
+
+QString momentText(const QVariant& value, ReportFormat format)
 {
     if (value.isNull())
         return {};
-    const QDateTime moment = fromDbMoment(value);
-    return moment.isValid() ? moment.toString(pattern) : QString();
+    const std::optional<Moment> m = readMoment(value.toString());
+    if (!m)
+        return {};
+    const QString time = twoDigits(m->hour) + QLatin1Char('.') + twoDigits(m->minute);
+    if (format == ReportFormat::Time)
+        return time;
+    const QString date = twoDigits(m->day) + QLatin1Char('/') + twoDigits(m->month) + QLatin1Char('/') +
+                         QStringLiteral("%1").arg(m->year, 4, 10, QLatin1Char('0'));
+    return format == ReportFormat::Date ? date : date + QLatin1Char(' ') + time;
 }
 
 } // namespace
@@ -23,16 +101,14 @@ QString FormatReportValue(const QVariant& value, ReportFormat format)
     case ReportFormat::RowNumber:
         return trimmedText(value);
     case ReportFormat::Date:
-        return momentText(value, QStringLiteral("dd/MM/yyyy"));
     case ReportFormat::DateTime:
-        return momentText(value, QStringLiteral("dd/MM/yyyy HH.mm"));
     case ReportFormat::Time:
-        return momentText(value, QStringLiteral("HH.mm"));
+        return momentText(value, format);
     case ReportFormat::Amount:
-        return FormatAmount(Money::fromVariant(value), true, 0);
+        return wholeBahtText(Money::fromVariant(value));
     case ReportFormat::AmountBlank: {
         // Rounded first: an amount under half a baht prints nothing, as a zero does.
-        const QString text = FormatAmount(Money::fromVariant(value), true, 0);
+        const QString text = wholeBahtText(Money::fromVariant(value));
         return text == QLatin1String("0") ? QString() : text;
     }
     }

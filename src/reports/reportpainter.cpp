@@ -60,26 +60,54 @@ QFont ReportFontFor(ReportFont font)
     result.setBold(spec.bold);
     // Metrics at the twip scale, not hinted to a screen's pixels, so every device lays out alike.
     result.setHintingPreference(QFont::PreferNoHinting);
+    result.setKerning(false);
     return result;
 }
 
-void PaintReportPage(QPainter& painter, const ReportPage& page, const ReportPaper& paper)
+namespace {
+
+struct Face
 {
-    struct Face
-    {
-        QFont font;
-        QFontMetricsF metrics;
-    };
-    static const QList<Face> faces = [] {
-        QList<Face> table;
+    QFont font;
+    QFontMetricsF metrics;
+    double ascii[128]; // advance of each ASCII character
+};
+
+const QList<Face>& faces()
+{
+    static const QList<Face> table = [] {
+        QList<Face> list;
         for (ReportFont f : {ReportFont::CafeName, ReportFont::Title, ReportFont::Heading, ReportFont::Detail,
                              ReportFont::PageFooter, ReportFont::Total}) {
             const QFont font = ReportFontFor(f);
-            table.append(Face{font, QFontMetricsF(font)});
+            Face face{font, QFontMetricsF(font), {}};
+            for (int c = 0; c < 128; ++c)
+                face.ascii[c] = face.metrics.horizontalAdvance(QChar(c));
+            list.append(face);
         }
-        return table;
+        return list;
     }();
+    return table;
+}
 
+// Most texts of a listing are digits and punctuation: without kerning their width is the sum of
+// their advances, which spares a second shaping of every number placed by its right edge.
+double textWidth(const Face& face, const QString& text)
+{
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 128)
+            return face.metrics.horizontalAdvance(text);
+        width += face.ascii[c.unicode()];
+    }
+    return width;
+}
+
+} // namespace
+
+void PaintReportPage(QPainter& painter, const ReportPage& page, const ReportPaper& paper)
+{
+    const QList<Face>& table = faces();
     painter.save();
     painter.translate(paper.leftMargin, paper.topMargin);
     painter.setPen(QPen(Qt::black, RuleWidth));
@@ -91,23 +119,29 @@ void PaintReportPage(QPainter& painter, const ReportPage& page, const ReportPape
         }
         if (item.text.isEmpty())
             continue;
-        const Face& face = faces.at(int(item.font));
+        const Face& face = table.at(int(item.font));
         if (int(item.font) != currentFont) {
             currentFont = int(item.font);
             painter.setFont(face.font);
         }
-        // The lines of a Thai face are taller than the boxes: marks above and below must not be cut.
-        const int flags = int(item.alignment) | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
-        // A text box cuts off a name that runs into the next column. Numbers, which are centred or
-        // right-aligned, are never cut: a shortened amount would read as a wrong one.
-        if ((item.alignment & Qt::AlignLeft) && face.metrics.horizontalAdvance(item.text) > item.box.width()) {
+        // Placed by hand on the baseline, centred on the box's height: the lines of a Thai face are
+        // taller than the boxes, and their marks above and below must not be cut.
+        const QRect& box = item.box;
+        const double baseline =
+            box.top() + (box.height() - face.metrics.ascent() - face.metrics.descent()) / 2 + face.metrics.ascent();
+        double x = box.left();
+        double width = -1;
+        if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+            width = textWidth(face, item.text);
+            x += item.alignment & Qt::AlignRight ? box.width() - width : (box.width() - width) / 2;
+        }
+        if (item.clipped && (width >= 0 ? width : textWidth(face, item.text)) > box.width()) {
             painter.save();
-            painter.setClipRect(QRect(item.box.left(), item.box.top() - item.box.height(), item.box.width(),
-                                      3 * item.box.height()));
-            painter.drawText(item.box, flags, item.text);
+            painter.setClipRect(QRect(box.left(), box.top() - box.height(), box.width(), 3 * box.height()));
+            painter.drawText(QPointF(x, baseline), item.text);
             painter.restore();
         } else {
-            painter.drawText(item.box, flags, item.text);
+            painter.drawText(QPointF(x, baseline), item.text);
         }
     }
     painter.restore();

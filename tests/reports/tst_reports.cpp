@@ -148,12 +148,21 @@ void TestReports::valueFormats_data()
     QTest::newRow("time of day, 24-hour") << QVariant(QStringLiteral("2005-09-21 09:40:00")) << ReportFormat::Time
                                           << QStringLiteral("09.40");
     QTest::newRow("no moment") << QVariant() << ReportFormat::DateTime << QString();
+    QTest::newRow("a date alone is midnight") << QVariant(QStringLiteral("2005-09-21")) << ReportFormat::DateTime
+                                              << QStringLiteral("21/09/2005 00.00");
+    QTest::newRow("no such day") << QVariant(QStringLiteral("2005-02-30 10:00:00")) << ReportFormat::Date << QString();
+    QTest::newRow("no such hour") << QVariant(QStringLiteral("2005-09-21 24:00:00")) << ReportFormat::Time << QString();
+    QTest::newRow("not a moment") << QVariant(QStringLiteral("21/09/2005")) << ReportFormat::Date << QString();
     QTest::newRow("amount 0 shows 0") << QVariant(0) << ReportFormat::Amount << QStringLiteral("0");
     QTest::newRow("amount grouped") << QVariant(1234567) << ReportFormat::Amount << QStringLiteral("1,234,567");
     QTest::newRow("amount half rounds up") << QVariant(12.5) << ReportFormat::Amount << QStringLiteral("13");
     QTest::newRow("amount as decimal text") << QVariant(QStringLiteral("1234.4")) << ReportFormat::Amount
                                             << QStringLiteral("1,234");
     QTest::newRow("negative amount") << QVariant(-1500) << ReportFormat::Amount << QStringLiteral("-1,500");
+    QTest::newRow("negative half rounds away") << QVariant(-12.5) << ReportFormat::Amount << QStringLiteral("-13");
+    QTest::newRow("rounding carries a group") << QVariant(999999.5) << ReportFormat::Amount
+                                              << QStringLiteral("1,000,000");
+    QTest::newRow("tiny negative is 0") << QVariant(-0.4) << ReportFormat::Amount << QStringLiteral("0");
     QTest::newRow("blank format: 0 shows nothing") << QVariant(0) << ReportFormat::AmountBlank << QString();
     QTest::newRow("blank format: under half a baht") << QVariant(0.4) << ReportFormat::AmountBlank << QString();
     QTest::newRow("blank format: a value") << QVariant(2500) << ReportFormat::AmountBlank << QStringLiteral("2,500");

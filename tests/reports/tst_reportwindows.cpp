@@ -1,0 +1,327 @@
+#include "app/frmrent.h"
+#include "app/stations.h"
+#include "common/formatting.h"
+#include "data/database.h"
+#include "data/dbvalues.h"
+#include "reports/frmreport.h"
+#include "reports/reportpageview.h"
+#include "reports/reportpreview.h"
+#include "support/fakeclock.h"
+#include "support/scriptedmessages.h"
+#include "support/testdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(ReportKind)
+
+namespace {
+
+const QDateTime Now(QDate(2005, 9, 21), QTime(14, 0));
+
+// Paid rentals of 21/09/2005, one a minute from 09:00.
+void addRentals(int n)
+{
+    Transaction transaction;
+    for (int i = 0; i < n; ++i) {
+        const QDateTime in = Now.addSecs(-5 * 3600 + 60 * i);
+        const QDateTime out = in.addSecs(1800);
+        ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                                  " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                                  " Values (?, ?, '', ?, '01', ?, ?, 30, 10, 0, 10)"),
+                   {QStringLiteral("2005%1").arg(i + 1, 7, 10, QLatin1Char('0')), DateToCode(out.date()),
+                    QStringLiteral("ลูกค้า %1").arg(i), toDbMoment(in), toDbMoment(out)});
+    }
+    transaction.commit();
+}
+
+QAction* action(QToolBar* bar, const QString& key)
+{
+    for (QAction* a : bar->actions()) {
+        if (a->objectName() == key)
+            return a;
+    }
+    return nullptr;
+}
+
+// What the Report command handed over for previewing.
+struct Previewed
+{
+    QString layout;
+    QString title;
+    QString cafeName;
+    int rows = 0;
+};
+
+} // namespace
+
+class TestReportWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void reportWindowOpensOnTodayWithOptionOne();
+    void reportCommandRunsTheChosenReport_data();
+    void reportCommandRunsTheChosenReport();
+    void escapeAndCancelCloseTheWindow();
+    void mainWindowReportButtonOpensTheWindow();
+    void reportShowsAModalPreviewOfTheFirstPage();
+
+    void previewPaintsOnlyThePageInView();
+    void previewZooms();
+    void previewSavesPdfAndCsv();
+
+private:
+    std::optional<TestDatabase> m_db;
+    std::optional<FakeClock> m_clock;
+    std::optional<ScriptedMessages> m_messages;
+};
+
+void TestReportWindows::init()
+{
+    m_db.emplace();
+    m_clock.emplace(Now);
+    m_messages.emplace();
+    gCafeName = QStringLiteral("ร้านทดสอบ");
+}
+
+void TestReportWindows::cleanup()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    m_messages.reset();
+    m_clock.reset();
+    m_db.reset();
+}
+
+void TestReportWindows::reportWindowOpensOnTodayWithOptionOne()
+{
+    FrmReport window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("รายงาน"));
+    QCOMPARE(window.dtpDate1()->date(), Now.date());
+    QCOMPARE(window.dtpDate2()->date(), Now.date());
+    QCOMPARE(window.selectedOption(), 0);
+
+    const QList<QRadioButton*> options = window.findChildren<QRadioButton*>(QStringLiteral("Option1"));
+    QStringList captions;
+    for (QRadioButton* option : options)
+        captions << option->text();
+    QCOMPARE(captions, (QStringList{QStringLiteral("1. รายงานค่าเช่าเครื่อง เรียงตามเวลาเข้า"),
+                                    QStringLiteral("2. รายงานค่าเช่าเครื่อง เรียงตามเวลาออก"),
+                                    QStringLiteral("3. สรุปรายได้"), QStringLiteral("4. รายงานการยกเลิกรายการเช่า")}));
+    // One group: choosing another option clears the first.
+    window.option1(2)->click();
+    QVERIFY(!options.at(0)->isChecked());
+    QCOMPARE(window.selectedOption(), 2);
+
+    QAction* report = action(window.toolbar(), QStringLiteral("Report"));
+    QAction* cancel = action(window.toolbar(), QStringLiteral("Cancel"));
+    QVERIFY(report && cancel);
+    QCOMPARE(report->text(), QStringLiteral("รายงาน"));
+    QCOMPARE(report->toolTip(), QStringLiteral("รายงานประจำวัน"));
+    QCOMPARE(cancel->text(), QStringLiteral(" ยกเลิก  "));
+    QCOMPARE(cancel->toolTip(), QStringLiteral("ยกเลิกการใช้งาน"));
+}
+
+void TestReportWindows::reportCommandRunsTheChosenReport_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("rows");
+    const QDate day(2005, 9, 21);
+    QTest::newRow("1 on one day") << 0 << day << day << QStringLiteral("rep0001")
+                                  << QStringLiteral("รายงานค่าเช่าเครื่อง  ประจำวันที่ 21/09/2548  (จัดเรียงตามเวลาที่เข้า)") << 3;
+    QTest::newRow("2, range given backwards")
+        << 1 << QDate(2005, 9, 25) << QDate(2005, 9, 20) << QStringLiteral("rep0001")
+        << QStringLiteral("รายงานค่าเช่าเครื่อง  ระหว่างวันที่ 20/09/2548  ถึง  วันที่ 25/09/2548  (จัดเรียงตามเวลาที่ออก)")
+        << 3;
+    QTest::newRow("3") << 2 << day << day << QStringLiteral("rep0003")
+                       << QStringLiteral("รายงานสรุปรายได้  ประจำวันที่ 21/09/2548") << 1;
+    QTest::newRow("4, nothing cancelled") << 3 << day << day << QStringLiteral("rep0002")
+                                          << QStringLiteral("รายงานการลบรายการประจำวันที่ 21/09/2548") << 0;
+}
+
+void TestReportWindows::reportCommandRunsTheChosenReport()
+{
+    QFETCH(int, option);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, layout);
+    QFETCH(QString, title);
+    QFETCH(int, rows);
+    addRentals(3);
+    FrmReport window;
+    std::optional<Previewed> previewed;
+    window.setPreviewHandler([&](ReportDocument& document) {
+        // The pickers already show the range the report uses.
+        QVERIFY(window.dtpDate1()->date() <= window.dtpDate2()->date());
+        previewed = Previewed{document.layout().name, document.title(), document.cafeName(), document.rowCount()};
+    });
+    window.dtpDate1()->setDate(from);
+    window.dtpDate2()->setDate(to);
+    window.option1(option)->click();
+    action(window.toolbar(), QStringLiteral("Report"))->trigger();
+
+    QVERIFY(previewed);
+    QCOMPARE(previewed->layout, layout);
+    QCOMPARE(previewed->title, title);
+    QCOMPARE(previewed->cafeName, QStringLiteral("ร้านทดสอบ"));
+    QCOMPARE(previewed->rows, rows);
+    QCOMPARE(window.dtpDate1()->date(), std::min(from, to));
+    QCOMPARE(window.dtpDate2()->date(), std::max(from, to));
+}
+
+void TestReportWindows::escapeAndCancelCloseTheWindow()
+{
+    for (bool escape : {true, false}) {
+        FrmReport window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (escape)
+            QTest::keyClick(window.dtpDate1(), Qt::Key_Escape);
+        else
+            action(window.toolbar(), QStringLiteral("Cancel"))->trigger();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+    }
+}
+
+void TestReportWindows::mainWindowReportButtonOpensTheWindow()
+{
+    FrmRent main;
+    QString opened;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* window = qobject_cast<FrmReport*>(modal)) {
+            opened = window->objectName();
+            window->reject();
+        }
+    });
+    main.menuClick(QStringLiteral("Report"));
+    QCOMPARE(opened, QStringLiteral("FrmReport"));
+}
+
+void TestReportWindows::reportShowsAModalPreviewOfTheFirstPage()
+{
+    addRentals(40);
+    FrmReport window;
+    QStringList seen;
+    QTimer::singleShot(0, this, [&] {
+        auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        seen << preview->shownPage().find(QStringLiteral("lblTitle"))->text
+             << preview->shownPage().find(QStringLiteral("lblPage"))->text;
+        QTest::keyClick(preview, Qt::Key_PageDown);
+        seen << preview->shownPage().find(QStringLiteral("lblPage"))->text;
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    action(window.toolbar(), QStringLiteral("Report"))->trigger();
+    QCOMPARE(seen, (QStringList{QStringLiteral("รายงานค่าเช่าเครื่อง  ประจำวันที่ 21/09/2548  (จัดเรียงตามเวลาที่เข้า)"),
+                                QStringLiteral("หน้า 1/2"), QStringLiteral("หน้า 2/2")}));
+    // Back in the report window, which can run another report.
+    QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &window);
+}
+
+void TestReportWindows::previewPaintsOnlyThePageInView()
+{
+    addRentals(100);
+    auto document = OpenReport(ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    auto& source = dynamic_cast<ListingRowSource&>(document->source());
+    ReportPreview preview(*document);
+    QSignalSpy painted(&preview, &ReportPreview::pagePainted);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QTRY_VERIFY(!painted.isEmpty());
+    QVERIFY(!source.keysLoaded());
+    auto* number = preview.findChild<QSpinBox*>(QStringLiteral("PageNumber"));
+    QCOMPARE(number->value(), 1);
+    QCOMPARE(number->maximum(), 3);
+    QVERIFY(!action(preview.toolbar(), QStringLiteral("Previous"))->isEnabled());
+
+    action(preview.toolbar(), QStringLiteral("Last"))->trigger();
+    QTRY_COMPARE(painted.last().at(0).toInt(), 2);
+    QCOMPARE(number->value(), 3);
+    QVERIFY(!action(preview.toolbar(), QStringLiteral("Next"))->isEnabled());
+    QCOMPARE(preview.shownPage().texts(QStringLiteral("txtRecNo")).first(), QStringLiteral("77"));
+
+    number->setValue(2);
+    QTRY_COMPARE(painted.last().at(0).toInt(), 1);
+    QSet<int> pages;
+    for (const QList<QVariant>& signal : painted)
+        pages.insert(signal.at(0).toInt());
+    QCOMPARE(pages, (QSet<int>{0, 1, 2}));
+    preview.close();
+}
+
+void TestReportWindows::previewZooms()
+{
+    auto document = OpenReport(ReportKind::IncomeSummary, Now.date(), Now.date(), gCafeName, Now.date());
+    ReportPreview preview(*document);
+    auto* view = preview.findChild<ReportPageView*>();
+    QVERIFY(view);
+    const QSize full = view->size();
+    preview.findChild<QComboBox*>(QStringLiteral("Zoom"))->setCurrentText(QStringLiteral("50%"));
+    QCOMPARE(preview.zoom(), 0.5);
+    QVERIFY(qAbs(view->width() * 2 - full.width()) <= 1);
+    QVERIFY(qAbs(view->height() * 2 - full.height()) <= 1);
+    // An A4 sheet keeps its shape.
+    QVERIFY(qAbs(double(full.height()) / full.width() - 16838.0 / 11906.0) < 0.01);
+}
+
+void TestReportWindows::previewSavesPdfAndCsv()
+{
+    addRentals(3);
+    auto document = OpenReport(ReportKind::RentalsByTimeOut, Now.date(), Now.date(), gCafeName, Now.date());
+    ReportPreview preview(*document);
+    QString chosen = m_db->folder() + QStringLiteral("/september");
+    QStringList suggestions;
+    preview.setFileChooser([&](const QString&, const QString& suggested, const QString&) {
+        suggestions << suggested;
+        return chosen;
+    });
+
+    action(preview.toolbar(), QStringLiteral("Pdf"))->trigger();
+    QFile pdf(chosen + QStringLiteral(".pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    action(preview.toolbar(), QStringLiteral("Csv"))->trigger();
+    QFile csv(chosen + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll().count("\r\n"), 4);
+    QCOMPARE(m_messages->infos().size(), 2);
+    QVERIFY(m_messages->infos().at(0).contains(QStringLiteral("september.pdf")));
+    QVERIFY(suggestions.at(0).endsWith(QStringLiteral("rep0001-20050921.pdf")));
+
+    // A folder that is not there: the operator is told, nothing is claimed saved.
+    chosen = m_db->folder() + QStringLiteral("/missing/report");
+    action(preview.toolbar(), QStringLiteral("Pdf"))->trigger();
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().at(0).contains(QStringLiteral("report.pdf")));
+    QCOMPARE(m_messages->infos().size(), 2);
+
+    // Choosing no file does nothing.
+    chosen.clear();
+    action(preview.toolbar(), QStringLiteral("Csv"))->trigger();
+    QCOMPARE(m_messages->records().size(), 3);
+}
+
+QTEST_MAIN(TestReportWindows)
+#include "tst_reportwindows.moc"
