@@ -192,6 +192,9 @@ void FrmRent::showStationBoard(const StationBoardData& data)
 {
     m_board->removeRows(0, m_board->rowCount());
     m_toolbar1->clear();
+    // The new board stands in station order: the next header click sorts afresh.
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
     const int buttons = Stations::buttonCount(data.stationCount);
     for (int i = 1; i <= buttons; ++i) {
         const QString key = Stations::key(i);
@@ -263,8 +266,8 @@ void FrmRent::ChangeListviewColor(const QString& key, int color)
     const QBrush brush(toColor(color));
     for (int column = 0; column < ColumnCount; ++column)
         m_board->item(row, column)->setForeground(brush);
-    // Shown at once, also in the middle of a longer command.
-    m_listView1->viewport()->update();
+    // Painted at once, also in the middle of a longer command (the alert that follows a red row).
+    m_listView1->viewport()->repaint();
 }
 
 void FrmRent::SetCommandButtons(bool newOn, bool changeOn, bool deleteOn, bool cancelOn, bool payOn, bool historyOn)

@@ -215,6 +215,12 @@ void TestFrmRent::headerClickSortsAlternately()
     QCOMPARE(window.board()->item(0, FrmRent::ColStation)->text(), QStringLiteral("com-03"));
     // Rows keep their keys wherever they go.
     QCOMPARE(window.cellText(QStringLiteral("COM02"), FrmRent::ColName), QStringLiteral("Alpha"));
+
+    // A rebuilt board is in station order again, and the next click sorts it afresh.
+    window.RebuildStationBoard();
+    QCOMPARE(window.board()->item(0, FrmRent::ColStation)->text(), QStringLiteral("com-01"));
+    clickHeader(FrmRent::ColName);
+    QCOMPARE(firstName(), QStringLiteral("Alpha"));
     window.close();
 }
 
