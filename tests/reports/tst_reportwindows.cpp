@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "reports/frmreport.h"
+#include "reports/reportpainter.h"
 #include "reports/reportpageview.h"
 #include "reports/reportpreview.h"
 #include "support/fakeclock.h"
@@ -15,6 +16,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -84,6 +90,7 @@ private slots:
     void previewPaintsOnlyThePageInView();
     void previewZooms();
     void previewSavesPdfAndCsv();
+    void printerGetsThePagesAskedFor();
 
 private:
     std::optional<TestDatabase> m_db;
@@ -321,6 +328,51 @@ void TestReportWindows::previewSavesPdfAndCsv()
     chosen.clear();
     action(preview.toolbar(), QStringLiteral("Csv"))->trigger();
     QCOMPARE(m_messages->records().size(), 3);
+}
+
+void TestReportWindows::printerGetsThePagesAskedFor()
+{
+    addRentals(100);
+    auto document = OpenReport(ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    QCOMPARE(document->pageCount(), 3);
+    // The printer as the preview sets it up, printing into a file instead of a print queue.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = m_db->folder() + QStringLiteral("/printed.pdf");
+    printer.setOutputFileName(path);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setFullPage(true);
+    QList<int> done;
+    QCOMPARE(PaintReportPages(*document, printer, 1, 2, [&](int page, int total) {
+                 done << page << total;
+                 return true;
+             }),
+             ReportOutput::Done);
+    QCOMPARE(done, (QList<int>{1, 2, 2, 2}));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0)
+        QSKIP("pdfinfo (poppler-utils) is not installed");
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+
+    // Scaled to the printer's resolution from the sheet's corner: the print date ends at the right
+    // edge of its box, (628 + 8820 + 1620) twips = 553.4 pt, at the foot of the page.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>21/09/2548<"));
+    auto matches = word.globalMatch(QString::fromUtf8(text.readAllStandardOutput()));
+    double xMax = 0;
+    double yMin = 0;
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        if (match.captured(2).toDouble() > yMin) {
+            yMin = match.captured(2).toDouble();
+            xMax = match.captured(3).toDouble();
+        }
+    }
+    QVERIFY2(qAbs(xMax - 553.4) < 1.0, qPrintable(QString::number(xMax)));
+    QVERIFY2(yMin > 780 && yMin < 820, qPrintable(QString::number(yMin)));
 }
 
 QTEST_MAIN(TestReportWindows)
