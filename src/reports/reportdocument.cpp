@@ -2,6 +2,8 @@
 
 #include "common/formatting.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int HeadingTop = 975;

@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QAction* addCommand(QToolBar* bar, const QString& key, const QIcon& icon, const QString& caption,
