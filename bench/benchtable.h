@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 // Collects the time of each run of a step and prints, after the Google Benchmark table, the median
 // of each step beside its floor (the same work with bare SQLite or bare Qt) and their ratio.
@@ -33,8 +34,8 @@ public:
             if (row.name == name)
                 return row;
         }
-        m_rows.append({name, {}, {}, 0, 0});
-        return m_rows.last();
+        m_rows.push_back({name, {}, {}, 0, 0});
+        return m_rows.back();
     }
 
     static double median(QList<double> values)
@@ -63,7 +64,7 @@ public:
     }
 
 private:
-    QList<Row> m_rows;
+    std::deque<Row> m_rows; // a row handed out stays where it is while others are added
 };
 
 // Milliseconds since the timer started, as a double.

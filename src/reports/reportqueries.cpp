@@ -1,7 +1,7 @@
 #include "reports/reportqueries.h"
 
 #include "common/formatting.h"
-#include "reports/aggregatequery.h"
+#include "data/database.h"
 
 #include <QSqlQuery>
 
@@ -39,7 +39,7 @@ ListingStatements cancelledStatements(const QVariantList& range)
 // One row per day of payment with the day's latest check-out and sums, in date order.
 std::unique_ptr<ReportRowSource> incomeSummaryRows(const QVariantList& range, const ReportLayout& layout)
 {
-    QSqlQuery query = OpenAggregate(
+    QSqlQuery query = OpenRecordset(
         QStringLiteral("Select StmDate, Max(StmTimeOut) As MaxOfStmTimeOut, Sum(StmAmt) As SumOfStmAmt,"
                        " Sum(StmDiscAmt) As SumOfStmDiscAmt, Sum(StmNetAmt) As SumOfStmNetAmt"
                        " From Statement Where StmDate Between ? And ? Group By StmDate Order By StmDate"),

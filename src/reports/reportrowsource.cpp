@@ -1,7 +1,6 @@
 #include "reports/reportrowsource.h"
 
 #include "data/database.h"
-#include "reports/aggregatequery.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -97,7 +96,7 @@ std::unique_ptr<ReportRowCursor> MemoryRowSource::cursor(int first)
 ListingRowSource::ListingRowSource(ListingStatements statements, QStringList fields)
     : m_statements(std::move(statements)), m_fields(std::move(fields))
 {
-    QSqlQuery summary = OpenAggregate(m_statements.summary, m_statements.values);
+    QSqlQuery summary = OpenRecordset(m_statements.summary, m_statements.values);
     if (summary.next()) {
         m_rowCount = summary.value(0).toInt();
         for (int i = 1; i < summary.record().count(); ++i)
