@@ -8,8 +8,8 @@
 #include "common/clock.h"
 #include "common/formatting.h"
 #include "common/messages.h"
-#include "common/twips.h"
 #include "common/windowkeys.h"
+#include "common/windowparts.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -47,16 +47,6 @@ int fromColor(const QColor& color)
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
-QAction* addCommand(QToolBar* bar, const QString& key, const QString& caption, const QString& icon,
-                    const QString& toolTip = QString())
-{
-    QAction* action = bar->addAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), caption);
-    action->setObjectName(key);
-    if (!toolTip.isEmpty())
-        action->setToolTip(toolTip);
-    return action;
-}
-
 } // namespace
 
 FrmRent::FrmRent(QWidget* parent)
@@ -67,8 +57,6 @@ FrmRent::FrmRent(QWidget* parent)
       }),
       m_beep([] { QApplication::beep(); })
 {
-    // The icons live in the static ui library, whose resources are not registered on their own.
-    Q_INIT_RESOURCE(brimvale);
     setObjectName(QStringLiteral("FrmRent"));
     buildWindow();
 }
@@ -80,43 +68,37 @@ void FrmRent::buildWindow()
     setWindowTitle(ApplicationTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/brimvale.svg")));
 
-    m_toolbar2 = addToolBar(QStringLiteral("Toolbar2"));
-    m_toolbar2->setObjectName(QStringLiteral("Toolbar2"));
-    m_toolbar2->setMovable(false);
-    m_toolbar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    addCommand(m_toolbar2, QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("setup"),
-               QStringLiteral("กำหนดค่าเริ่มต้น"));
-    QAction* member = addCommand(m_toolbar2, QStringLiteral("Member"), QStringLiteral("สมาชิก"),
-                                 QStringLiteral("member"), QStringLiteral("กำหนดรหัสสมาชิก"));
+    m_toolbar2 = makeCommandBar(
+        QStringLiteral("Toolbar2"),
+        {{QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("กำหนดค่าเริ่มต้น"), QStringLiteral("setup")},
+         {QStringLiteral("Member"), QStringLiteral("สมาชิก"), QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
+         {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
+         {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+         {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
+        this);
+    addToolBar(m_toolbar2);
     auto* memberMenu = new QMenu(this);
     QAction* memberType = memberMenu->addAction(QStringLiteral("ประเภทสมาชิก"));
     memberType->setObjectName(QStringLiteral("MemberType"));
+    QAction* member = m_toolbar2->findChild<QAction*>(QStringLiteral("Member"));
     member->setMenu(memberMenu);
     if (auto* button = qobject_cast<QToolButton*>(m_toolbar2->widgetForAction(member)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
-    addCommand(m_toolbar2, QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("find"),
-               QStringLiteral("ค้นหารหัสสมาชิก"));
-    addCommand(m_toolbar2, QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("report"),
-               QStringLiteral("รายงานประจำวัน"));
-    addCommand(m_toolbar2, QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("exit"),
-               QStringLiteral("ออกจากโปรแกรม"));
     connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { menuClick(action->objectName()); });
     connect(memberType, &QAction::triggered, this, [this] { menuClick(QStringLiteral("MemberType")); });
 
     addToolBarBreak();
-    m_toolbar3 = addToolBar(QStringLiteral("Toolbar3"));
-    m_toolbar3->setObjectName(QStringLiteral("Toolbar3"));
-    m_toolbar3->setMovable(false);
-    m_toolbar3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addCommand(m_toolbar3, QStringLiteral("Pay"), QStringLiteral("ชำระเงิน"), QStringLiteral("pay"));
-    addCommand(m_toolbar3, QStringLiteral("New"), QStringLiteral("เพิ่ม"), QStringLiteral("new"));
-    addCommand(m_toolbar3, QStringLiteral("Change"), QStringLiteral("เปลี่ยน"), QStringLiteral("change"));
-    addCommand(m_toolbar3, QStringLiteral("Delete"), QStringLiteral("ลบ"), QStringLiteral("delete"));
-    addCommand(m_toolbar3, QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("cancel"));
-    addCommand(m_toolbar3, QStringLiteral("History"), QStringLiteral("ประวัติ"), QStringLiteral("history"),
-               QStringLiteral("ประวัติการใช้เช่าเครื่อง"));
-    addCommand(m_toolbar3, QStringLiteral("Exit"), QStringLiteral("Exit"), QStringLiteral("exit"),
-               QStringLiteral("ออกจากโปรแกรม"));
+    m_toolbar3 = makeCommandBar(
+        QStringLiteral("Toolbar3"),
+        {{QStringLiteral("Pay"), QStringLiteral("ชำระเงิน"), {}, QStringLiteral("pay")},
+         {QStringLiteral("New"), QStringLiteral("เพิ่ม"), {}, QStringLiteral("new")},
+         {QStringLiteral("Change"), QStringLiteral("เปลี่ยน"), {}, QStringLiteral("change")},
+         {QStringLiteral("Delete"), QStringLiteral("ลบ"), {}, QStringLiteral("delete")},
+         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), {}, QStringLiteral("cancel")},
+         {QStringLiteral("History"), QStringLiteral("ประวัติ"), QStringLiteral("ประวัติการใช้เช่าเครื่อง"), QStringLiteral("history")},
+         {QStringLiteral("Exit"), QStringLiteral("Exit"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
+        this, Qt::ToolButtonTextBesideIcon);
+    addToolBar(m_toolbar3);
     connect(m_toolbar3, &QToolBar::actionTriggered, this, [this](QAction* action) { commandClick(action->objectName()); });
 
     auto* central = new QWidget(this);
@@ -132,19 +114,9 @@ void FrmRent::buildWindow()
     m_listView1 = new QTreeView(m_picture1);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
     m_listView1->setModel(m_board);
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setItemsExpandable(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpReportList(m_listView1, {800, 700, 2900, 1800, 700});
     m_listView1->header()->setSectionsClickable(true);
     m_listView1->header()->setSortIndicatorShown(false);
-    m_listView1->header()->setStretchLastSection(false);
-    const int widths[ColumnCount] = {800, 700, 2900, 1800, 700};
-    for (int column = 0; column < ColumnCount; ++column)
-        m_listView1->setColumnWidth(column, twipsToPixels(widths[column], m_listView1));
     for (int column : {int(ColCode), int(ColTimeIn), int(ColHours)})
         m_board->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignCenter);
     m_listView1->installEventFilter(this);

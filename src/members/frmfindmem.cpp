@@ -1,6 +1,6 @@
 #include "members/frmfindmem.h"
 
-#include "common/twips.h"
+#include "common/windowparts.h"
 #include "members/members.h"
 #include "members/recordlistmodel.h"
 
@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +16,6 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-// Outside any namespace, as resource initialisation requires.
-static void initFindResources()
-{
-    Q_INIT_RESOURCE(brimvale);
-}
 
 namespace {
 
@@ -54,36 +47,18 @@ private:
 
 frmFindMem::frmFindMem(QWidget* parent) : QDialog(parent)
 {
-    initFindResources();
     setObjectName(QStringLiteral("frmFindMem"));
     setWindowTitle(QStringLiteral("ค้นหารหัสลูกค้า"));
 
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("ค้นหา"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(makeTitleLabel(QStringLiteral("ค้นหา"), QStringLiteral("lblTitle"), this));
 
-    m_toolbar1 = new QToolBar(QStringLiteral("Toolbar1"), this);
-    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const struct
-    {
-        QString key, caption, toolTip, icon;
-    } commands[] = {
-        {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหาข้อมูล"), QStringLiteral("find")},
-        {QStringLiteral("OK"), QStringLiteral("ตกลง"), QStringLiteral("ตกลง"), QStringLiteral("ok")},
-        {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")},
-    };
-    for (const auto& command : commands) {
-        QAction* action =
-            m_toolbar1->addAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)), command.caption);
-        action->setObjectName(command.key);
-        action->setToolTip(command.toolTip);
-    }
+    m_toolbar1 = makeCommandBar(
+        QStringLiteral("Toolbar1"),
+        {{QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหาข้อมูล"), QStringLiteral("find")},
+         {QStringLiteral("OK"), QStringLiteral("ตกลง"), QStringLiteral("ตกลง"), QStringLiteral("ok")},
+         {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")}},
+        this);
     connect(m_toolbar1, &QToolBar::actionTriggered, this, [this](QAction* action) { buttonClick(action->objectName()); });
     layout->addWidget(m_toolbar1);
 
@@ -105,17 +80,7 @@ frmFindMem::frmFindMem(QWidget* parent) : QDialog(parent)
     m_listView1 = new QTreeView(this);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
     m_listView1->setModel(m_results);
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setItemsExpandable(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->header()->setStretchLastSection(false);
-    m_listView1->setColumnWidth(0, twipsToPixels(1100, m_listView1));
-    m_listView1->setColumnWidth(1, twipsToPixels(4000, m_listView1));
-    m_listView1->setMinimumWidth(twipsToPixels(5100, m_listView1) + 24);
+    m_listView1->setMinimumWidth(setUpReportList(m_listView1, {1100, 4000}) + 24);
     connect(m_listView1, &QTreeView::doubleClicked, this, [this] { buttonClick(QStringLiteral("OK")); });
     layout->addWidget(m_listView1, 1);
 

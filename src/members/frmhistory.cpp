@@ -1,10 +1,8 @@
 #include "members/frmhistory.h"
 
 #include "app/usagehistory.h"
-#include "common/twips.h"
+#include "common/windowparts.h"
 
-#include <QAction>
-#include <QHeaderView>
 #include <QLabel>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -33,46 +31,29 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent)
     const QString title = QStringLiteral("ประวัติการใช้บริการ");
     setWindowTitle(title);
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* ok = toolbar->addAction(QIcon(QStringLiteral(":/icons/ok.svg")), QStringLiteral("ตกลง"));
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setToolTip(QStringLiteral("ตกลง"));
-    QAction* cancel = toolbar->addAction(QIcon(QStringLiteral(":/icons/cancel.svg")), QStringLiteral("  ยกเลิก  "));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setToolTip(QStringLiteral("ยกเลิก"));
+    QToolBar* toolbar = makeCommandBar(
+        QStringLiteral("Toolbar1"),
+        {{QStringLiteral("OK"), QStringLiteral("ตกลง"), QStringLiteral("ตกลง"), QStringLiteral("ok")},
+         {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")}},
+        this, Qt::ToolButtonTextBesideIcon);
     // OK has nothing to confirm in a list for reading: it closes like Cancel.
-    connect(ok, &QAction::triggered, this, &QDialog::reject);
-    connect(cancel, &QAction::triggered, this, &QDialog::reject);
+    connect(toolbar, &QToolBar::actionTriggered, this, &QDialog::reject);
 
-    auto* lblTitle = new QLabel(title, this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont big = lblTitle->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    lblTitle->setFont(big);
+    QLabel* lblTitle = makeTitleLabel(title, QStringLiteral("lblTitle"), this);
 
     m_listView1 = new QTreeWidget(this);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->header()->setStretchLastSection(false);
     m_listView1->setColumnCount(int(std::size(Columns)));
     QStringList headers;
-    for (const ColumnLayout& column : Columns)
+    QList<int> widths;
+    for (const ColumnLayout& column : Columns) {
         headers << QString::fromUtf8(column.header);
-    m_listView1->setHeaderLabels(headers);
-    int totalWidth = 0;
-    for (int i = 0; i < int(std::size(Columns)); ++i) {
-        const int width = twipsToPixels(Columns[i].twips, m_listView1);
-        m_listView1->setColumnWidth(i, width);
-        m_listView1->headerItem()->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
-        totalWidth += width;
+        widths << column.twips;
     }
+    m_listView1->setHeaderLabels(headers);
+    const int totalWidth = setUpReportList(m_listView1, widths);
+    for (int i = 0; i < int(std::size(Columns)); ++i)
+        m_listView1->headerItem()->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);

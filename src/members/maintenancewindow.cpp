@@ -1,27 +1,19 @@
 #include "members/maintenancewindow.h"
 
 #include "common/messages.h"
-#include "common/twips.h"
 #include "common/windowkeys.h"
+#include "common/windowparts.h"
 #include "members/recordlistmodel.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QHeaderView>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-// Outside any namespace, as resource initialisation requires.
-static void initResources()
-{
-    // The icons live in the static ui library, whose resources are not registered on their own.
-    Q_INIT_RESOURCE(brimvale);
-}
 
 QString MaintenanceWindow::deletePrompt(const QString& what)
 {
@@ -32,57 +24,31 @@ MaintenanceWindow::MaintenanceWindow(const QString& name, const QString& title, 
                                      const QList<Column>& columns, QWidget* parent)
     : QDialog(parent)
 {
-    initResources();
     setObjectName(name);
     setWindowTitle(title);
 
     auto* layout = new QVBoxLayout(this);
-    m_title = new QLabel(title, this);
-    m_title->setObjectName(QStringLiteral("lblTitle"));
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title = makeTitleLabel(title, QStringLiteral("lblTitle"), this);
     layout->addWidget(m_title);
 
-    m_toolbar = new QToolBar(QStringLiteral("Toolbar1"), this);
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    for (const Command& command : commands) {
-        QAction* action =
-            m_toolbar->addAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)), command.caption);
-        action->setObjectName(command.key);
-        action->setToolTip(command.toolTip);
-    }
+    m_toolbar = makeCommandBar(QStringLiteral("Toolbar1"), commands, this);
     connect(m_toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) { buttonClick(action->objectName()); });
     layout->addWidget(m_toolbar);
 
     m_stack = new QStackedWidget(this);
     QStringList headers;
     QList<Qt::Alignment> alignments;
+    QList<int> widths;
     for (const Column& column : columns) {
         headers << column.header;
         alignments << column.alignment;
+        widths << column.twips;
     }
     m_records = new RecordListModel(headers, alignments, this);
     m_list = new QTreeView(m_stack);
     m_list->setObjectName(QStringLiteral("ListView1"));
     m_list->setModel(m_records);
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->header()->setStretchLastSection(false);
-    int width = 0;
-    for (int c = 0; c < columns.size(); ++c) {
-        const int pixels = twipsToPixels(columns.at(c).twips, m_list);
-        m_list->setColumnWidth(c, pixels);
-        width += pixels;
-    }
-    m_list->setMinimumWidth(width + 24);
+    m_list->setMinimumWidth(setUpReportList(m_list, widths) + 24);
     connect(m_list, &QTreeView::doubleClicked, this, [this] { buttonClick(QStringLiteral("Edit")); });
     m_stack->addWidget(m_list);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/windowparts.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -26,13 +28,7 @@ class MaintenanceWindow : public QDialog
     Q_OBJECT
 public:
     enum Mode { Browsing = 0, Editing = 1, Entering = 2 };
-    struct Command
-    {
-        QString key;
-        QString caption;
-        QString toolTip;
-        QString icon;
-    };
+    using Command = ToolCommand;
     struct Column
     {
         QString header;

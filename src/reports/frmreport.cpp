@@ -3,6 +3,7 @@
 #include "app/stations.h"
 #include "common/clock.h"
 #include "common/windowkeys.h"
+#include "common/windowparts.h"
 #include "reports/reportpreview.h"
 
 #include <QAction>
@@ -33,30 +34,19 @@ QDateEdit* datePicker(const QString& name, QWidget* parent)
 
 FrmReport::FrmReport(QWidget* parent) : QDialog(parent)
 {
-    Q_INIT_RESOURCE(brimvale);
     setObjectName(QStringLiteral("FrmReport"));
     setWindowTitle(QStringLiteral("รายงาน"));
 
     auto* layout = new QVBoxLayout(this);
-    m_toolbar2 = new QToolBar(this);
-    m_toolbar2->setObjectName(QStringLiteral("Toolbar2"));
-    m_toolbar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction* report = m_toolbar2->addAction(QIcon(QStringLiteral(":/icons/report.svg")), QStringLiteral("รายงาน"));
-    report->setObjectName(QStringLiteral("Report"));
-    report->setToolTip(QStringLiteral("รายงานประจำวัน"));
-    QAction* cancel = m_toolbar2->addAction(QIcon(QStringLiteral(":/icons/cancel.svg")), QStringLiteral(" ยกเลิก  "));
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setToolTip(QStringLiteral("ยกเลิกการใช้งาน"));
+    m_toolbar2 = makeCommandBar(
+        QStringLiteral("Toolbar2"),
+        {{QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("ยกเลิกการใช้งาน"), QStringLiteral("cancel")}},
+        this, Qt::ToolButtonTextBesideIcon);
     connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { toolbarClick(action->objectName()); });
     layout->addWidget(m_toolbar2);
 
-    auto* heading = new QLabel(QStringLiteral("รายงาน"), this);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
-    heading->setFont(headingFont);
-    layout->addWidget(heading);
+    layout->addWidget(makeTitleLabel(QStringLiteral("รายงาน"), QStringLiteral("lblHeading"), this));
 
     auto* dates = new QFormLayout;
     m_dtpDate1 = datePicker(QStringLiteral("dtpDate1"), this);

@@ -5,6 +5,7 @@
 #include "common/fieldentry.h"
 #include "common/messages.h"
 #include "common/windowkeys.h"
+#include "common/windowparts.h"
 #include "setup/fullreset.h"
 #include "setup/shopsettings.h"
 
@@ -56,29 +57,16 @@ void frmSetup::buildWindow()
 {
     auto* layout = new QVBoxLayout(this);
 
-    m_toolbar1 = new QToolBar(this);
-    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const std::pair<const char*, const char*> commands[] = {{"Save", "save"}, {"Cancel", "cancel"}};
-    const QString captions[] = {QStringLiteral("บันทึก"), QStringLiteral(" ยกเลิก  ")};
-    const QString tips[] = {QStringLiteral("[F2] - บันทึกข้อมูล"), QStringLiteral("[ESC] - ยกเลิก")};
-    for (int i = 0; i < 2; ++i) {
-        QAction* action = m_toolbar1->addAction(
-            QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(commands[i].second))), captions[i]);
-        action->setObjectName(QLatin1String(commands[i].first));
-        action->setToolTip(tips[i]);
-    }
+    m_toolbar1 = makeCommandBar(
+        QStringLiteral("Toolbar1"),
+        {{QStringLiteral("Save"), QStringLiteral("บันทึก"), QStringLiteral("[F2] - บันทึกข้อมูล"), QStringLiteral("save")},
+         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("[ESC] - ยกเลิก"), QStringLiteral("cancel")}},
+        this, Qt::ToolButtonTextBesideIcon);
     connect(m_toolbar1, &QToolBar::actionTriggered, this,
             [this](QAction* action) { toolbarClick(action->objectName()); });
     layout->addWidget(m_toolbar1);
 
-    auto* heading = new QLabel(QStringLiteral("ค่าเริ่มต้น"), this);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
-    heading->setFont(headingFont);
-    layout->addWidget(heading);
+    layout->addWidget(makeTitleLabel(QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("lblHeading"), this));
 
     auto* grid = new QGridLayout;
     m_txtCafe = addField(grid, 0, QStringLiteral("txtCafe"), QStringLiteral("ชื่อร้าน :"), QString(), 100,
