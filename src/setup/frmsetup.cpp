@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
