@@ -17,30 +17,6 @@ qint64 minutesUsed(const QDateTime& checkIn, const QDateTime& moment)
     return checkIn.isValid() && moment.isValid() ? MinutesElapsed(checkIn, moment) : 0;
 }
 
-// A stored "yyyy-MM-dd HH:mm:ss" moment read straight from its digits. The minute check reads every
-// running rental each minute, and the general date parser costs more than all the rest of it.
-std::optional<QDateTime> storedMoment(const QString& text)
-{
-    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
-        text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
-        return std::nullopt;
-    const auto number = [&text](int from, int length) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i) {
-            const int digit = text.at(i).digitValue();
-            if (digit < 0)
-                return -1;
-            value = value * 10 + digit;
-        }
-        return value;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
-}
-
 // The station's running rental, valued at `at` with the given rates; nothing when there is no row.
 std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at)
 {
@@ -161,9 +137,7 @@ QList<DueStation> StationsDue(const QDateTime& now)
     while (rows.next()) {
         DueStation station;
         station.timeLock = rows.value(4).toInt();
-        const QVariant checkIn = rows.value(3);
-        const std::optional<QDateTime> moment = storedMoment(checkIn.toString());
-        station.checkIn = moment ? *moment : fromDbMoment(checkIn);
+        station.checkIn = fromDbMoment(rows.value(3));
         if (station.timeLock <= 0 || minutesUsed(station.checkIn, now) < station.timeLock)
             continue;
         station.comId = rows.value(0).toString();

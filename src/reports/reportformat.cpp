@@ -9,47 +9,6 @@
 
 namespace {
 
-int digits(QStringView text, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// A stored moment "yyyy-MM-dd HH:mm:ss" (or a date alone) read straight from its text: a listing
-// formats hundreds of thousands of them, and a trip through QDateTime costs a time-zone lookup each.
-struct Moment
-{
-    int year = -1;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-};
-
-std::optional<Moment> readMoment(QStringView text)
-{
-    text = text.trimmed();
-    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
-        return std::nullopt;
-    Moment m{digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2), 0, 0};
-    if (text.size() >= 16 && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':')) {
-        m.hour = digits(text, 11, 2);
-        m.minute = digits(text, 14, 2);
-    } else if (text.size() != 10) {
-        return std::nullopt;
-    }
-    if (m.year < 0 || !QDate::isValid(m.year, m.month, m.day) || m.hour < 0 || m.hour > 23 || m.minute < 0 ||
-        m.minute > 59)
-        return std::nullopt;
-    return m;
-}
-
 QString twoDigits(int value)
 {
     const QChar pair[2] = {QLatin1Char(char('0' + value / 10)), QLatin1Char(char('0' + value % 10))};
@@ -81,7 +40,8 @@ QString momentText(const QVariant& value, ReportFormat format)
 {
     if (value.isNull())
         return {};
-    const std::optional<Moment> m = readMoment(value.toString());
+    // Straight from the stored text: a listing formats hundreds of thousands of moments.
+    const std::optional<StoredMoment> m = readStoredMoment(value.toString());
     if (!m)
         return {};
     const QString time = twoDigits(m->hour) + QLatin1Char('.') + twoDigits(m->minute);

@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/datasource.h"
+#include "data/dbvalues.h"
 #include "data/instancelock.h"
 #include "data/schema.h"
 #include "support/testdatabase.h"
@@ -43,6 +44,8 @@ private slots:
     void transactionIsAllOrNothing();
     void failingStatementRaisesDatabaseError();
     void rentalViews();
+    void storedMoments_data();
+    void storedMoments();
     void dataSourceRegistration();
     void dataSourceReadableByIsql();
     void secondInstanceIsRefused();
@@ -207,6 +210,30 @@ void TestData::rentalViews()
     QVERIFY(rows.next());
     QCOMPARE(rows.value(0).toString(), QStringLiteral("Walk-in"));
     QCOMPARE(rows.value(1).toString(), QString::fromLatin1(""));
+}
+
+void TestData::storedMoments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("moment"); // invalid: not read
+    QTest::newRow("moment") << "2005-09-21 14:05:30" << QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30));
+    QTest::newRow("without seconds") << "2005-09-21 14:05" << QDateTime(QDate(2005, 9, 21), QTime(14, 5));
+    QTest::newRow("date alone") << "2005-09-21" << QDateTime(QDate(2005, 9, 21), QTime(0, 0));
+    QTest::newRow("blanks around") << " 2008-02-29 23:59:59 " << QDateTime(QDate(2008, 2, 29), QTime(23, 59, 59));
+    QTest::newRow("impossible date") << "2007-02-29 10:00:00" << QDateTime();
+    QTest::newRow("impossible time") << "2005-09-21 24:00:00" << QDateTime();
+    QTest::newRow("letters") << "2005-09-2x 10:00:00" << QDateTime();
+    QTest::newRow("other shape") << "21/09/2005 10:00" << QDateTime();
+    QTest::newRow("empty") << "" << QDateTime();
+}
+
+void TestData::storedMoments()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, moment);
+    QCOMPARE(fromDbMoment(text), moment);
+    if (moment.isValid())
+        QCOMPARE(fromDbMoment(toDbMoment(moment)), moment);
 }
 
 void TestData::dataSourceRegistration()
