@@ -336,7 +336,9 @@ void MinuteCheckFloor(benchmark::State& state)
         },
         [] {
             bare().run("Select ComID, CustID, CustName, ComChkIn, ComTimeLock From Computer"
-                       " Where ComRecSts='1' And ComTimeLock > 0");
+                       " Where ComRecSts='1' And ComTimeLock > 0 "
+                       " And unixepoch(?) / 60 - unixepoch(ComChkIn) / 60 >= ComTimeLock",
+                       {toDbMoment(Now).toLatin1()});
         });
 }
 

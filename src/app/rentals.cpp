@@ -131,18 +131,20 @@ bool WriteCheckIn(const QString& comId, const QString& custId, const QString& cu
 
 QList<DueStation> StationsDue(const QDateTime& now)
 {
+    // The minutes are counted in SQL, on minute boundaries as MinutesElapsed counts them (whole
+    // minutes of the stored wall-clock texts), so that only the stations that are due come back.
     QList<DueStation> due;
     QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
-                                                  " From Computer Where ComRecSts='1' And ComTimeLock > 0 "));
+                                                  " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
+                                                  " And unixepoch(?) / 60 - unixepoch(ComChkIn) / 60 >= ComTimeLock"),
+                                   {toDbMoment(now)});
     while (rows.next()) {
         DueStation station;
-        station.timeLock = rows.value(4).toInt();
-        station.checkIn = fromDbMoment(rows.value(3));
-        if (station.timeLock <= 0 || minutesUsed(station.checkIn, now) < station.timeLock)
-            continue;
         station.comId = rows.value(0).toString();
         station.custId = trimmedText(rows.value(1));
         station.custName = trimmedText(rows.value(2));
+        station.checkIn = fromDbMoment(rows.value(3));
+        station.timeLock = rows.value(4).toInt();
         due.append(station);
     }
     return due;
