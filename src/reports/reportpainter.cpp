@@ -9,13 +9,13 @@
 
 namespace {
 
-struct FontSpec
+struct FontStyle
 {
     int twips; // 20 twips to the point
     bool bold;
 };
 
-FontSpec specOf(ReportFont font)
+FontStyle styleOf(ReportFont font)
 {
     switch (font) {
     // Sizes chosen so that every heading, the longest title and seven-digit amounts fit their
@@ -54,10 +54,10 @@ QString ReportFontFamily()
 
 QFont ReportFontFor(ReportFont font)
 {
-    const FontSpec spec = specOf(font);
+    const FontStyle style = styleOf(font);
     QFont result(ReportFontFamily());
-    result.setPixelSize(spec.twips);
-    result.setBold(spec.bold);
+    result.setPixelSize(style.twips);
+    result.setBold(style.bold);
     // Metrics at the twip scale, not hinted to a screen's pixels, so every device lays out alike.
     result.setHintingPreference(QFont::PreferNoHinting);
     result.setKerning(false);
