@@ -3,6 +3,7 @@
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,8 +59,7 @@ private slots:
 
 void TestFrmRent::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
 }
 
 void TestFrmRent::boardForTheStationCount_data()

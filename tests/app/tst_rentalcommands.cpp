@@ -8,6 +8,7 @@
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,8 +144,7 @@ private slots:
 
 void TestRentalCommands::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
 }
 
 void TestRentalCommands::checkInFromTheStationButton()

@@ -5,6 +5,7 @@
 #include "members/frmhistory.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,8 +84,7 @@ private slots:
 
 void TestRentalWindows::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
 }
 
 void TestRentalWindows::checkInMemberFound()

@@ -1,6 +1,7 @@
 #include "common/boxmessages.h"
 #include "common/fieldentry.h"
 #include "common/windowkeys.h"
+#include "support/openwindows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -50,9 +51,7 @@ private slots:
 
 void TestFieldEntry::cleanup()
 {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                             [](QWidget* w) { return w->isVisible(); }));
+    QTRY_COMPARE(openWindows(), QStringList());
 }
 
 void TestFieldEntry::numericKeyFilter_data()

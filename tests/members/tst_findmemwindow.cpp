@@ -1,6 +1,7 @@
 #include "members/frmfindmem.h"
 #include "members/recordlistmodel.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 #include "windowtesting.h"
 
 #include <QLabel>
@@ -40,8 +41,7 @@ private slots:
 
 void TestFindMemWindow::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
 }
 
 void TestFindMemWindow::opensEmptyWithTheSearchFieldFocused()

@@ -3,6 +3,7 @@
 #include "members/membertypes.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 #include "windowtesting.h"
 
 #include <QFrame>
@@ -64,8 +65,7 @@ private slots:
 
 void TestMemberTypeWindow::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
 }
 
 void TestMemberTypeWindow::opensBrowsingTheTypes()

@@ -8,6 +8,7 @@
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 #include "windowtesting.h"
 
 #include <QComboBox>
@@ -82,8 +83,7 @@ private slots:
 
 void TestMemberWindow::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
 }
 
 void TestMemberWindow::opensWithRegularMembersInCodeOrder()

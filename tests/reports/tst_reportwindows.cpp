@@ -10,6 +10,7 @@
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,8 +109,7 @@ void TestReportWindows::init()
 
 void TestReportWindows::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
     m_messages.reset();
     m_clock.reset();
     m_db.reset();

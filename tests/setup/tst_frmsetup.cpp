@@ -6,6 +6,7 @@
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,8 +134,7 @@ private slots:
 
 void TestFrmSetup::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+    QCOMPARE(openWindows(), QStringList());
 }
 
 void TestFrmSetup::opensWithTheStoredSettings()
