@@ -1,7 +1,7 @@
 // Start-up on a busy year: open the file, make sure of the settings row, purge one day's statements,
 // read the settings, free the stations above the count, read the running rentals and build the board.
 // The floor is the same statements through the bare sqlite3 API.
-#include "app/frmrent.h"
+#include "console/frmrent.h"
 #include "benchtable.h"
 #include "busyyear.h"
 #include "common/clock.h"

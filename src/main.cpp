@@ -1,5 +1,5 @@
-#include "app/application.h"
-#include "app/frmrent.h"
+#include "shell/application.h"
+#include "console/frmrent.h"
 #include "common/boxmessages.h"
 #include "data/database.h"
 #include "data/instancelock.h"

@@ -1,6 +1,6 @@
 #include "members/frmhistory.h"
 
-#include "app/usagehistory.h"
+#include "members/usagehistory.h"
 #include "common/windowparts.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "reports/frmreport.h"
 
-#include "app/stations.h"
+#include "common/stations.h"
 #include "common/clock.h"
 #include "common/windowkeys.h"
 #include "common/windowparts.h"

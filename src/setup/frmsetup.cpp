@@ -1,6 +1,5 @@
 #include "setup/frmsetup.h"
 
-#include "app/frmrent.h"
 #include "common/clock.h"
 #include "common/fieldentry.h"
 #include "common/messages.h"
@@ -44,7 +43,7 @@ QLineEdit* addField(QGridLayout* grid, int row, const QString& name, const QStri
 
 } // namespace
 
-frmSetup::frmSetup(FrmRent* mainWindow) : QDialog(mainWindow), m_mainWindow(mainWindow)
+frmSetup::frmSetup(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("กำหนดค่าเริ่มต้น"));
@@ -157,8 +156,8 @@ void frmSetup::save()
 
     const ShopSettings settings = ShopSettings::fromTexts(m_txtCafe->text(), m_txtAddr->text(), m_txtRentRate->text(),
                                                           m_txtMinAmt->text(), m_txtComNum->text());
-    if (ShopSetup::SaveSettings(settings) && m_mainWindow)
-        m_mainWindow->RebuildStationBoard();
+    if (ShopSetup::SaveSettings(settings))
+        emit stationBoardChanged();
     if (m_check1->isChecked())
         runFullReset();
     accept();
@@ -178,8 +177,7 @@ void frmSetup::runFullReset()
                       .arg(QDir::toNativeSeparators(result.backupPath), result.error));
         break;
     case FullReset::Result::Cleared:
-        if (m_mainWindow)
-            m_mainWindow->RebuildStationBoard();
+        emit stationBoardChanged();
         ShowInfo(ResetDone);
         break;
     }

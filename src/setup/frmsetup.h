@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
-class FrmRent;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -25,10 +23,14 @@ public:
     static inline const QString ResetWrongCode =
         QStringLiteral("ไม่สามารถล้างข้อมูลได้  เนื่องจากคีย์รหัส ไม่ถูกต้อง ");
 
-    explicit frmSetup(FrmRent* mainWindow);
+    explicit frmSetup(QWidget* parent = nullptr);
 
     // The toolbar's commands by key: "Save" and "Cancel".
     void toolbarClick(const QString& key);
+
+signals:
+    // The station count or the whole data changed: the board must be built afresh.
+    void stationBoardChanged();
 
 private:
     void buildWindow();
@@ -37,7 +39,6 @@ private:
     void runFullReset();
     bool handleKey(int key);
 
-    QPointer<FrmRent> m_mainWindow;
     QToolBar* m_toolbar1 = nullptr;
     QLineEdit* m_txtCafe = nullptr;
     QLineEdit* m_txtAddr = nullptr;

@@ -1,6 +1,6 @@
 #include "setup/shopsettings.h"
 
-#include "app/stations.h"
+#include "common/stations.h"
 #include "common/formatting.h"
 #include "data/database.h"
 #include "data/dbvalues.h"

@@ -1,4 +1,4 @@
-#include "app/rentals.h"
+#include "console/rentals.h"
 #include "data/database.h"
 #include "members/members.h"
 #include "members/membertypes.h"

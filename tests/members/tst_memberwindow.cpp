@@ -1,4 +1,4 @@
-#include "app/frmrent.h"
+#include "console/frmrent.h"
 #include "data/database.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"

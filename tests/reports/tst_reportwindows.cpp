@@ -1,5 +1,5 @@
-#include "app/frmrent.h"
-#include "app/stations.h"
+#include "console/frmrent.h"
+#include "common/stations.h"
 #include "common/formatting.h"
 #include "data/database.h"
 #include "data/dbvalues.h"

@@ -1,5 +1,6 @@
-#include "app/frmrent.h"
-#include "app/stationbuttonbar.h"
+#include "common/stations.h"
+#include "console/frmrent.h"
+#include "console/stationbuttonbar.h"
 #include "data/database.h"
 #include "setup/frmsetup.h"
 #include "setup/fullreset.h"
@@ -37,6 +38,15 @@ struct Shop
         if (fill)
             fill(db);
         main.load();
+    }
+};
+
+// The settings window as the main window opens it: a changed board is rebuilt.
+struct SettingsWindow : frmSetup
+{
+    explicit SettingsWindow(FrmRent& main) : frmSetup(&main)
+    {
+        connect(this, &frmSetup::stationBoardChanged, &main, &FrmRent::RebuildStationBoard);
     }
 };
 
@@ -141,7 +151,7 @@ void TestFrmSetup::opensWithTheStoredSettings()
 {
     Shop shop(14);
     ExecuteSql(QStringLiteral("Update CafeSetup Set CafeAddress = ' 12 Soi 4 ', CafeRentRate = 12.5"));
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     QCOMPARE(window.windowTitle(), QStringLiteral("กำหนดค่าเริ่มต้น"));
     QCOMPARE(field(window, "txtCafe")->text(), QStringLiteral("Lucky Net"));
     QCOMPARE(field(window, "txtAddr")->text(), QStringLiteral("12 Soi 4"));
@@ -171,7 +181,7 @@ void TestFrmSetup::emptyTableGivesTheDefaultRowAndEmptyFields()
 {
     Shop shop(10);
     ExecuteSql(QStringLiteral("Delete From CafeSetup"));
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     for (const char* name : {"txtCafe", "txtAddr", "txtRentRate", "txtMinAmt", "txtComNum"})
         QVERIFY2(field(window, name)->text().isEmpty(), name);
     QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = 'Internet Cafe' And CafeComNum = 10")),
@@ -181,7 +191,7 @@ void TestFrmSetup::emptyTableGivesTheDefaultRowAndEmptyFields()
 void TestFrmSetup::fieldsTakeTheirOwnInput()
 {
     Shop shop(10);
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     struct Case
     {
@@ -211,7 +221,7 @@ void TestFrmSetup::fieldsTakeTheirOwnInput()
 void TestFrmSetup::enterMovesOnExceptInTheCountField()
 {
     Shop shop(10);
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     const char* order[] = {"txtCafe", "txtAddr", "txtRentRate", "txtMinAmt", "txtComNum"};
     QLineEdit* first = field(window, order[0]);
@@ -245,7 +255,7 @@ void TestFrmSetup::saveAndCancelCommands()
     QFETCH(QString, how);
     QFETCH(bool, saves);
     Shop shop(10);
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtAddr", QStringLiteral("new address"));
     type(window, "txtComNum", QStringLiteral("12"));
@@ -282,7 +292,7 @@ void TestFrmSetup::blankNameIsRefused()
 {
     QFETCH(QString, name);
     Shop shop(10);
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtCafe", name);
     type(window, "txtComNum", QStringLiteral("0"));
@@ -318,7 +328,7 @@ void TestFrmSetup::countIsCorrectedBeforeTheQuestion()
     QFETCH(QString, error);
     QFETCH(int, stored);
     Shop shop(20);
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtComNum", typed);
     QString shownAtQuestion;
@@ -347,7 +357,7 @@ void TestFrmSetup::noToTheQuestionKeepsTheWindowAsItIs()
         db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("guest"), Now.addSecs(-7200),
                         Now.addSecs(-3600), Money::fromBaht(20));
     });
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtCafe", QStringLiteral("Other name"));
     type(window, "txtComNum", QStringLiteral("0"));
@@ -373,7 +383,7 @@ void TestFrmSetup::loweringTheCountRebuildsTheBoard()
         db.occupy(QStringLiteral("16"), QString(), QStringLiteral("dropped"), Now.addSecs(-1800));
         db.occupy(QStringLiteral("20"), QString(), QStringLiteral("dropped too"), Now.addSecs(-1800));
     });
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtComNum", QStringLiteral("15"));
     QTest::keyClick(field(window, "txtComNum"), Qt::Key_F2);
@@ -401,7 +411,7 @@ void TestFrmSetup::raisingTheCountKeepsTheRentals()
                   QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)));
     });
     QCOMPARE(shop.main.rowColor(QStringLiteral("COM03")), FrmRent::ColorRed);
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtComNum", QStringLiteral("12"));
     QTest::keyClick(field(window, "txtComNum"), Qt::Key_Return);
@@ -428,7 +438,7 @@ void TestFrmSetup::unchangedCountLeavesTheBoardAlone()
     main.ChangeListviewColor(QStringLiteral("COM04"), FrmRent::ColorRed);
     shop.db.occupy(QStringLiteral("06"), QString(), QStringLiteral("unseen"), Now);
     shop.db.occupy(QStringLiteral("30"), QString(), QStringLiteral("above the count"), Now);
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtCafe", QStringLiteral("New name"));
     QTest::keyClick(field(window, "txtCafe"), Qt::Key_F2);
@@ -467,7 +477,7 @@ void TestFrmSetup::resetAnswer()
                         Now.addSecs(-7200), Now.addSecs(-3600), Money::fromBaht(20));
         db.occupy(QStringLiteral("02"), QStringLiteral("00001"), QStringLiteral("regular"), Now.addSecs(-5400), 60);
     });
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     check1(window)->setChecked(true);
     shop.messages.input(answer);
@@ -495,7 +505,7 @@ void TestFrmSetup::resetAnswer()
 void TestFrmSetup::resetWithANewCountBuildsTheNewBoard()
 {
     Shop shop(10, [](TestDatabase& db) { db.occupy(QStringLiteral("04"), QString(), QStringLiteral("guest"), Now); });
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtComNum", QStringLiteral("8"));
     check1(window)->setChecked(true);
@@ -521,7 +531,7 @@ void TestFrmSetup::resetWithoutACopyDeletesNothing()
     QFile blocker(FullReset::BackupPath(shop.db.path(), Now));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    frmSetup window(&shop.main);
+    SettingsWindow window(shop.main);
     showWindow(window);
     check1(window)->setChecked(true);
     shop.messages.input(QStringLiteral("41209"));

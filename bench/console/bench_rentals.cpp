@@ -2,7 +2,7 @@
 // FULL): check-in, payment with its statement number, cancellation, move, and the minute check over
 // 54 occupied stations. The floor is the same statements, in the same transactions, through the
 // bare sqlite3 API on another copy of the same year.
-#include "app/rentals.h"
+#include "console/rentals.h"
 #include "benchtable.h"
 #include "busyyear.h"
 #include "data/database.h"

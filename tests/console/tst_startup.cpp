@@ -1,4 +1,5 @@
-#include "app/stations.h"
+#include "common/stations.h"
+#include "console/stationboard.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "support/testdatabase.h"

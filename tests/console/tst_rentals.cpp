@@ -1,5 +1,5 @@
-#include "app/rentals.h"
-#include "app/usagehistory.h"
+#include "console/rentals.h"
+#include "members/usagehistory.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "support/testdatabase.h"

@@ -1,4 +1,4 @@
-#include "app/usagehistory.h"
+#include "members/usagehistory.h"
 
 #include "common/formatting.h"
 #include "data/database.h"

@@ -1,6 +1,6 @@
-#include "app/frmcomin.h"
+#include "console/frmcomin.h"
 
-#include "app/rentals.h"
+#include "console/rentals.h"
 #include "common/fieldentry.h"
 #include "common/messages.h"
 #include "common/windowkeys.h"

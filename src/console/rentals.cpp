@@ -1,4 +1,4 @@
-#include "app/rentals.h"
+#include "console/rentals.h"
 
 #include "common/formatting.h"
 #include "data/database.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stations.h"
+#include "console/stationboard.h"
 
 #include <QDateTime>
 #include <QMainWindow>

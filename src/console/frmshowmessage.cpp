@@ -1,4 +1,4 @@
-#include "app/frmshowmessage.h"
+#include "console/frmshowmessage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

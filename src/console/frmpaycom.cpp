@@ -1,6 +1,6 @@
-#include "app/frmpaycom.h"
+#include "console/frmpaycom.h"
 
-#include "app/rentals.h"
+#include "console/rentals.h"
 #include "common/fieldentry.h"
 #include "common/formatting.h"
 #include "common/windowkeys.h"

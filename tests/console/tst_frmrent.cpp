@@ -1,5 +1,6 @@
-#include "app/frmrent.h"
-#include "app/stationbuttonbar.h"
+#include "common/stations.h"
+#include "console/frmrent.h"
+#include "console/stationbuttonbar.h"
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"

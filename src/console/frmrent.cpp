@@ -1,10 +1,11 @@
-#include "app/frmrent.h"
+#include "console/frmrent.h"
 
-#include "app/frmcomin.h"
-#include "app/frmpaycom.h"
-#include "app/frmshowmessage.h"
-#include "app/rentals.h"
-#include "app/stationbuttonbar.h"
+#include "console/frmcomin.h"
+#include "console/frmpaycom.h"
+#include "common/stations.h"
+#include "console/frmshowmessage.h"
+#include "console/rentals.h"
+#include "console/stationbuttonbar.h"
 #include "common/clock.h"
 #include "common/formatting.h"
 #include "common/messages.h"
@@ -437,6 +438,7 @@ void FrmRent::menuClick(const QString& key)
 {
     if (key == QLatin1String("Setup")) {
         frmSetup window(this);
+        connect(&window, &frmSetup::stationBoardChanged, this, &FrmRent::RebuildStationBoard);
         window.exec();
     } else if (key == QLatin1String("Member")) {
         frmMember window(this);

@@ -1,4 +1,4 @@
-#include "app/stationbuttonbar.h"
+#include "console/stationbuttonbar.h"
 
 #include <QGridLayout>
 #include <QIcon>
