@@ -70,8 +70,6 @@ int main(int argc, char** argv)
         return createDatabase(argc, argv, parser.value(createOption));
 
     Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brimvale"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Brimvale"));
     Messages::install(std::make_unique<BoxMessages>());
 
     const QString path = parser.isSet(databaseOption) ? parser.value(databaseOption) : defaultDatabasePath();

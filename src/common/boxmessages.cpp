@@ -3,21 +3,41 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const QString OkText = QStringLiteral("ตกลง");
+const QString CancelText = QStringLiteral("ยกเลิก");
+const QString YesText = QStringLiteral("ใช่");
+const QString NoText = QStringLiteral("ไม่ใช่");
+
+// Qt carries no Thai for its standard buttons: every box names its own.
+void showWithOk(QMessageBox::Icon icon, const QString& title, const QString& message)
+{
+    QMessageBox box(icon, title, message, QMessageBox::Ok, QApplication::activeWindow());
+    box.button(QMessageBox::Ok)->setText(OkText);
+    box.exec();
+}
+
+} // namespace
 
 void BoxMessages::showError(const QString& message)
 {
-    QMessageBox::critical(QApplication::activeWindow(), ErrorTitle, message);
+    showWithOk(QMessageBox::Critical, ErrorTitle, message);
 }
 
 void BoxMessages::showInfo(const QString& message)
 {
-    QMessageBox::warning(QApplication::activeWindow(), InfoTitle, message);
+    showWithOk(QMessageBox::Warning, InfoTitle, message);
 }
 
 Messages::Answer BoxMessages::askYesNo(const QString& prompt, bool defaultYes)
 {
     QMessageBox box(QMessageBox::Question, QuestionTitle, prompt, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    box.button(QMessageBox::Yes)->setText(YesText);
+    box.button(QMessageBox::No)->setText(NoText);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? Yes : No;
@@ -25,8 +45,11 @@ Messages::Answer BoxMessages::askYesNo(const QString& prompt, bool defaultYes)
 
 QString BoxMessages::inputBox(const QString& prompt, const QString& title)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal,
-                                               QString(), &ok);
-    return ok ? text : QString();
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextEchoMode(QLineEdit::Normal);
+    box.setOkButtonText(OkText);
+    box.setCancelButtonText(CancelText);
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }

@@ -84,6 +84,9 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
     m_txtDiscount->setFocus();
 
     FieldEntry* entry = FieldEntry::install(m_txtDiscount, FieldEntry::Numeric | FieldEntry::EnterToOwner);
+    // Seen before the field's own entry handling: only Enter leaves the discount, so an arrow
+    // cannot carry the focus to Cancel, where the next Enter would abandon the payment.
+    m_txtDiscount->installEventFilter(this);
     connect(entry, &FieldEntry::enterPressed, this, [this] { m_cmdPayOk->setFocus(Qt::TabFocusReason); });
     connect(m_txtDiscount, &QLineEdit::textChanged, this, &FrmPayCom::recomputeNet);
     connect(m_cmdPayOk, &QPushButton::clicked, this, &FrmPayCom::confirm);
@@ -106,7 +109,7 @@ void FrmPayCom::setBill(const QString& caption, const RentalBill& bill)
     m_rent = bill.rent;
     m_lblTimeIn->setText(momentText(bill.checkIn));
     m_lblTimeOut->setText(momentText(bill.checkOut));
-    m_lblAmt->setText(FormatAmount(bill.rent, true, 0));
+    m_lblAmt->setText(ChargeText(bill.rent));
     m_lblComNo->setText(caption);
     m_lblTimeTotal->setText(MinutesToTimeText(bill.minutes));
     m_lblMemId->setText(bill.custId);
@@ -114,6 +117,16 @@ void FrmPayCom::setBill(const QString& caption, const RentalBill& bill)
     // Set, not just cleared, so the net amount is shown even when the field was already empty.
     m_txtDiscount->setText(QString());
     recomputeNet();
+}
+
+bool FrmPayCom::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_txtDiscount && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmPayCom::recomputeNet()

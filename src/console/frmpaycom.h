@@ -26,6 +26,9 @@ public:
     void confirm();
     void cancel();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void recomputeNet();
 

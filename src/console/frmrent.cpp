@@ -48,15 +48,17 @@ int fromColor(const QColor& color)
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
+// Modal to this window only: a time-up alert raised meanwhile stays usable.
+void runModalToOwner(QDialog& dialog)
+{
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.exec();
+}
+
 } // namespace
 
 FrmRent::FrmRent(QWidget* parent)
-    : QMainWindow(parent), m_runDialog([](QDialog& dialog) {
-          // Modal to this window only: a time-up alert raised meanwhile stays usable.
-          dialog.setWindowModality(Qt::WindowModal);
-          dialog.exec();
-      }),
-      m_beep([] { QApplication::beep(); })
+    : QMainWindow(parent), m_runDialog(&runModalToOwner), m_beep([] { QApplication::beep(); })
 {
     setObjectName(QStringLiteral("FrmRent"));
     buildWindow();
@@ -85,7 +87,12 @@ void FrmRent::buildWindow()
     member->setMenu(memberMenu);
     if (auto* button = qobject_cast<QToolButton*>(m_toolbar2->widgetForAction(member)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { menuClick(action->objectName()); });
+    // The drop-down's item also reaches the toolbar's signal through its button: only the
+    // toolbar's own buttons are handled there.
+    connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        if (m_toolbar2->actions().contains(action))
+            menuClick(action->objectName());
+    });
     connect(memberType, &QAction::triggered, this, [this] { menuClick(QStringLiteral("MemberType")); });
 
     addToolBarBreak();
@@ -100,6 +107,12 @@ void FrmRent::buildWindow()
          {QStringLiteral("Exit"), QStringLiteral("Exit"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
         this, Qt::ToolButtonTextBesideIcon);
     addToolBar(m_toolbar3);
+    // A button without a tooltip of its own would show its caption as one.
+    for (const char* key : {"Pay", "New", "Change", "Delete", "Cancel"}) {
+        QWidget* button = m_toolbar3->widgetForAction(m_toolbar3->findChild<QAction*>(QLatin1String(key)));
+        button->installEventFilter(this);
+        m_buttonsWithoutTip.append(button);
+    }
     connect(m_toolbar3, &QToolBar::actionTriggered, this, [this](QAction* action) { commandClick(action->objectName()); });
 
     auto* central = new QWidget(this);
@@ -122,6 +135,11 @@ void FrmRent::buildWindow()
         m_board->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignCenter);
     m_listView1->installEventFilter(this);
     connect(m_listView1, &QTreeView::clicked, this, &FrmRent::boardClicked);
+    // The arrow keys select as a click does; in move mode the selection stays on the source.
+    connect(m_listView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!inMoveMode())
+            boardClicked();
+    });
     connect(m_listView1, &QTreeView::doubleClicked, this, &FrmRent::boardDoubleClicked);
     connect(m_listView1->header(), &QHeaderView::sectionClicked, this, &FrmRent::sortBoard);
     pictureLayout->addWidget(m_listView1);
@@ -319,6 +337,8 @@ void FrmRent::sortBoard(int column)
 
 bool FrmRent::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip && m_buttonsWithoutTip.contains(watched))
+        return true;
     if (watched == m_listView1) {
         if (event->type() == QEvent::FocusIn)
             QTimer::singleShot(0, this, &FrmRent::boardClicked);
@@ -439,20 +459,20 @@ void FrmRent::menuClick(const QString& key)
     if (key == QLatin1String("Setup")) {
         frmSetup window(this);
         connect(&window, &frmSetup::stationBoardChanged, this, &FrmRent::RebuildStationBoard);
-        window.exec();
+        runModalToOwner(window);
     } else if (key == QLatin1String("Member")) {
         frmMember window(this);
-        window.exec();
+        runModalToOwner(window);
     } else if (key == QLatin1String("MemberType")) {
         frmMemberType window(this);
-        window.exec();
+        runModalToOwner(window);
     } else if (key == QLatin1String("Find")) {
         // The pick is not used here; the window is discarded so the next search starts afresh.
         frmFindMem window(this);
-        window.exec();
+        runModalToOwner(window);
     } else if (key == QLatin1String("Report")) {
         FrmReport window(this);
-        window.exec();
+        runModalToOwner(window);
     } else if (key == QLatin1String("Exit")) {
         askToExit();
     }

@@ -112,6 +112,7 @@ private:
     QTimer* m_timer1 = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QList<QObject*> m_buttonsWithoutTip;
     DialogRunner m_runDialog;
     std::function<void()> m_beep;
 };

@@ -106,6 +106,15 @@ Money ReadDiscount(const QString& text)
     return Money::parse(FormatAmount(amount, false, 2)).value_or(Money());
 }
 
+QString ChargeText(Money rent)
+{
+    const qint64 fraction = rent.units() % Money::Scale;
+    int decimals = 0;
+    if (fraction != 0)
+        decimals = fraction % 100 == 0 ? 2 : fraction % 10 == 0 ? 3 : 4;
+    return FormatAmount(rent, true, decimals);
+}
+
 std::optional<QString> LookupMemberName(const QString& code)
 {
     QSqlQuery row = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemID = ?"), {code});

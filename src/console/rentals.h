@@ -42,6 +42,9 @@ RentRates CustomerRates(const QString& custId);
 // are left out, rounded to whole satang. Both the net amount shown and the amount stored read it
 // this way; a text without a leading number gives 0.
 Money ReadDiscount(const QString& text);
+// The charge as the payment dialog shows it: thousands separators, and its satang (or finer
+// fractions) when it has any, so that it reads as the amount stored: 32, 10.50, 0.0005.
+QString ChargeText(Money rent);
 
 // Check-in dialog look-ups. The name of the member with exactly this code, if there is one.
 std::optional<QString> LookupMemberName(const QString& code);

@@ -3,6 +3,7 @@
 #include "members/usagehistory.h"
 #include "common/windowparts.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -69,4 +70,14 @@ void frmHistory::InitForm(const QString& xMemID)
         for (int i = 0; i < int(std::size(Columns)); ++i)
             item->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
     }
+}
+
+void frmHistory::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no keys of its own: Esc does not close it as it would any dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

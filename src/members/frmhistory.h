@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QKeyEvent;
 class QTreeWidget;
 
 // The paid rentals of one member, for reading only.
@@ -13,6 +14,9 @@ public:
 
     // Adds the rentals paid under the member code to the list (which it does not clear first).
     void InitForm(const QString& xMemID);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTreeWidget* m_listView1;

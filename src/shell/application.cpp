@@ -5,6 +5,12 @@
 
 #include <cstdlib>
 
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // No display name: the window system would append it to every title.
+    setApplicationName(QStringLiteral("Brimvale"));
+}
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {

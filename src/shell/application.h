@@ -8,7 +8,8 @@ class Application : public QApplication
 {
     Q_OBJECT
 public:
-    using QApplication::QApplication;
+    // Names the program as the window system and the settings know it.
+    Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

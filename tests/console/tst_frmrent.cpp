@@ -8,13 +8,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -52,6 +56,9 @@ private slots:
     void captionAndTimer();
     void rowClickEnablesTheCommandsOfTheStation();
     void losingTheFocusDisablesTheCommands();
+    void arrowKeysSelectLikeAClick();
+    void commandToolTips();
+    void memberTypeMenuOpensOneWindow();
     void headerClickSortsAlternately();
     void exitAsksWithNoAsDefault_data();
     void exitAsksWithNoAsDefault();
@@ -188,6 +195,103 @@ void TestFrmRent::losingTheFocusDisablesTheCommands()
     QTRY_COMPARE(enabledCommands(window), QStringList());
     window.boardView()->setFocus(); // the commands come back with the focus
     QTRY_COMPARE(enabledCommands(window), QStringList{QStringLiteral("New")});
+    window.close();
+}
+
+void TestFrmRent::arrowKeysSelectLikeAClick()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    db.occupy(QStringLiteral("02"), QStringLiteral("00012"), QStringLiteral("member"), Now.addSecs(-600));
+    FrmRent window;
+    window.load();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    clickRow(window, QStringLiteral("COM01"));
+    QTRY_COMPARE(enabledCommands(window), QStringList{QStringLiteral("New")});
+
+    QTest::keyClick(window.boardView(), Qt::Key_Down);
+    QCOMPARE(window.selectedKey(), QStringLiteral("COM02"));
+    QCOMPARE(enabledCommands(window), (QStringList{QStringLiteral("Change"), QStringLiteral("Delete"),
+                                                   QStringLiteral("Pay"), QStringLiteral("History")}));
+    QTest::keyClick(window.boardView(), Qt::Key_Down);
+    QCOMPARE(window.selectedKey(), QStringLiteral("COM03"));
+    QCOMPARE(enabledCommands(window), QStringList{QStringLiteral("New")});
+    QTest::keyClick(window.boardView(), Qt::Key_Up);
+    QCOMPARE(window.selectedKey(), QStringLiteral("COM02"));
+    QCOMPARE(enabledCommands(window).first(), QStringLiteral("Change"));
+    window.close();
+}
+
+void TestFrmRent::commandToolTips()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    FrmRent window;
+    window.load();
+    window.show();
+    const auto toolTipOf = [&](const QString& key) {
+        QWidget* button = window.commandBar()->widgetForAction(window.commandBar()->findChild<QAction*>(key));
+        const QPoint at = button->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &hover);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return shown;
+    };
+    for (const QString& key : {QStringLiteral("Pay"), QStringLiteral("New"), QStringLiteral("Change"),
+                               QStringLiteral("Delete"), QStringLiteral("Cancel")})
+        QVERIFY2(toolTipOf(key).isEmpty(), qPrintable(key));
+    QCOMPARE(toolTipOf(QStringLiteral("History")), QStringLiteral("ประวัติการใช้เช่าเครื่อง"));
+    QCOMPARE(toolTipOf(QStringLiteral("Exit")), QStringLiteral("ออกจากโปรแกรม"));
+    QTRY_VERIFY(!QToolTip::isVisible());
+    window.close();
+}
+
+void TestFrmRent::memberTypeMenuOpensOneWindow()
+{
+    TestDatabase db;
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    FrmRent window;
+    window.load();
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    // Every window that opens is noted and closed again.
+    QStringList opened;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &window, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    closer.start(20);
+
+    // The drop-down of the member button, and a click on its item.
+    auto* member = qobject_cast<QToolButton*>(
+        window.menuBar2()->widgetForAction(window.menuBar2()->findChild<QAction*>(QStringLiteral("Member"))));
+    QVERIFY(member && member->popupMode() == QToolButton::MenuButtonPopup);
+    bool clicked = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* memberType = menu ? menu->actions().value(0) : nullptr;
+        if (!memberType || memberType->text() != QStringLiteral("ประเภทสมาชิก")) {
+            if (menu)
+                menu->close();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(memberType).center());
+        clicked = true;
+    });
+    // The arrow at the right edge of the button opens the drop-down.
+    QTest::mouseClick(member, Qt::LeftButton, {}, QPoint(member->width() - 3, member->height() / 2));
+    QVERIFY(clicked);
+    QTest::qWait(200);
+    closer.stop();
+    QCOMPARE(opened, QStringList{QStringLiteral("frmMemberType")});
     window.close();
 }
 

@@ -140,6 +140,8 @@ private slots:
     void timeUpAlerts();
     void alertForAFinishedRentalWritesNothing();
     void alertWorksOverTheCheckInDialog();
+    void alertWorksOverTheMainMenuWindows_data();
+    void alertWorksOverTheMainMenuWindows();
 };
 
 void TestRentalCommands::cleanup()
@@ -525,6 +527,54 @@ void TestRentalCommands::alertWorksOverTheCheckInDialog()
     shop.window.commandClick(QStringLiteral("New"));
     QVERIFY(extended);
     QCOMPARE(shop.window.cellText(QStringLiteral("COM01"), FrmRent::ColHours), QStringLiteral("01.30"));
+    shop.window.close();
+}
+
+void TestRentalCommands::alertWorksOverTheMainMenuWindows_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("settings") << "Setup" << "frmSetup";
+    QTest::newRow("members") << "Member" << "frmMember";
+    QTest::newRow("member types") << "MemberType" << "frmMemberType";
+    QTest::newRow("search") << "Find" << "frmFindMem";
+    QTest::newRow("reports") << "Report" << "FrmReport";
+}
+
+void TestRentalCommands::alertWorksOverTheMainMenuWindows()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    Shop shop;
+    shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), CheckIn, 60);
+    shop.clock.set(CheckIn);
+    shop.open();
+
+    QString opened;
+    int timeLock = 0;
+    QTimer::singleShot(0, &shop.window, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = QString::fromLatin1(dialog->metaObject()->className());
+        // The minute passes while the window is open; the alert is clicked as the window
+        // system delivers it, where a window modal to the whole program would block it.
+        shop.clock.set(CheckIn.addSecs(3600));
+        shop.window.timerTick();
+        if (frmShowMessage* alert = shop.alerts().value(0)) {
+            alert->findChild<QTimeEdit*>(QStringLiteral("dtpTime"))->setTime(QTime(0, 30));
+            QPushButton* ok = alert->findChild<QPushButton*>(QStringLiteral("OKButton"));
+            QTest::mouseClick(alert->windowHandle(), Qt::LeftButton, {}, ok->mapTo(alert, ok->rect().center()));
+        }
+        timeLock = stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt();
+        dialog->done(QDialog::Rejected);
+    });
+    // The member types come from the drop-down of the member button, the others from the main menu.
+    shop.window.findChild<QAction*>(action)->trigger();
+    QCOMPARE(opened, window);
+    QCOMPARE(timeLock, 90);
+    QCOMPARE(shop.window.cellText(QStringLiteral("COM01"), FrmRent::ColHours), QStringLiteral("01.30"));
+    QTRY_VERIFY(shop.alerts().isEmpty());
     shop.window.close();
 }
 

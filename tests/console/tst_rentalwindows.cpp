@@ -17,6 +17,8 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+Q_DECLARE_METATYPE(Money)
+
 namespace {
 
 const QDateTime CheckIn(QDate(2005, 9, 21), QTime(14, 5, 30));
@@ -75,11 +77,15 @@ private slots:
     void paymentNetAgreesWithStoredDiscount_data();
     void paymentNetAgreesWithStoredDiscount();
     void paymentKeys();
+    void paymentShowsTheChargeAsStored_data();
+    void paymentShowsTheChargeAsStored();
+    void discountArrowsStayInTheField();
 
     void alertBooksExtraTime_data();
     void alertBooksExtraTime();
 
     void historyList();
+    void historyHasNoWindowKeys();
 };
 
 void TestRentalWindows::cleanup()
@@ -311,6 +317,58 @@ void TestRentalWindows::paymentKeys()
     QVERIFY(!dialog.isVisible());
 }
 
+void TestRentalWindows::paymentShowsTheChargeAsStored_data()
+{
+    QTest::addColumn<Money>("rent");
+    QTest::addColumn<QString>("charge");
+    QTest::addColumn<QString>("net");
+
+    QTest::newRow("whole baht") << Money::fromBaht(32) << "32" << "32";
+    QTest::newRow("a minimum of 10.50") << Money::fromUnits(105000) << "10.50" << "10.5";
+    QTest::newRow("thousands and satang") << Money::fromUnits(12342500) << "1,234.25" << "1234.25";
+    QTest::newRow("a minimum below a satang") << Money::fromUnits(5) << "0.0005" << "0.0005";
+}
+
+void TestRentalWindows::paymentShowsTheChargeAsStored()
+{
+    QFETCH(Money, rent);
+    QFETCH(QString, charge);
+    QFETCH(QString, net);
+    RentalBill bill = workedExample();
+    bill.rent = rent;
+    FrmPayCom dialog;
+    dialog.setBill(QStringLiteral("  com-01 "), bill);
+    showActive(dialog);
+    QCOMPARE(labelText(dialog, "lblAmt"), charge);
+    QCOMPARE(labelText(dialog, "LblTotal"), net);
+    // The charge read back is the rent that is stored and summed.
+    QVERIFY(Money::parse(labelText(dialog, "lblAmt").remove(QLatin1Char(','))) == rent);
+    QTest::keyClick(child<QLineEdit>(dialog, "txtDiscount"), Qt::Key_F2);
+    QVERIFY(dialog.SelectedFlag);
+    QVERIFY(dialog.retDiscount == Money());
+}
+
+void TestRentalWindows::discountArrowsStayInTheField()
+{
+    FrmPayCom dialog;
+    dialog.setBill(QStringLiteral("  com-01 "), workedExample());
+    showActive(dialog);
+    auto* discount = child<QLineEdit>(dialog, "txtDiscount");
+    QVERIFY(discount->hasFocus());
+    QTest::keyClicks(discount, QStringLiteral("2"));
+    // Up then Enter must not reach Cancel; Down must not reach OK.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QVERIFY(discount->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(discount->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(child<QPushButton>(dialog, "CmdPayOK")->hasFocus());
+    QVERIFY(dialog.isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(dialog.SelectedFlag);
+    QVERIFY(dialog.retDiscount == Money::fromBaht(2));
+}
+
 void TestRentalWindows::alertBooksExtraTime_data()
 {
     QTest::addColumn<QTime>("extra");
@@ -391,6 +449,22 @@ void TestRentalWindows::historyList()
     QCOMPARE(ok->toolTip(), QStringLiteral("ตกลง"));
     QCOMPARE(window.findChild<QAction*>(QStringLiteral("Cancel"))->text(), QStringLiteral("  ยกเลิก  "));
     ok->trigger();
+    QVERIFY(!window.isVisible());
+}
+
+void TestRentalWindows::historyHasNoWindowKeys()
+{
+    TestDatabase db;
+    db.addStatement(QStringLiteral("20050000001"), QStringLiteral("00010"), QStringLiteral("Anan"), CheckIn, CheckOut,
+                    Money::fromBaht(32));
+    frmHistory window;
+    window.InitForm(QStringLiteral("00010"));
+    showActive(window);
+    child<QTreeWidget>(window, "ListView1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    // Cancel closes it.
+    window.findChild<QAction*>(QStringLiteral("Cancel"))->trigger();
     QVERIFY(!window.isVisible());
 }
 

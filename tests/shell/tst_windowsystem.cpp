@@ -1,0 +1,190 @@
+#include "common/boxmessages.h"
+#include "console/frmcomin.h"
+#include "console/frmrent.h"
+#include "shell/application.h"
+#include "support/fakeclock.h"
+#include "support/openwindows.h"
+#include "support/testdatabase.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The title as the X server holds it for the window manager: what the operator reads.
+QString serverTitle(QWidget* window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle())
+        return {};
+    xcb_connection_t* connection = x11->connection();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, xcb_window_t(window->winId()), internAtom(connection, "_NET_WM_NAME"),
+                         internAtom(connection, "UTF8_STRING"), 0, 4096);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    QString title;
+    if (reply) {
+        title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                  xcb_get_property_value_length(reply));
+        std::free(reply);
+    }
+    return title;
+}
+
+QString waitForServerTitle(QWidget* window)
+{
+    if (!QTest::qWaitFor([window] { return !serverTitle(window).isEmpty(); }, 5000))
+        return {};
+    return serverTitle(window);
+}
+
+QStringList buttonTexts(QWidget* box)
+{
+    QStringList texts;
+    for (const QPushButton* button : box->findChildren<QPushButton*>()) {
+        if (button->isVisible())
+            texts << button->text();
+    }
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+// What the window system shows of the program's windows: their titles and the boxes' buttons.
+class TestWindowSystem : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void windowTitlesAreExactlyTheirOwn();
+    void boxesSpeakThai_data();
+    void boxesSpeakThai();
+};
+
+void TestWindowSystem::cleanup()
+{
+    QCOMPARE(openWindows(), QStringList());
+}
+
+void TestWindowSystem::windowTitlesAreExactlyTheirOwn()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 10);
+    FakeClock clock(QDateTime(QDate(2005, 9, 21), QTime(15, 0)));
+    FrmRent window;
+    window.load();
+    window.show();
+    QCOMPARE(waitForServerTitle(&window), QStringLiteral("Brimvale (ร้านทดสอบ)"));
+    QCOMPARE(window.windowHandle()->title(), QStringLiteral("Brimvale (ร้านทดสอบ)"));
+
+    frmComIn dialog(&window);
+    dialog.show();
+    QCOMPARE(waitForServerTitle(&dialog), QStringLiteral("เพิ่มผู้ใช้เครื่อง"));
+    dialog.close();
+    window.close();
+}
+
+void TestWindowSystem::boxesSpeakThai_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("enterAnswers"); // what Enter at once gives
+
+    const QStringList ok{QStringLiteral("ตกลง")};
+    const QStringList yesNo{QStringLiteral("ใช่"), QStringLiteral("ไม่ใช่")};
+    const QStringList okCancel{QStringLiteral("ตกลง"), QStringLiteral("ยกเลิก")};
+    QTest::newRow("error") << "error" << "ข้อผิดพลาด" << ok << "";
+    QTest::newRow("information") << "info" << "แจ้งให้ทราบ" << ok << "";
+    QTest::newRow("question, No by default") << "no" << "คำถาม" << yesNo << "No";
+    QTest::newRow("question, Yes by default") << "yes" << "คำถาม" << yesNo << "Yes";
+    QTest::newRow("input box") << "input" << "ล้างข้อมูล" << okCancel << "typed";
+}
+
+void TestWindowSystem::boxesSpeakThai()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, enterAnswers);
+
+    QString shownTitle;
+    QStringList shownButtons;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown)
+            return;
+        shownTitle = waitForServerTitle(shown);
+        shownButtons = buttonTexts(shown);
+        if (auto* field = shown->findChild<QLineEdit*>()) {
+            QTest::keyClicks(field, QStringLiteral("typed"));
+            QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            QTest::keyClick(shown, Qt::Key_Return);
+        }
+    });
+
+    BoxMessages messages;
+    QString answer;
+    if (box == QLatin1String("error")) {
+        messages.showError(QStringLiteral("ข้อความ"));
+    } else if (box == QLatin1String("info")) {
+        messages.showInfo(QStringLiteral("ข้อความ"));
+    } else if (box == QLatin1String("input")) {
+        answer = messages.inputBox(QStringLiteral("รหัสผ่าน"), title);
+    } else {
+        answer = messages.askYesNo(QStringLiteral("ต้องการบันทึก  หรือไม่"), box == QLatin1String("yes")) == Messages::Yes
+                     ? QStringLiteral("Yes")
+                     : QStringLiteral("No");
+    }
+    buttons.sort();
+    QCOMPARE(shownButtons, buttons);
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(answer, enterAnswers);
+}
+
+// The titles are read from a real X server: the test runs itself on a private one.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("BRIMVALE_PRIVATE_X")) {
+        qputenv("BRIMVALE_PRIVATE_X", "1");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        std::vector<char*> command{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                   const_cast<char*>("-nolisten tcp")};
+        for (int i = 0; i < argc; ++i)
+            command.push_back(argv[i]);
+        command.push_back(nullptr);
+        execvp(command.front(), command.data());
+        std::perror("xvfb-run");
+        return EXIT_FAILURE;
+    }
+    Application app(argc, argv);
+    TestWindowSystem test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowsystem.moc"
