@@ -288,8 +288,8 @@ void TestFrmRent::memberTypeMenuOpensOneWindow()
     });
     // The arrow at the right edge of the button opens the drop-down.
     QTest::mouseClick(member, Qt::LeftButton, {}, QPoint(member->width() - 3, member->height() / 2));
+    // Every window the choice opens has come and gone by the time the click returns.
     QVERIFY(clicked);
-    QTest::qWait(200);
     closer.stop();
     QCOMPARE(opened, QStringList{QStringLiteral("frmMemberType")});
     window.close();
