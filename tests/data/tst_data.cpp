@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QDir>
@@ -35,6 +36,7 @@ class TestData : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void deliveredDatabase();
     void createRefusesAnExistingFile();
     void openRefuses_data();
@@ -52,6 +54,12 @@ private slots:
     void dataSourceReadableByIsql();
     void secondInstanceIsRefused();
 };
+
+void TestData::init()
+{
+    // Closing the shared connection while a query still holds it would leave it half open.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
+}
 
 void TestData::deliveredDatabase()
 {

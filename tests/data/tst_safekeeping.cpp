@@ -264,8 +264,8 @@ void TestSafekeeping::restoreRefuses_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
     QTest::newRow("damaged copy") << "damaged" << "ไฟล์สำรองเสียหาย";
-    QTest::newRow("another program's SQLite file") << "foreign" << "ไม่ใช่ฐานข้อมูลของโปรแกรม";
-    QTest::newRow("text file") << "text" << "ไม่ใช่ฐานข้อมูลของโปรแกรม";
+    QTest::newRow("another program's SQLite file") << "foreign" << "ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม";
+    QTest::newRow("text file") << "text" << "ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม";
     QTest::newRow("empty file") << "empty" << "ไฟล์สำรองว่างเปล่า";
     QTest::newRow("no such file") << "missing" << "ไม่พบไฟล์สำรอง";
 }
