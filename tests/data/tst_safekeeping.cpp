@@ -6,6 +6,7 @@
 #include "data/restore.h"
 #include "data/safekeeping.h"
 #include "data/schema.h"
+#include "setup/fullreset.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -100,6 +101,7 @@ private slots:
     void damagedPageMetByAStatementStopsWriting();
     void firstStartOfEachDayWritesASoundCopy();
     void newestThirtyCopiesKept();
+    void fullResetIsFollowedByACopy();
     void unwritableBackupsFolderIsReportedAndTheCounterGoesOn();
     void restorePutsTheCopyInPlace();
     void restoreRefuses_data();
@@ -220,6 +222,22 @@ void TestSafekeeping::newestThirtyCopiesKept()
     QCOMPARE(kept.size(), Backups::Kept);
     QCOMPARE(kept.last(), QFileInfo(copy).fileName());
     QCOMPARE(kept.first(), Morning.addDays(-29).toString(QStringLiteral("'Brimvale-'yyyyMMdd-HHmmss'.db'")));
+}
+
+void TestSafekeeping::fullResetIsFollowedByACopy()
+{
+    TestDatabase db;
+    addStatements(20);
+    Safekeeping safekeeping(db.path());
+    QSignalSpy written(&safekeeping, &Safekeeping::backupWritten);
+    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome), int(FullReset::Result::Cleared));
+    QVERIFY(safekeeping.waitUntilIdle(60000));
+    QCOMPARE(written.count(), 1);
+    const QString copy = written.first().first().toString();
+    QCOMPARE(QFileInfo(copy).absolutePath(), Backups::folder(db.path()));
+    QCOMPARE(countIn(copy, QStringLiteral("Select count(*) From Statement")), 0);
+    // The copy taken before the reset still holds what was there.
+    QCOMPARE(countIn(FullReset::BackupPath(db.path(), Morning), QStringLiteral("Select count(*) From Statement")), 20);
 }
 
 void TestSafekeeping::unwritableBackupsFolderIsReportedAndTheCounterGoesOn()
