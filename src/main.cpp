@@ -1,13 +1,19 @@
 #include "shell/application.h"
 #include "console/frmrent.h"
 #include "common/boxmessages.h"
+#include "common/clock.h"
 #include "data/database.h"
+#include "data/datalocation.h"
+#include "data/datamessages.h"
 #include "data/instancelock.h"
+#include "data/restore.h"
+#include "data/safekeeping.h"
 #include "data/schema.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -15,9 +21,13 @@ namespace {
 
 const QString DataSourceName = QStringLiteral("Brimvale");
 
-QString defaultDatabasePath()
+QString programFolder(const char* argv0)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brimvale.db"));
+    // Before an application object exists, /proc knows where the executable is.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.canonicalFilePath()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 
 int createDatabase(int argc, char** argv, const QString& path)
@@ -35,6 +45,24 @@ int createDatabase(int argc, char** argv, const QString& path)
     return EXIT_SUCCESS;
 }
 
+int restoreBackup(int argc, char** argv, const QString& backup, const QString& database)
+{
+    QCoreApplication app(argc, argv);
+    const Restore::Outcome outcome = Restore::restore(backup, database, Clock::now());
+    QTextStream(outcome.restored ? stdout : stderr) << outcome.message << Qt::endl;
+    return outcome.restored ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int listBackups(int argc, char** argv, const QString& database)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList lines = Restore::listing(database);
+    for (const QString& line : lines)
+        out << line << Qt::endl;
+    return EXIT_SUCCESS;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,15 +75,26 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Brimvale: billing at the front desk of a computer rental shop."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption databaseOption(
-        QStringLiteral("database"), QStringLiteral("Start on the database file <path> instead of Brimvale.db beside the program."),
+        QStringLiteral("database"),
+        QStringLiteral("Start on the database file <path>. Without it: Brimvale.db beside the program when there is one,"
+                       " otherwise ~/.local/share/brimvale/Brimvale.db, made as delivered on the very first start."),
         QStringLiteral("path"));
     const QCommandLineOption createOption(
         QStringLiteral("create-database"),
         QStringLiteral("Write a new delivered database (stations 01 to 54, member type 00) to <path> and exit;"
                        " an existing file is never touched."),
         QStringLiteral("path"));
+    const QCommandLineOption restoreOption(
+        QStringLiteral("restore"),
+        QStringLiteral("Check the copy <backup> and put it in place of the database (the current file is moved aside"
+                       " under a name with the date and time, never deleted), then exit. The program must not be running."),
+        QStringLiteral("backup"));
+    const QCommandLineOption listOption(
+        QStringLiteral("list-backups"), QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
     parser.addOption(databaseOption);
     parser.addOption(createOption);
+    parser.addOption(restoreOption);
+    parser.addOption(listOption);
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
         return 2;
@@ -68,22 +107,49 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(createOption))
         return createDatabase(argc, argv, parser.value(createOption));
+    const bool explicitPath = parser.isSet(databaseOption);
+    const QString path = QFileInfo(explicitPath ? parser.value(databaseOption)
+                                                : DataLocation::defaultDatabase(programFolder(argv[0])))
+                             .absoluteFilePath();
+    if (parser.isSet(restoreOption))
+        return restoreBackup(argc, argv, parser.value(restoreOption), path);
+    if (parser.isSet(listOption))
+        return listBackups(argc, argv, path);
 
     Application app(argc, argv);
     Messages::install(std::make_unique<BoxMessages>());
 
-    const QString path = parser.isSet(databaseOption) ? parser.value(databaseOption) : defaultDatabasePath();
+    // Only the user's own data folder is made on the very first start; a path given explicitly
+    // must exist.
+    bool created = false;
+    if (!explicitPath && !QFileInfo::exists(path)) {
+        try {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            Schema::createDeliveredDatabase(path);
+            created = true;
+        } catch (const DatabaseError& error) {
+            ShowError(error.message());
+            return EXIT_FAILURE;
+        }
+    }
     InstanceLock lock;
     if (lock.acquire(path) == InstanceLock::HeldElsewhere) {
-        ShowError(InstanceLock::HeldMessage);
+        ShowError(DataMessages::fault(DatabaseFault::InUse, path));
         return EXIT_FAILURE;
     }
     try {
-        OpenDatabase(QFileInfo(path).absoluteFilePath(), DataSourceName);
+        OpenDatabase(path, DataSourceName);
         FrmRent window;
         window.load();
         QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         window.show();
+        // Checking and copying the file start once the board is up, in the background.
+        Safekeeping safekeeping(path);
+        QObject::connect(&safekeeping, &Safekeeping::damaged, &app, [](const QString& message) { ShowError(message); });
+        QObject::connect(&safekeeping, &Safekeeping::backupFailed, &app, [](const QString& message) { ShowError(message); });
+        QTimer::singleShot(0, &safekeeping, [&safekeeping] { safekeeping.startOfDay(Clock::now()); });
+        if (created)
+            QTimer::singleShot(0, &app, [path] { ShowInfo(DataMessages::databaseCreated(path)); });
         const int status = QApplication::exec();
         CloseDatabase();
         return status;

@@ -1,11 +1,18 @@
 #include "data/database.h"
 
+#include "data/datamessages.h"
 #include "data/datasource.h"
 #include "data/schema.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QUrl>
+
+#include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -31,9 +38,42 @@ void clearVectorState()
 #endif
 }
 
-QString describe(const QSqlQuery& query, const QString& sql)
+std::optional<DatabaseError> s_stopped;
+QString s_path;
+
+sqlite3* handleOf(const QSqlDatabase& db)
 {
-    return query.lastError().text() + QStringLiteral("\n") + sql;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool writesNothing(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    return statement && sqlite3_stmt_readonly(statement);
+}
+
+// The operator's message for the failure SQLite just reported on the shared connection; a damaged
+// page also stops every later write.
+DatabaseError failure(const QSqlDatabase& db, const QSqlError& error)
+{
+    bool known = false;
+    int code = error.nativeErrorCode().toInt(&known);
+    if (!known || code == 0) {
+        sqlite3* handle = handleOf(db);
+        code = handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR;
+    }
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const DatabaseFault fault = DataMessages::classify(code, detail, s_path);
+    DatabaseError raised = DataMessages::error(fault, s_path, detail, DataMessages::missingTable(detail));
+    if (fault == DatabaseFault::Damaged)
+        StopWriting(raised);
+    return raised;
 }
 
 QSqlQuery prepared(const QString& sql, const QVariantList& values)
@@ -42,7 +82,9 @@ QSqlQuery prepared(const QString& sql, const QVariantList& values)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DatabaseError(describe(query, sql));
+        throw failure(db, query.lastError());
+    if (s_stopped && !writesNothing(query))
+        throw *s_stopped;
     for (const QVariant& value : values) {
         // An empty text from a field is often a null QString, which the driver would bind as NULL;
         // texts are stored as texts. A NULL is bound only from an empty QVariant.
@@ -53,8 +95,42 @@ QSqlQuery prepared(const QString& sql, const QVariantList& values)
     }
     clearVectorState();
     if (!query.exec())
-        throw DatabaseError(describe(query, sql));
+        throw failure(db, query.lastError());
     return query;
+}
+
+// Opening steps that fail with SQLite's text only are given their kind from the connection's
+// last result code.
+DatabaseError classifiedOpening(const DatabaseError& error, int code, const QString& path)
+{
+    if (error.fault() != DatabaseFault::Other)
+        return error;
+    const DatabaseFault fault = DataMessages::classify(code, error.message(), path);
+    return DataMessages::error(fault, path, error.message(), DataMessages::missingTable(error.message()));
+}
+
+void checkTables(QSqlDatabase& db, const QString& path)
+{
+    for (const QString& table : {QStringLiteral("CafeSetup"), QStringLiteral("Computer"), QStringLiteral("MemberType"),
+                                 QStringLiteral("Member"), QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("Select count(*) From sqlite_master Where type = 'table' And name = ?"));
+        query.addBindValue(table);
+        if (!query.exec() || !query.next())
+            throw DatabaseError(query.lastError().databaseText());
+        if (query.value(0).toInt() == 0)
+            throw DataMessages::error(DatabaseFault::TableMissing, path, QString(), table);
+    }
+}
+
+// What opening a refused file added beside it: an empty write-ahead log and its index.
+void removeLeftovers(const QString& path, bool hadWal, bool hadShm)
+{
+    const QString wal = path + QStringLiteral("-wal");
+    if (!hadWal && QFileInfo::exists(wal) && QFileInfo(wal).size() == 0)
+        QFile::remove(wal);
+    if (!hadShm && !QFileInfo::exists(wal))
+        QFile::remove(path + QStringLiteral("-shm"));
 }
 
 } // namespace
@@ -66,28 +142,45 @@ void OpenDatabase(const QString& databasePath, const QString& dataSourceName)
 
     const QString path = QFileInfo(databasePath).absoluteFilePath();
     if (!QFileInfo(path).isFile())
-        throw DatabaseError(QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1").arg(path));
+        throw DataMessages::error(DatabaseFault::Missing, path);
 
     CloseDatabase();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
-    // mode=rw: an existing file only; a mistyped path must not leave an empty database behind.
-    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
+    const bool hadWal = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const bool hadShm = QFileInfo::exists(path + QStringLiteral("-shm"));
     try {
-        if (!db.open())
-            throw DatabaseError(QStringLiteral("เปิดฐานข้อมูล %1 ไม่ได้: %2").arg(path, db.lastError().text()));
-        // Reading the header first: a file that is not a database fails here, before anything is written.
-        Schema::migrate(db);
-        QSqlQuery pragma(db);
-        if (!pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-            !pragma.exec(QStringLiteral("PRAGMA synchronous = FULL")))
-            throw DatabaseError(QStringLiteral("เปิดฐานข้อมูล %1 ไม่ได้: %2").arg(path, pragma.lastError().text()));
-    } catch (const DatabaseError& error) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+        // mode=rw: an existing file only; a mistyped path must not leave an empty database behind.
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open()) {
+            const int code = db.lastError().nativeErrorCode().toInt();
+            throw DataMessages::error(DataMessages::classify(code, db.lastError().databaseText(), path), path,
+                                      QString::fromUtf8(sqlite3_errstr(code)));
+        }
+        sqlite3* handle = handleOf(db);
+        try {
+            // Reading the header first: a file that is not a database fails here, before anything is written.
+            Schema::migrate(db, path);
+            checkTables(db, path);
+            // SQLite quietly opens a write-protected file for reading only; the first payment would fail.
+            if (handle && sqlite3_db_readonly(handle, "main") == 1)
+                throw DataMessages::error(DatabaseFault::ReadOnly, path);
+            QSqlQuery pragma(db);
+            if (!pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !pragma.next() ||
+                pragma.value(0).toString() != QLatin1String("wal"))
+                throw DatabaseError(pragma.lastError().databaseText());
+            if (!pragma.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+                throw DatabaseError(pragma.lastError().databaseText());
+        } catch (const DatabaseError& error) {
+            throw classifiedOpening(error, handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR, path);
+        }
+    } catch (const DatabaseError&) {
         CloseDatabase();
-        if (error.message().contains(path))
-            throw;
-        throw DatabaseError(QStringLiteral("ฐานข้อมูล %1 ใช้งานไม่ได้: %2").arg(path, error.message()));
+        removeLeftovers(path, hadWal, hadShm);
+        throw;
     }
+    s_path = path;
+    s_stopped.reset();
 }
 
 void CloseDatabase()
@@ -99,6 +192,8 @@ void CloseDatabase()
         db.close();
     }
     QSqlDatabase::removeDatabase(ConnectionName);
+    s_path.clear();
+    s_stopped.reset();
 }
 
 bool IsDatabaseOpen()
@@ -112,6 +207,21 @@ QSqlDatabase SharedConnection()
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("ยังไม่ได้เปิดฐานข้อมูล"));
     return db;
+}
+
+QString DatabasePath()
+{
+    return s_path;
+}
+
+void StopWriting(const DatabaseError& reason)
+{
+    s_stopped = reason;
+}
+
+bool WritingStopped()
+{
+    return s_stopped.has_value();
 }
 
 QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values)
@@ -133,6 +243,8 @@ QVariant SelectValue(const QString& sql, const QVariantList& values)
 
 Transaction::Transaction()
 {
+    if (s_stopped)
+        throw *s_stopped;
     ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
 }
 

@@ -8,17 +8,26 @@
 #include <QVariantList>
 
 // The one shared connection and the statements that go through it. Every value reaches SQL as a
-// bound parameter; every failure raises DatabaseError. A null QString is bound as an empty text;
+// bound parameter; every failure raises DatabaseError with the operator's message for its kind of
+// fault (a damaged page also stops every later write). A null QString is bound as an empty text;
 // bind QVariant() for NULL.
 
 // Registers the ODBC data source, then opens the shared connection on an existing file. Sets WAL
-// and synchronous FULL and brings an older schema up to date. A missing file is not created.
+// and synchronous FULL and brings an older schema up to date. A missing file is not created; a
+// refused file is left as it was, with no -wal or -shm beside it.
 // An empty data source name registers nothing (tests).
 void OpenDatabase(const QString& databasePath, const QString& dataSourceName);
 // Closes the shared connection (tests, and the end of the program).
 void CloseDatabase();
 bool IsDatabaseOpen();
 QSqlDatabase SharedConnection();
+// The absolute path of the open shared database (empty when none is open).
+QString DatabasePath();
+
+// From now on every statement that would write, and every transaction, raises `reason` instead
+// (a damaged file must not take more writes). Reading goes on. Opening a file again lifts it.
+void StopWriting(const DatabaseError& reason);
+bool WritingStopped();
 
 // Runs a statement that returns rows; the query stands before its first row.
 QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values = {});

@@ -4,16 +4,33 @@
 
 #include <stdexcept>
 
-// Every failure of the database layer. The top level shows its text and ends the program.
+// What went wrong with the database file, as far as the operator can act on it. Each kind has one
+// message (datamessages.h).
+enum class DatabaseFault {
+    Other,
+    Missing,
+    NotADatabase,
+    Damaged,
+    ReadOnly,
+    DiskFull,
+    NewerVersion,
+    InUse,
+    TableMissing,
+};
+
+// Every failure of the database layer. The top level shows its text; a damaged file leaves the
+// program running without writing, every other fault ends it.
 class DatabaseError : public std::runtime_error
 {
 public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit DatabaseError(const QString& message, DatabaseFault fault = DatabaseFault::Other)
+        : std::runtime_error(message.toStdString()), m_message(message), m_fault(fault)
     {
     }
     const QString& message() const { return m_message; }
+    DatabaseFault fault() const { return m_fault; }
 
 private:
     QString m_message;
+    DatabaseFault m_fault;
 };

@@ -17,9 +17,6 @@ public:
     // Unavailable: the file could not be opened for locking; opening the database reports why.
     Result acquire(const QString& databasePath);
 
-    static inline const QString HeldMessage =
-        QStringLiteral("ฐานข้อมูลนี้กำลังถูกใช้งานโดยโปรแกรมอีกตัวหนึ่งอยู่ เปิดซ้ำไม่ได้");
-
 private:
     int m_fd = -1;
 };

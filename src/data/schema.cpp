@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/databaseerror.h"
+#include "data/datamessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,31 +97,31 @@ void applyMigrations(QSqlDatabase& db, int from)
 
 } // namespace
 
-void Schema::migrate(QSqlDatabase& db)
+void Schema::migrate(QSqlDatabase& db, const QString& path)
 {
     const int version = userVersion(db);
     if (version == CurrentVersion)
         return;
     if (version > CurrentVersion)
-        throw DatabaseError(QStringLiteral("ฐานข้อมูลนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่า (รุ่น %1)").arg(version));
+        throw DataMessages::error(DatabaseFault::NewerVersion, path, QString(), QString::number(version));
     if (version == 0)
-        throw DatabaseError(QStringLiteral("ไฟล์ %1 ไม่ใช่ฐานข้อมูลของโปรแกรมนี้").arg(db.databaseName()));
+        throw DataMessages::error(DatabaseFault::NotADatabase, path);
     applyMigrations(db, version);
 }
 
 void Schema::createDeliveredDatabase(const QString& path)
 {
     if (QFileInfo::exists(path))
-        throw DatabaseError(QStringLiteral("มีไฟล์ %1 อยู่แล้ว จะไม่เขียนทับ").arg(path));
+        throw DatabaseError(DataMessages::fileExists(path));
     const QString name = QStringLiteral("brimvale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         if (!db.open())
-            throw DatabaseError(QStringLiteral("สร้างฐานข้อมูล %1 ไม่ได้: %2").arg(path, db.lastError().text()));
+            throw DatabaseError(DataMessages::cannotCreate(path, db.lastError().text()));
         try {
             if (hasTables(db))
-                throw DatabaseError(QStringLiteral("มีไฟล์ %1 อยู่แล้ว จะไม่เขียนทับ").arg(path));
+                throw DatabaseError(DataMessages::fileExists(path));
             run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
             applyMigrations(db, 0);
             run(db, QStringLiteral("BEGIN IMMEDIATE"));

@@ -25,16 +25,16 @@ struct Result
 
 // Runs the reset for the operator's answer to the confirmation prompt (blanks around it are
 // ignored): with the right code, copies the database to BackupPath() and, only when the copy is
-// complete, deletes in one transaction.
+// complete, deletes in one transaction; then asks the running safekeeping for a routine copy.
 Result Run(const QString& answer, const QDateTime& now);
 
 // The file of the open shared database.
 QString DatabaseFile();
 // "Brimvale-before-reset-yyyyMMdd-HHmmss.db" in the folder of the database file.
 QString BackupPath(const QString& databaseFile, const QDateTime& now);
-// Copies the open shared database, committed content only, to a new file with SQLite's online
-// backup. An existing file is never overwritten. Gives an empty text on success, else the reason;
-// a failed copy leaves no file behind.
+// Copies the open shared database, committed content only, to a new file (Backups::write): an
+// existing file is never overwritten, and a failed or interrupted copy leaves no file that looks
+// like one. Gives an empty text on success, else the reason.
 QString BackupDatabase(const QString& target);
 // The four deletions, all or nothing.
 void DeleteAllData();

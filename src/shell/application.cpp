@@ -17,7 +17,12 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const DatabaseError& error) {
         // The failing command's transaction has rolled back while the error travelled up.
-        EndWithError(error.message());
+        if (error.fault() != DatabaseFault::Damaged)
+            EndWithError(error.message());
+        // A damaged file: the data layer refuses every write from now on, and the board can
+        // still be read until the operator restarts on a sound copy.
+        ShowError(error.message());
+        return false;
     }
 }
 

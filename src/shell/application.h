@@ -3,7 +3,8 @@
 #include <QApplication>
 
 // The program's application object: a database failure anywhere in an event handler ends the
-// program with the error's text in the error box and a non-zero exit status.
+// program with the error's text in the error box and a non-zero exit status; a damaged file shows
+// its message and the program goes on without writing.
 class Application : public QApplication
 {
     Q_OBJECT

@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSqlQuery>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,7 @@ class TestData : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void deliveredDatabase();
     void createRefusesAnExistingFile();
     void openRefuses_data();
@@ -50,6 +54,12 @@ private slots:
     void dataSourceReadableByIsql();
     void secondInstanceIsRefused();
 };
+
+void TestData::init()
+{
+    // Closing the shared connection while a query still holds it would leave it half open.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
+}
 
 void TestData::deliveredDatabase()
 {
@@ -80,37 +90,89 @@ void TestData::createRefusesAnExistingFile()
     QCOMPARE(readAll(path), QByteArray("operator's data"));
 }
 
+// A file made with SQLite itself: `statements` run on a fresh file.
+QByteArray sqliteFile(const QStringList& statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            for (const QString& statement : statements)
+                query.exec(statement);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    return readAll(path);
+}
+
+// The delivered database changed by one statement.
+QByteArray deliveredWith(const QString& statement)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.db"));
+    Schema::createDeliveredDatabase(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        db.setDatabaseName(path);
+        if (db.open())
+            QSqlQuery(db).exec(statement);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    return readAll(path);
+}
+
 void TestData::openRefuses_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
     QTest::addColumn<bool>("exists");
-    QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("not a database") << QByteArray("just some text, not SQLite") << true;
+    QTest::addColumn<int>("fault");
+    QTest::newRow("missing file") << QByteArray() << false << int(DatabaseFault::Missing);
+    QTest::newRow("not a database") << QByteArray("just some text, not SQLite") << true << int(DatabaseFault::NotADatabase);
+    QTest::newRow("empty file") << QByteArray("") << true << int(DatabaseFault::NotADatabase);
     QByteArray damaged("SQLite format 3");
     damaged.append('\0');
     damaged.append(QByteArray(4080, '\x5a'));
-    QTest::newRow("damaged header") << damaged << true;
+    QTest::newRow("damaged header") << damaged << true << int(DatabaseFault::Damaged);
+    QTest::newRow("another program's SQLite file")
+        << sqliteFile({QStringLiteral("CREATE TABLE notes (body TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('x')")})
+        << true << int(DatabaseFault::NotADatabase);
+    QTest::newRow("newer program's database")
+        << deliveredWith(QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion + 1)) << true
+        << int(DatabaseFault::NewerVersion);
+    QTest::newRow("table missing") << deliveredWith(QStringLiteral("DROP TABLE StatementDelete")) << true
+                                   << int(DatabaseFault::TableMissing);
 }
 
 void TestData::openRefuses()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
+    QFETCH(int, fault);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Brimvale.db"));
+    const QString path = dir.filePath(QStringLiteral("ร้าน 1/Brimvale.db"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (exists)
         writeFile(path, content);
     try {
         OpenDatabase(path, QString());
         QFAIL("the file was opened");
     } catch (const DatabaseError& error) {
+        QCOMPARE(int(error.fault()), fault);
+        // The path as the operator types it, never an internal address.
         QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(QLatin1String("file:")), qPrintable(error.message()));
     }
     QVERIFY(!IsDatabaseOpen());
     QCOMPARE(QFile::exists(path), exists);
     if (exists)
         QCOMPARE(readAll(path), content);
-    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+             exists ? QStringList{QStringLiteral("Brimvale.db")} : QStringList());
 }
 
 void TestData::openSetsDurableJournal()

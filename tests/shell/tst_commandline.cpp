@@ -1,5 +1,12 @@
+#include "data/backups.h"
+#include "data/database.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -12,11 +19,15 @@ class TestCommandLine : public QObject
 private slots:
     void helpNamesBothDatabaseOptions();
     void createDatabaseWritesTheDeliveredFileOnce();
+    void listAndRestoreCopies();
+    void restoreRefusesATextFile();
+    void firstStartMakesTheUsersDatabaseAndItsCopy();
 
 private:
     static int run(const QStringList& arguments, QString* output = nullptr)
     {
         QProcess process;
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(BRIMVALE_EXECUTABLE), arguments);
         if (!process.waitForFinished(60000))
@@ -33,6 +44,8 @@ void TestCommandLine::helpNamesBothDatabaseOptions()
     QCOMPARE(run({QStringLiteral("--help")}, &output), 0);
     QVERIFY2(output.contains(QStringLiteral("--database <path>")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("--create-database <path>")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("--restore <backup>")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("--list-backups")), qPrintable(output));
     QVERIFY(output.startsWith(QStringLiteral("Usage: brimvale")));
 }
 
@@ -68,6 +81,84 @@ void TestCommandLine::createDatabaseWritesTheDeliveredFileOnce()
     QVERIFY2(output.contains(path), qPrintable(output));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+void TestCommandLine::listAndRestoreCopies()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    QCOMPARE(run({QStringLiteral("--create-database"), path}), 0);
+    OpenDatabase(path, QString());
+    const QString insert = QStringLiteral("Insert Into Statement (StmID, StmDate, StmComID) Values (?, '20261212', '01')");
+    ExecuteSql(insert, {QStringLiteral("20260000001")});
+    QString copy;
+    QCOMPARE(Backups::writeRoutine(path, QDateTime(QDate(2026, 12, 12), QTime(8, 0)), &copy), QString());
+    ExecuteSql(insert, {QStringLiteral("20260000002")});
+    CloseDatabase();
+
+    QString output;
+    QCOMPARE(run({QStringLiteral("--list-backups"), QStringLiteral("--database"), path}, &output), 0);
+    QVERIFY2(output.contains(copy), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("12/12/2569 08:00:00")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("20260000001 (12/12/2569)")), qPrintable(output));
+
+    QCOMPARE(run({QStringLiteral("--restore"), copy, QStringLiteral("--database"), path}, &output), 0);
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("shop-replaced-*.db")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(output.contains(dir.filePath(aside.first())), qPrintable(output));
+    OpenDatabase(path, QString());
+    QCOMPARE(SelectValue(QStringLiteral("Select group_concat(StmID) From Statement")).toString(), QStringLiteral("20260000001"));
+    CloseDatabase();
+}
+
+void TestCommandLine::restoreRefusesATextFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    QCOMPARE(run({QStringLiteral("--create-database"), path}), 0);
+    const QString text = dir.filePath(QStringLiteral("notes.db"));
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a copy at all");
+    file.close();
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    QString output;
+    QVERIFY(run({QStringLiteral("--restore"), text, QStringLiteral("--database"), path}, &output) != 0);
+    QVERIFY2(output.startsWith(QStringLiteral("ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม Brimvale\n") + text), qPrintable(output));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+void TestCommandLine::firstStartMakesTheUsersDatabaseAndItsCopy()
+{
+    const QString executable = QStringLiteral(BRIMVALE_EXECUTABLE);
+    if (QFileInfo::exists(QFileInfo(executable).absoluteDir().filePath(QStringLiteral("Brimvale.db"))))
+        QSKIP("a portable Brimvale.db lies beside the built program");
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(executable, {});
+    QVERIFY(program.waitForStarted());
+
+    // Made as delivered, then copied once the board is up.
+    const QString data = QDir(home.path()).filePath(QStringLiteral(".local/share/brimvale"));
+    QElapsedTimer waited;
+    waited.start();
+    QStringList copies;
+    while (copies.isEmpty() && waited.elapsed() < 60000 && program.state() == QProcess::Running) {
+        QThread::msleep(50);
+        copies = QDir(data + QStringLiteral("/backups")).entryList({QStringLiteral("Brimvale-*.db")}, QDir::Files);
+    }
+    program.kill();
+    program.waitForFinished();
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/Brimvale.db")));
+    OpenDatabase(data + QStringLiteral("/Brimvale.db"), QString());
+    QCOMPARE(SelectValue(QStringLiteral("Select count(*) From Computer")).toInt(), 54);
+    CloseDatabase();
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,0 +1,251 @@
+#include "data/datamessages.h"
+
+#include "data/backups.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <sqlite3.h>
+
+namespace DataMessages {
+
+namespace {
+
+QString withDetail(QString text, const QString& detail)
+{
+    if (!detail.trimmed().isEmpty())
+        text += QStringLiteral("\nรายละเอียด: ") + detail.trimmed();
+    return text;
+}
+
+QString restoreHint(const QString& path)
+{
+    const QString newest = Backups::newest(path);
+    if (newest.isEmpty())
+        return QStringLiteral("ยังไม่มีไฟล์สำรองของฐานข้อมูลนี้ ให้ติดต่อผู้ดูแลระบบเพื่อกู้ข้อมูล");
+    return QStringLiteral("ไฟล์สำรองล่าสุด: %1\nวิธีกู้คืน: ปิดโปรแกรม แล้วสั่ง\n"
+                          "brimvale --restore \"%1\" --database \"%2\"\nจากนั้นเปิดโปรแกรมใหม่")
+        .arg(displayPath(newest), displayPath(path));
+}
+
+// A file that never was a database does not begin with SQLite's header.
+bool hasSqliteHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+bool diskIsFull(const QString& path)
+{
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    return storage.isValid() && storage.bytesAvailable() < 256 * 1024;
+}
+
+bool cannotWrite(const QString& path)
+{
+    const QFileInfo file(path);
+    const QStorageInfo storage(file.absolutePath());
+    if (storage.isValid() && storage.isReadOnly())
+        return true;
+    return (file.exists() && !file.isWritable()) || !QFileInfo(file.absolutePath()).isWritable();
+}
+
+} // namespace
+
+QString displayPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString fault(DatabaseFault fault, const QString& path, const QString& detail, const QString& argument)
+{
+    const QString file = displayPath(path);
+    QString text;
+    switch (fault) {
+    case DatabaseFault::Missing:
+        text = QStringLiteral("ไม่พบไฟล์ฐานข้อมูล\n%1\nตรวจดูชื่อและที่อยู่ของไฟล์ให้ถูกต้อง"
+                              " หรือกู้คืนจากไฟล์สำรองด้วยคำสั่ง brimvale --restore")
+                   .arg(file);
+        break;
+    case DatabaseFault::NotADatabase:
+        text = QStringLiteral("ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม Brimvale\n%1\n"
+                              "เปิดโปรแกรมกับไฟล์ฐานข้อมูลของร้าน หรือกู้คืนจากไฟล์สำรองด้วยคำสั่ง brimvale --restore")
+                   .arg(file);
+        break;
+    case DatabaseFault::Damaged:
+        text = QStringLiteral("ไฟล์ฐานข้อมูลเสียหาย\n%1\nโปรแกรมหยุดบันทึกข้อมูลแล้ว เพื่อไม่ให้ความเสียหายลุกลาม"
+                              " จนกว่าจะเปิดโปรแกรมใหม่กับไฟล์ที่ดี\n%2")
+                   .arg(file, restoreHint(path));
+        break;
+    case DatabaseFault::ReadOnly:
+        text = QStringLiteral("บันทึกลงฐานข้อมูลไม่ได้ เพราะไฟล์หรือดิสก์เป็นแบบอ่านอย่างเดียว\n%1\n"
+                              "ให้สิทธิ์เขียนไฟล์นี้และโฟลเดอร์ของไฟล์ หรือย้ายไฟล์ไปไว้บนดิสก์ที่เขียนได้ แล้วเปิดโปรแกรมใหม่")
+                   .arg(file);
+        break;
+    case DatabaseFault::DiskFull:
+        text = QStringLiteral("ดิสก์เต็ม บันทึกลงฐานข้อมูลไม่ได้\n%1\n"
+                              "ลบหรือย้ายไฟล์ที่ไม่ใช้ออกจากดิสก์นี้ให้มีที่ว่าง แล้วเปิดโปรแกรมใหม่")
+                   .arg(file);
+        break;
+    case DatabaseFault::NewerVersion:
+        text = QStringLiteral("ฐานข้อมูลนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่า (รุ่น %2)\n%1\n"
+                              "ติดตั้งโปรแกรมรุ่นใหม่ก่อนเปิดไฟล์นี้ โปรแกรมรุ่นนี้จะไม่แตะต้องไฟล์")
+                   .arg(file, argument);
+        break;
+    case DatabaseFault::InUse:
+        text = QStringLiteral("ฐานข้อมูลนี้กำลังถูกใช้งานโดยโปรแกรมอีกตัวหนึ่งอยู่\n%1\n"
+                              "ปิดโปรแกรมที่ใช้ไฟล์นี้อยู่ก่อน แล้วจึงเปิดใหม่")
+                   .arg(file);
+        break;
+    case DatabaseFault::TableMissing:
+        text = QStringLiteral("ฐานข้อมูลไม่มีตาราง %2\n%1\n"
+                              "ไฟล์อาจไม่ครบหรือไม่ใช่ของโปรแกรมนี้ ให้กู้คืนจากไฟล์สำรองด้วยคำสั่ง brimvale --restore")
+                   .arg(file, argument);
+        break;
+    case DatabaseFault::Other:
+        text = QStringLiteral("ฐานข้อมูลทำงานไม่สำเร็จ\n%1\nเปิดโปรแกรมใหม่ หากยังเป็นอยู่ให้แจ้งผู้ดูแลระบบ").arg(file);
+        break;
+    }
+    return withDetail(text, detail);
+}
+
+DatabaseError error(DatabaseFault kind, const QString& path, const QString& detail, const QString& argument)
+{
+    return DatabaseError(fault(kind, path, detail, argument), kind);
+}
+
+DatabaseFault classify(int sqliteCode, const QString& text, const QString& path)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_CORRUPT:
+        return DatabaseFault::Damaged;
+    case SQLITE_NOTADB:
+        return hasSqliteHeader(path) ? DatabaseFault::Damaged : DatabaseFault::NotADatabase;
+    case SQLITE_READONLY:
+        return DatabaseFault::ReadOnly;
+    case SQLITE_FULL:
+        return DatabaseFault::DiskFull;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseFault::InUse;
+    case SQLITE_IOERR:
+        if (diskIsFull(path))
+            return DatabaseFault::DiskFull;
+        return cannotWrite(path) ? DatabaseFault::ReadOnly : DatabaseFault::Other;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        if (!QFileInfo::exists(path))
+            return DatabaseFault::Missing;
+        if (diskIsFull(path))
+            return DatabaseFault::DiskFull;
+        return cannotWrite(path) ? DatabaseFault::ReadOnly : DatabaseFault::Other;
+    default:
+        return missingTable(text).isEmpty() ? DatabaseFault::Other : DatabaseFault::TableMissing;
+    }
+}
+
+QString missingTable(const QString& sqliteText)
+{
+    static const QString prefix = QStringLiteral("no such table: ");
+    const qsizetype at = sqliteText.indexOf(prefix);
+    if (at < 0)
+        return QString();
+    return sqliteText.mid(at + prefix.size()).section(QLatin1Char(' '), 0, 0).trimmed();
+}
+
+QString fileExists(const QString& path)
+{
+    return QStringLiteral("มีไฟล์ %1 อยู่แล้ว จะไม่เขียนทับ").arg(displayPath(path));
+}
+
+QString cannotCreate(const QString& path, const QString& detail)
+{
+    return withDetail(QStringLiteral("สร้างฐานข้อมูล %1 ไม่ได้").arg(displayPath(path)), detail);
+}
+
+QString backupFailed(const QString& folder, const QString& detail)
+{
+    return withDetail(QStringLiteral("สำรองฐานข้อมูลไม่สำเร็จ\n%1\nโปรแกรมยังทำงานต่อได้ตามปกติ"
+                                     " แต่ควรตรวจดูว่าดิสก์มีที่ว่างและโฟลเดอร์นี้เขียนได้")
+                          .arg(displayPath(folder)),
+                      detail);
+}
+
+QString databaseCreated(const QString& path)
+{
+    return QStringLiteral("เริ่มใช้งานครั้งแรก: สร้างฐานข้อมูลของร้านไว้ที่\n%1\n"
+                          "ไฟล์สำรองจะเก็บไว้ในโฟลเดอร์ backups ข้างไฟล์นี้")
+        .arg(displayPath(path));
+}
+
+QString restoreRefused(RestoreRefusal refusal, const QString& backupPath, const QString& databasePath,
+                       const QString& detail)
+{
+    const QString backup = displayPath(backupPath);
+    QString what;
+    switch (refusal) {
+    case RestoreRefusal::Missing:
+        what = QStringLiteral("ไม่พบไฟล์สำรอง\n%1").arg(backup);
+        break;
+    case RestoreRefusal::Empty:
+        what = QStringLiteral("ไฟล์สำรองว่างเปล่า\n%1").arg(backup);
+        break;
+    case RestoreRefusal::NotADatabase:
+        what = QStringLiteral("ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม Brimvale\n%1").arg(backup);
+        break;
+    case RestoreRefusal::Damaged:
+        what = QStringLiteral("ไฟล์สำรองเสียหาย\n%1").arg(backup);
+        break;
+    case RestoreRefusal::NewerVersion:
+        what = QStringLiteral("ไฟล์สำรองนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่า\n%1").arg(backup);
+        break;
+    case RestoreRefusal::DatabaseInUse:
+        return withDetail(QStringLiteral("กู้คืนไม่ได้ เพราะฐานข้อมูลกำลังถูกใช้งานโดยโปรแกรมอีกตัวหนึ่งอยู่\n%1\n"
+                                         "ปิดโปรแกรมที่ใช้ไฟล์นี้อยู่ก่อน แล้วสั่งกู้คืนอีกครั้ง ไม่มีไฟล์ใดถูกย้าย")
+                              .arg(displayPath(databasePath)),
+                          detail);
+    case RestoreRefusal::MoveFailed:
+        return withDetail(QStringLiteral("กู้คืนไม่ได้ เพราะย้ายหรือเขียนไฟล์ในโฟลเดอร์ของฐานข้อมูลไม่ได้\n%1\n"
+                                         "ตรวจดูว่าดิสก์มีที่ว่างและโฟลเดอร์นี้เขียนได้ แล้วสั่งกู้คืนอีกครั้ง")
+                              .arg(displayPath(databasePath)),
+                          detail);
+    }
+    return withDetail(what + QStringLiteral("\nกู้คืนไม่ได้ ไม่มีไฟล์ใดถูกย้าย ให้เลือกไฟล์สำรองอื่น"
+                                            " (brimvale --list-backups)"),
+                      detail);
+}
+
+QString restored(const QString& backupPath, const QString& databasePath, const QString& setAside)
+{
+    QString text = QStringLiteral("กู้คืนฐานข้อมูลจากไฟล์สำรองเรียบร้อยแล้ว\n%1\nไปไว้ที่\n%2")
+                       .arg(displayPath(backupPath), displayPath(databasePath));
+    if (!setAside.isEmpty())
+        text += QStringLiteral("\nฐานข้อมูลเดิมย้ายไปไว้ที่\n%1").arg(displayPath(setAside));
+    return text;
+}
+
+QString noBackups(const QString& folder)
+{
+    return QStringLiteral("ยังไม่มีไฟล์สำรองใน %1").arg(displayPath(folder));
+}
+
+QString backupLine(const QString& moment, const QString& path, const QString& newestStatement)
+{
+    return QStringLiteral("%1  %2  ใบเสร็จล่าสุด %3").arg(moment, displayPath(path), newestStatement);
+}
+
+QString noStatement()
+{
+    return QStringLiteral("(ไม่มี)");
+}
+
+QString unreadableBackup()
+{
+    return QStringLiteral("(อ่านไฟล์ไม่ได้)");
+}
+
+} // namespace DataMessages

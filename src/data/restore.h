@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Putting a copy back in place of the shop's database, and listing the copies.
+namespace Restore {
+
+struct Outcome
+{
+    bool restored = false;
+    QString message;  // for the operator, either way
+    QString setAside; // where the replaced database went (empty when there was none)
+};
+
+// Checks the copy fully (integrity_check, a database of this program, not from a newer one),
+// moves the current database file and its -wal and -shm aside under a name with `now`'s date
+// and time (never deleted), and puts a copy of the backup in its place. A refused copy moves
+// nothing, and neither does a database that another program holds.
+Outcome restore(const QString& backupPath, const QString& databasePath, const QDateTime& now);
+
+// "<name>-replaced-yyyyMMdd-HHmmss.db" beside the database, not yet taken.
+QString setAsidePath(const QString& databasePath, const QDateTime& now);
+
+// One line per copy, newest first: its date and time, its path, and the newest statement in it.
+QStringList listing(const QString& databasePath);
+
+} // namespace Restore

@@ -1,0 +1,114 @@
+// Runs the counter's writing commands in a random loop on a database until it is killed:
+// check-ins, payments, cancellations, moves and settings saves that switch the station count
+// between 10 and 12. Regular customers only ever sit on stations 01 to 10, each under a code of
+// its own; every committed check-in of one is appended to the log. Stations 11 and 12 take
+// stand-ins ("F...") while the count is 12; a count of 10 may drop them, as it should.
+//
+//
+// With RUN "copy" it writes the copy taken before a full reset over and over instead, each under
+// a name of its own.
+//
+// crash_worker DATABASE LOG SEED RUN
+#include "console/rentals.h"
+#include "data/database.h"
+#include "setup/fullreset.h"
+#include "setup/shopsettings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList stations(const QString& status, const QString& upTo)
+{
+    QStringList ids;
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID From Computer Where ComRecSts = ? And ComID <= ? Order By ComID"),
+                                   {status, upTo});
+    while (rows.next())
+        ids << rows.value(0).toString();
+    return ids;
+}
+
+QString pick(QRandomGenerator& random, const QStringList& ids)
+{
+    return ids.isEmpty() ? QString() : ids.at(int(random.bounded(quint32(ids.size()))));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: crash_worker DATABASE LOG SEED RUN\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const int log = ::open(argv[2], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    QRandomGenerator random(quint32(QByteArray(argv[3]).toUInt()));
+    const QString run = QString::fromLocal8Bit(argv[4]);
+    if (log < 0)
+        return 2;
+    try {
+        OpenDatabase(path, QString());
+        std::fputs("go\n", stdout);
+        std::fflush(stdout);
+        if (run == QLatin1String("copy")) {
+            const QDateTime start = QDateTime::currentDateTime();
+            for (int n = 0;; ++n)
+                FullReset::BackupDatabase(FullReset::BackupPath(path, start.addSecs(n + 1)));
+        }
+        for (int n = 0;; ++n) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const int count = SelectValue(QStringLiteral("Select CafeComNum From CafeSetup")).toInt();
+            const quint32 action = random.bounded(100u);
+            if (action < 35) {
+                const QString comId = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
+                const QString custId = QStringLiteral("R%1-%2").arg(run).arg(n);
+                if (!comId.isEmpty() && WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now)) {
+                    const QByteArray line = custId.toLatin1() + '\n';
+                    if (::write(log, line.constData(), size_t(line.size())) != line.size())
+                        return 3;
+                }
+            } else if (action < 42) {
+                QStringList above = stations(QStringLiteral("0"), QStringLiteral("12"));
+                above.removeIf([](const QString& id) { return id <= QLatin1String("10"); });
+                const QString comId = pick(random, above);
+                if (count == 12 && !comId.isEmpty())
+                    WriteCheckIn(comId, QStringLiteral("F%1-%2").arg(run).arg(n), QStringLiteral("stand-in"), 0, now);
+            } else if (action < 65) {
+                const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));
+                if (!comId.isEmpty()) {
+                    if (const auto bill = PrepareCheckOut(comId, now))
+                        RecordPayment(*bill, Money::fromBaht(random.bounded(3u)));
+                }
+            } else if (action < 75) {
+                const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));
+                if (!comId.isEmpty())
+                    CancelRental(comId, now);
+            } else if (action < 90) {
+                const QString source = pick(random, stations(QStringLiteral("1"), QStringLiteral("10")));
+                const QString target = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
+                if (!source.isEmpty() && !target.isEmpty())
+                    MoveRentalRows(source, target);
+            } else {
+                std::optional<ShopSettings> settings = ShopSetup::LoadSettings();
+                if (settings) {
+                    settings->stationCount = count == 10 ? 12 : 10;
+                    settings->cafeName = QStringLiteral("ร้าน %1").arg(n);
+                    ShopSetup::SaveSettings(*settings);
+                }
+            }
+        }
+    } catch (const DatabaseError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
