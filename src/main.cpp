@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/instancelock.h"
 #include "data/schema.h"
+#include "translations/qttranslations.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
         return createDatabase(argc, argv, parser.value(createOption));
 
     Application app(argc, argv);
+    InstallQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("Brimvale"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brimvale"));
     Messages::install(std::make_unique<BoxMessages>());

@@ -238,7 +238,9 @@ void ReportPreview::saveAs(bool pdf)
     const QString suggested =
         QDir::home().filePath(m_document.layout().name + QLatin1Char('-') + DateToCode(m_document.printDate()) + extension);
     QString path = m_chooseFile ? m_chooseFile(caption, suggested, filter)
-                                : QFileDialog::getSaveFileName(this, caption, suggested, filter);
+                                : QFileDialog::getSaveFileName(this, caption, suggested, filter, nullptr,
+                                                               // Qt's own dialog, which speaks Thai.
+                                                               QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(extension, Qt::CaseInsensitive))
