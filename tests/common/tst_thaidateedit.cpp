@@ -1,3 +1,4 @@
+#include "common/formatting.h"
 #include "common/thaidateedit.h"
 #include "data/database.h"
 #include "members/frmmember.h"
@@ -24,7 +25,7 @@ QString shownText(const QDateEdit* picker)
     return picker->findChild<QLineEdit*>()->text();
 }
 
-// Tab into the picker and type, as the operator does.
+// Tab into the picker and type the digits, as the operator does: each part moves on when full.
 void typeDate(QDateEdit* picker, const QString& text)
 {
     picker->setFocus(Qt::TabFocusReason);
@@ -52,28 +53,31 @@ void TestThaiDateEdit::cleanup()
 
 void TestThaiDateEdit::typedDatesReadInTheBuddhistEra_data()
 {
+    QTest::addColumn<QDate>("start");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QDate>("date");
-    QTest::newRow("a day") << QStringLiteral("20/09/2548") << QStringLiteral("20/09/2548")
-                           << QDate(2005, 9, 20);
-    QTest::newRow("digits alone move on")
-        << QStringLiteral("01012549") << QStringLiteral("01/01/2549") << QDate(2006, 1, 1);
-    QTest::newRow("leap day") << QStringLiteral("29/02/2547") << QStringLiteral("29/02/2547")
+    const QDate day(2005, 9, 21);
+    QTest::newRow("a day") << day << QStringLiteral("20092548") << QStringLiteral("20/09/2548") << QDate(2005, 9, 20);
+    QTest::newRow("into the next year") << day << QStringLiteral("01012549") << QStringLiteral("01/01/2549")
+                                        << QDate(2006, 1, 1);
+    // 2547 is no leap year of the Gregorian calendar, 2004 is.
+    QTest::newRow("leap day") << QDate(2004, 2, 1) << QStringLiteral("29022547") << QStringLiteral("29/02/2547")
                               << QDate(2004, 2, 29);
-    QTest::newRow("last day of a year")
-        << QStringLiteral("31/12/2548") << QStringLiteral("31/12/2548") << QDate(2005, 12, 31);
+    QTest::newRow("no such day keeps the date") << day << QStringLiteral("00000000") << QStringLiteral("21/09/2548")
+                                                << day;
 }
 
 void TestThaiDateEdit::typedDatesReadInTheBuddhistEra()
 {
+    QFETCH(QDate, start);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QDate, date);
-    ThaiDateEdit picker(QDate(2005, 9, 21));
+    ThaiDateEdit picker(start);
     picker.show();
     QVERIFY(QTest::qWaitForWindowActive(&picker));
-    QCOMPARE(shownText(&picker), QStringLiteral("21/09/2548"));
+    QCOMPARE(shownText(&picker), DateToThaiText(start));
     typeDate(&picker, typed);
     QTest::keyClick(&picker, Qt::Key_Return);
     QCOMPARE(shownText(&picker), shown);
@@ -142,7 +146,7 @@ void TestThaiDateEdit::memberWindowShowsAndStoresTheDates()
     press(&window, Qt::Key_F3);
     QCOMPARE(shownText(window.dtpRegDate()), QStringLiteral("29/02/2547"));
 
-    typeDate(window.dtpRegDate(), QStringLiteral("15/01/2548"));
+    typeDate(window.dtpRegDate(), QStringLiteral("15012548"));
     QCOMPARE(shownText(window.dtpRegDate()), QStringLiteral("15/01/2548"));
     press(&window, Qt::Key_F2);
     QCOMPARE(messages.errors(), QStringList());

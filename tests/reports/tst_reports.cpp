@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "reports/reportexport.h"
+#include "reports/reportpdfwriter.h"
 #include "reports/reportqueries.h"
 #include "support/testdatabase.h"
 
@@ -738,8 +739,12 @@ void TestReports::pdfTextIsTheTextLaidOut()
 void TestReports::rowNumbersStayInTheirColumn_data()
 {
     QTest::addColumn<int>("rows");
-    for (int rows : {100'000, 1'000'000, 100'000'000})
-        QTest::addRow("%d rows", rows) << rows;
+    QTest::addColumn<bool>("painted");
+    for (int rows : {100'000, 1'000'000, 100'000'000}) {
+        // The painter serves the screen and the printer, the PDF writer the exported file.
+        QTest::addRow("%d rows, printed", rows) << rows << true;
+        QTest::addRow("%d rows, exported", rows) << rows << false;
+    }
 }
 
 void TestReports::rowNumbersStayInTheirColumn()
@@ -747,16 +752,21 @@ void TestReports::rowNumbersStayInTheirColumn()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     QFETCH(int, rows);
+    QFETCH(bool, painted);
     QTemporaryDir dir;
     ReportDocument document(ReportLayout::rep0001(), std::make_unique<RepeatedRowSource>(listingRow(), rows),
                             CafeName, QStringLiteral("title"), PrintDate);
     const int last = document.pageCount() - 1;
-    const QString path = dir.filePath(QStringLiteral("printed.pdf"));
-    {
+    const QString path = dir.filePath(QStringLiteral("last.pdf"));
+    if (painted) {
         QPdfWriter writer(path);
         writer.setResolution(1440);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QCOMPARE(PaintReportPages(document, writer, last, last), ReportOutput::Done);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(WriteReportPdf(file, {document.page(last)}, document.paper(), document.title()));
     }
 
     const QList<PdfWord> words = pdfWords(path);

@@ -64,7 +64,7 @@ void addRentals(int n)
     transaction.commit();
 }
 
-// Tab into a date picker and type a date as it is shown.
+// Tab into a date picker and type the digits of a date: each part moves on when full.
 void typeDate(QDateEdit* picker, const QString& text)
 {
     picker->setFocus(Qt::TabFocusReason);
@@ -78,13 +78,14 @@ QString shownText(const QDateEdit* picker)
 
 // The captions of a dialog that are in English: its title, and the labels, buttons, group titles,
 // tabs, headings and list entries it shows. Paths and file names are the operator's, not captions;
-// PDF and CSV are the names of the formats.
+// PDF and CSV are the names of the formats, "(*.pdf)" a file pattern.
 QStringList englishCaptions(QWidget* dialog)
 {
     const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    const QRegularExpression pattern(QStringLiteral("\\(\\*\\.\\w+\\)"));
     QStringList found;
     const auto check = [&](const QObject* where, QString text) {
-        text.remove(QStringLiteral("PDF")).remove(QStringLiteral("CSV"));
+        text.remove(QStringLiteral("PDF")).remove(QStringLiteral("CSV")).remove(pattern);
         if (text.contains(word))
             found << QString::fromLatin1(where->metaObject()->className()) + QLatin1Char(' ') + where->objectName() +
                          QStringLiteral(": ") + text;
@@ -275,8 +276,8 @@ void TestReportWindows::pickersShowAndTakeBuddhistEraYears()
     QCOMPARE(shownText(window.dtpDate1()), QStringLiteral("21/09/2548"));
     QCOMPARE(shownText(window.dtpDate2()), QStringLiteral("21/09/2548"));
 
-    typeDate(window.dtpDate1(), QStringLiteral("25/09/2548"));
-    typeDate(window.dtpDate2(), QStringLiteral("20/09/2548"));
+    typeDate(window.dtpDate1(), QStringLiteral("25092548"));
+    typeDate(window.dtpDate2(), QStringLiteral("20092548"));
     QCOMPARE(window.dtpDate1()->date(), QDate(2005, 9, 25));
     action(window.toolbar(), QStringLiteral("Report"))->trigger();
 
