@@ -1,7 +1,6 @@
 #include "reports/reportexport.h"
 
 #include "reports/reportdocument.h"
-
 #include "reports/reportpdfwriter.h"
 
 #include <QSaveFile>

@@ -525,11 +525,11 @@ Do you want to delete it anyway?</source>
     <name>QPageSetupWidget</name>
     <message>
         <source>CC</source>
-        <translation>CC</translation>
+        <translation>ซิเซโร</translation>
     </message>
     <message>
         <source>Cicero (CC)</source>
-        <translation>ซิเซโร (CC)</translation>
+        <translation>ซิเซโร</translation>
     </message>
     <message>
         <source>Custom</source>
@@ -537,11 +537,11 @@ Do you want to delete it anyway?</source>
     </message>
     <message>
         <source>DD</source>
-        <translation>DD</translation>
+        <translation>ดีโด</translation>
     </message>
     <message>
         <source>Didot (DD)</source>
-        <translation>ดีโด (DD)</translation>
+        <translation>ดีโด</translation>
     </message>
     <message>
         <source>Form</source>
@@ -720,11 +720,11 @@ Do you want to delete it anyway?</source>
     </message>
     <message>
         <source>Custom (%1CC x %2CC)</source>
-        <translation>กำหนดเอง (%1 × %2 CC)</translation>
+        <translation>กำหนดเอง (%1 × %2 ซิเซโร)</translation>
     </message>
     <message>
         <source>Custom (%1DD x %2DD)</source>
-        <translation>กำหนดเอง (%1 × %2 DD)</translation>
+        <translation>กำหนดเอง (%1 × %2 ดีโด)</translation>
     </message>
     <message>
         <source>Custom (%1in x %2in)</source>
@@ -796,11 +796,11 @@ Do you want to delete it anyway?</source>
     </message>
     <message>
         <source>Envelope Chou 3</source>
-        <translation>ซอง Chou 3</translation>
+        <translation>ซอง โชว 3</translation>
     </message>
     <message>
         <source>Envelope Chou 4</source>
-        <translation>ซอง Chou 4</translation>
+        <translation>ซอง โชว 4</translation>
     </message>
     <message>
         <source>Envelope DL</source>
@@ -816,11 +816,11 @@ Do you want to delete it anyway?</source>
     </message>
     <message>
         <source>Envelope Kaku 2</source>
-        <translation>ซอง Kaku 2</translation>
+        <translation>ซอง คากุ 2</translation>
     </message>
     <message>
         <source>Envelope Kaku 3</source>
-        <translation>ซอง Kaku 3</translation>
+        <translation>ซอง คากุ 3</translation>
     </message>
     <message>
         <source>Envelope Monarch</source>
@@ -892,7 +892,7 @@ Do you want to delete it anyway?</source>
     </message>
     <message>
         <source>Envelope You 4</source>
-        <translation>ซอง You 4</translation>
+        <translation>ซอง โย 4</translation>
     </message>
     <message>
         <source>Executive (7.25 x 10.5 in)</source>

@@ -58,14 +58,15 @@ void TestThaiDateEdit::typedDatesReadInTheBuddhistEra_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QDate>("date");
     const QDate day(2005, 9, 21);
-    QTest::newRow("a day") << day << QStringLiteral("20092548") << QStringLiteral("20/09/2548") << QDate(2005, 9, 20);
-    QTest::newRow("into the next year") << day << QStringLiteral("01012549") << QStringLiteral("01/01/2549")
-                                        << QDate(2006, 1, 1);
+    QTest::newRow("a day") << day << QStringLiteral("20092548") << QStringLiteral("20/09/2548")
+                           << QDate(2005, 9, 20);
+    QTest::newRow("into the next year")
+        << day << QStringLiteral("01012549") << QStringLiteral("01/01/2549") << QDate(2006, 1, 1);
     // 2547 is no leap year of the Gregorian calendar, 2004 is.
-    QTest::newRow("leap day") << QDate(2004, 2, 1) << QStringLiteral("29022547") << QStringLiteral("29/02/2547")
-                              << QDate(2004, 2, 29);
-    QTest::newRow("no such day keeps the date") << day << QStringLiteral("00000000") << QStringLiteral("21/09/2548")
-                                                << day;
+    QTest::newRow("leap day") << QDate(2004, 2, 1) << QStringLiteral("29022547")
+                              << QStringLiteral("29/02/2547") << QDate(2004, 2, 29);
+    QTest::newRow("no such day keeps the date")
+        << day << QStringLiteral("00000000") << QStringLiteral("21/09/2548") << day;
 }
 
 void TestThaiDateEdit::typedDatesReadInTheBuddhistEra()

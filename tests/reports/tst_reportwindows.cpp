@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <optional>
 
 Q_DECLARE_METATYPE(ReportKind)
@@ -78,14 +79,16 @@ QString shownText(const QDateEdit* picker)
 
 // The captions of a dialog that are in English: its title, and the labels, buttons, group titles,
 // tabs, headings and list entries it shows. Paths and file names are the operator's, not captions;
-// PDF and CSV are the names of the formats, "(*.pdf)" a file pattern.
+// PDF and CSV are the names of the formats, "(*.pdf)" a file pattern, ANSI, JIS, PRC, US and DL
+// the names of paper standards.
 QStringList englishCaptions(QWidget* dialog)
 {
     const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     const QRegularExpression pattern(QStringLiteral("\\(\\*\\.\\w+\\)"));
+    const QRegularExpression standardNames(QStringLiteral("\\b(PDF|CSV|ANSI|JIS|PRC|US|DL)\\b"));
     QStringList found;
     const auto check = [&](const QObject* where, QString text) {
-        text.remove(QStringLiteral("PDF")).remove(QStringLiteral("CSV")).remove(pattern);
+        text.remove(standardNames).remove(pattern);
         if (text.contains(word))
             found << QString::fromLatin1(where->metaObject()->className()) + QLatin1Char(' ') + where->objectName() +
                          QStringLiteral(": ") + text;
@@ -471,14 +474,17 @@ void TestReportWindows::printerGetsThePagesAskedFor()
 void TestReportWindows::dialogsFromQtSpeakThai_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("print") << QStringLiteral("Print");
-    QTest::newRow("save as PDF") << QStringLiteral("Pdf");
-    QTest::newRow("save as CSV") << QStringLiteral("Csv");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::newRow("print") << QStringLiteral("Print")
+                           << QStringList{QStringLiteral("QPrintDialog"), QStringLiteral("QPrintPropertiesDialog")};
+    QTest::newRow("save as PDF") << QStringLiteral("Pdf") << QStringList{QStringLiteral("QFileDialog")};
+    QTest::newRow("save as CSV") << QStringLiteral("Csv") << QStringList{QStringLiteral("QFileDialog")};
 }
 
 void TestReportWindows::dialogsFromQtSpeakThai()
 {
     QFETCH(QString, command);
+    QFETCH(QStringList, dialogs);
     addRentals(3);
     auto document = OpenReport(ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
     ReportPreview preview(*document);
@@ -487,30 +493,39 @@ void TestReportWindows::dialogsFromQtSpeakThai()
     // The preview itself first, then the dialog its command opens, all of it unfolded.
     QCOMPARE(englishCaptions(&preview), QStringList());
     QStringList english;
-    QString opened;
-    QTimer::singleShot(0, this, [&] {
+    QStringList opened;
+    // Each dialog looked at in turn, the printer's properties from within the print dialog.
+    std::function<void()> inspect = [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog == &preview)
+        if (!dialog || dialog == &preview || opened.contains(QString::fromLatin1(dialog->metaObject()->className())))
             return;
-        opened = QString::fromLatin1(dialog->metaObject()->className());
+        opened << QString::fromLatin1(dialog->metaObject()->className());
         const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
         for (QPushButton* button : buttons) {
             // The print dialog's options fold out.
             if (button->isVisible() && button->text().endsWith(QLatin1String(">>")))
                 button->click();
         }
-        english = englishCaptions(dialog);
+        english << englishCaptions(dialog);
         if (auto* tabs = dialog->findChild<QTabWidget*>()) {
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);
                 english << englishCaptions(dialog);
             }
         }
-        english.removeDuplicates();
+        auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"));
+        if (properties && properties->isVisible() && properties->isEnabled()) {
+            QTimer::singleShot(0, this, inspect);
+            properties->click();
+        }
         qobject_cast<QDialog*>(dialog)->reject();
-    });
+    };
+    QTimer::singleShot(0, this, inspect);
     action(preview.toolbar(), command)->trigger();
-    QVERIFY(!opened.isEmpty());
+    QCOMPARE(opened, dialogs);
+    english.removeDuplicates();
+    for (const QString& caption : english)
+        qWarning("%s", qPrintable(caption));
     QCOMPARE(english, QStringList());
     QCOMPARE(m_messages->records().size(), 0);
     preview.close();
