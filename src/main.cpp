@@ -9,6 +9,7 @@
 #include "data/restore.h"
 #include "data/safekeeping.h"
 #include "data/schema.h"
+#include "translations/qttranslations.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
         return listBackups(argc, argv, path);
 
     Application app(argc, argv);
+    InstallQtTranslations(app);
     Messages::install(std::make_unique<BoxMessages>());
 
     // Only the user's own data folder is made on the very first start; a path given explicitly

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/fieldentry.h"
 #include "common/formatting.h"
+#include "common/thaidateedit.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/members.h"
@@ -88,10 +89,8 @@ public:
 
 QDateEdit* newDatePicker(QWidget* parent, const QString& name)
 {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new ThaiDateEdit(parent);
     picker->setObjectName(name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return picker;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/stations.h"
 #include "common/clock.h"
+#include "common/thaidateedit.h"
 #include "common/windowkeys.h"
 #include "common/windowparts.h"
 #include "reports/reportpreview.h"
@@ -23,10 +24,8 @@ namespace {
 
 QDateEdit* datePicker(const QString& name, QWidget* parent)
 {
-    auto* picker = new QDateEdit(Clock::today(), parent);
+    auto* picker = new ThaiDateEdit(Clock::today(), parent);
     picker->setObjectName(name);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    picker->setCalendarPopup(true);
     return picker;
 }
 

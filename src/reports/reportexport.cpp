@@ -1,10 +1,8 @@
 #include "reports/reportexport.h"
 
 #include "reports/reportdocument.h"
+#include "reports/reportpdfwriter.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QSaveFile>
 
 namespace {
@@ -39,19 +37,18 @@ ReportOutput ExportReportPdf(ReportDocument& document, const QString& path, cons
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
-    ReportOutput result = ReportOutput::Failed;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(1440);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(document.title());
-        writer.setCreator(QStringLiteral("Brimvale"));
-        result = PaintReportPages(document, writer, 0, document.pageCount() - 1, progress);
-    }
-    if (result != ReportOutput::Done) {
+    ReportPdfWriter writer(file, document.paper(), document.title());
+    const int total = document.pageCount();
+    bool written = true;
+    const bool complete = document.forEachPage(0, total - 1, [&](const ReportPage& page) {
+        written = writer.addPage(page);
+        return written && (!progress || progress(page.index + 1, total));
+    });
+    written = writer.finish() && written;
+    if (!written || !complete) {
         const QString message = file.errorString();
         file.cancelWriting();
-        return result == ReportOutput::Failed ? fail(error, message) : result;
+        return written ? ReportOutput::Cancelled : fail(error, message);
     }
     if (!file.commit())
         return fail(error, file.errorString());

@@ -6,8 +6,9 @@
 
 class ReportDocument;
 
-// Writes every page as a PDF (A4, the report font embedded). The file is replaced only when the
-// export completes: a cancelled or failed export leaves an existing file as it was.
+// Writes every page as a PDF through ReportPdfWriter (A4, the report faces embedded, the text
+// extractable exactly as laid out). The file is replaced only when the export completes: a
+// cancelled or failed export leaves an existing file as it was.
 ReportOutput ExportReportPdf(ReportDocument& document, const QString& path, const ReportProgress& progress = {},
                              QString* error = nullptr);
 

@@ -25,8 +25,8 @@ struct ReportItem
     Qt::Alignment alignment = Qt::AlignLeft;
     ReportFont font = ReportFont::Detail;
     int row = -1; // the report row a detail box shows, counted from 0
-    // A free text (a customer's name) is cut at the box's edges; the other texts have known
-    // shapes that fit, and a number is never cut, as a shortened amount would read as a wrong one.
+    // A free text (a customer's name) is cut at the box's edges. Any other text is narrowed to fit
+    // its box, never cut: a shortened number would read as a wrong one.
     bool clipped = false;
 };
 

@@ -7,6 +7,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 struct FontStyle
@@ -105,6 +107,37 @@ double textWidth(const Face& face, const QString& text)
 
 } // namespace
 
+ReportTextPlacement PlaceReportText(const ReportItem& item)
+{
+    // Narrower than this a figure no longer reads as itself: the text is made smaller instead.
+    constexpr double MostCondensed = 0.75;
+    const Face& face = faces().at(int(item.font));
+    const QRect& box = item.box;
+    const double natural = textWidth(face, item.text);
+    ReportTextPlacement place;
+    if (natural > box.width()) {
+        if (item.clipped) {
+            place.clipped = true;
+            place.clip = QRectF(box.left(), box.top() - box.height(), box.width(), 3 * box.height());
+        } else {
+            place.xScale = box.width() / natural;
+            place.yScale = std::min(1.0, place.xScale / MostCondensed);
+        }
+    }
+    // On the baseline, centred on the box's height: the lines of a Thai face are taller than the
+    // boxes, and their marks above and below must not be cut.
+    const double ascent = face.metrics.ascent() * place.yScale;
+    const double descent = face.metrics.descent() * place.yScale;
+    const double width = natural * place.xScale;
+    double x = box.left();
+    if (!place.clipped && (item.alignment & Qt::AlignRight))
+        x += box.width() - width;
+    else if (!place.clipped && (item.alignment & Qt::AlignHCenter))
+        x += (box.width() - width) / 2;
+    place.origin = QPointF(x, box.top() + (box.height() - ascent - descent) / 2 + ascent);
+    return place;
+}
+
 void PaintReportPage(QPainter& painter, const ReportPage& page, const ReportPaper& paper)
 {
     const QList<Face>& table = faces();
@@ -119,29 +152,24 @@ void PaintReportPage(QPainter& painter, const ReportPage& page, const ReportPape
         }
         if (item.text.isEmpty())
             continue;
-        const Face& face = table.at(int(item.font));
         if (int(item.font) != currentFont) {
             currentFont = int(item.font);
-            painter.setFont(face.font);
+            painter.setFont(table.at(currentFont).font);
         }
-        // Placed by hand on the baseline, centred on the box's height: the lines of a Thai face are
-        // taller than the boxes, and their marks above and below must not be cut.
-        const QRect& box = item.box;
-        const double baseline =
-            box.top() + (box.height() - face.metrics.ascent() - face.metrics.descent()) / 2 + face.metrics.ascent();
-        double x = box.left();
-        double width = -1;
-        if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-            width = textWidth(face, item.text);
-            x += item.alignment & Qt::AlignRight ? box.width() - width : (box.width() - width) / 2;
-        }
-        if (item.clipped && (width >= 0 ? width : textWidth(face, item.text)) > box.width()) {
+        const ReportTextPlacement place = PlaceReportText(item);
+        if (place.clipped) {
             painter.save();
-            painter.setClipRect(QRect(box.left(), box.top() - box.height(), box.width(), 3 * box.height()));
-            painter.drawText(QPointF(x, baseline), item.text);
+            painter.setClipRect(place.clip);
+            painter.drawText(place.origin, item.text);
+            painter.restore();
+        } else if (place.xScale != 1 || place.yScale != 1) {
+            painter.save();
+            painter.translate(place.origin);
+            painter.scale(place.xScale, place.yScale);
+            painter.drawText(QPointF(0, 0), item.text);
             painter.restore();
         } else {
-            painter.drawText(QPointF(x, baseline), item.text);
+            painter.drawText(place.origin, item.text);
         }
     }
     painter.restore();

@@ -4,6 +4,8 @@
 #include "reports/reportpage.h"
 
 #include <QFont>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -17,6 +19,20 @@ class ReportDocument;
 QString ReportFontFamily();
 // A report font sized in twips, for a painter whose unit is the twip.
 QFont ReportFontFor(ReportFont font);
+
+// Where a text item is drawn: the start of its baseline (twips from the printable area's corner)
+// and the scale that keeps it inside its box. A text wider than its box is narrowed (and, past
+// three quarters, made smaller too), so that a long number never runs into its neighbour; a free
+// text (clipped) is cut at the box's edges instead. The painter and the PDF writer both draw by it.
+struct ReportTextPlacement
+{
+    QPointF origin;
+    double xScale = 1;
+    double yScale = 1;
+    bool clipped = false;
+    QRectF clip;
+};
+ReportTextPlacement PlaceReportText(const ReportItem& item);
 
 // Paints one page. The painter's unit is the twip and its origin the sheet's top-left corner.
 void PaintReportPage(QPainter& painter, const ReportPage& page, const ReportPaper& paper);

@@ -234,11 +234,13 @@ void ReportPreview::saveAs(bool pdf)
 {
     const QString extension = pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv");
     const QString caption = pdf ? QStringLiteral("บันทึกรายงานเป็น PDF") : QStringLiteral("บันทึกรายการเป็น CSV");
-    const QString filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("CSV (*.csv)");
+    const QString filter = pdf ? QStringLiteral("ไฟล์ PDF (*.pdf)") : QStringLiteral("ไฟล์ CSV (*.csv)");
     const QString suggested =
         QDir::home().filePath(m_document.layout().name + QLatin1Char('-') + DateToCode(m_document.printDate()) + extension);
     QString path = m_chooseFile ? m_chooseFile(caption, suggested, filter)
-                                : QFileDialog::getSaveFileName(this, caption, suggested, filter);
+                                : QFileDialog::getSaveFileName(this, caption, suggested, filter, nullptr,
+                                                               // Qt's own dialog, which speaks Thai.
+                                                               QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
     if (!path.endsWith(extension, Qt::CaseInsensitive))

@@ -2,10 +2,14 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "reports/reportexport.h"
+#include "reports/reportpdfwriter.h"
 #include "reports/reportqueries.h"
 #include "support/testdatabase.h"
 
 #include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -103,6 +107,85 @@ QString runTool(const QString& tool, const QString& path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The same row as often as asked, made when read: a listing longer than any test could store.
+class RepeatedRowSource final : public ReportRowSource
+{
+public:
+    RepeatedRowSource(ReportRow row, int count) : m_row(std::move(row)), m_count(count) {}
+    int rowCount() const override { return m_count; }
+    QList<Money> totals() const override { return {}; }
+    QList<ReportRow> rows(int first, int count) override
+    {
+        return QList<ReportRow>(std::clamp(m_count - first, 0, count), m_row);
+    }
+    std::unique_ptr<ReportRowCursor> cursor(int first) override
+    {
+        struct Cursor final : ReportRowCursor
+        {
+            const ReportRow& row;
+            int left;
+            Cursor(const ReportRow& r, int n) : row(r), left(n) {}
+            bool next(ReportRow& out) override
+            {
+                if (left <= 0)
+                    return false;
+                --left;
+                out = row;
+                return true;
+            }
+        };
+        return std::make_unique<Cursor>(m_row, m_count - first);
+    }
+
+private:
+    ReportRow m_row;
+    int m_count;
+};
+
+// A rental row of rep0001 in the order its layout asks for the fields.
+ReportRow listingRow()
+{
+    const QHash<QString, QVariant> values = {
+        {QStringLiteral("StmTimeOut"), QStringLiteral("2005-09-21 10:30:00")},
+        {QStringLiteral("StmComID"), QStringLiteral("07")},
+        {QStringLiteral("StmCust"), QStringLiteral("ลูกค้า")},
+        {QStringLiteral("StmTimeIn"), QStringLiteral("2005-09-21 09:00:00")},
+        {QStringLiteral("StmTime"), QStringLiteral("01.30")},
+        {QStringLiteral("StmAmt"), 30},
+        {QStringLiteral("StmDiscAmt"), 0},
+        {QStringLiteral("StmNetAmt"), 30},
+    };
+    ReportRow row;
+    for (const QString& field : ReportLayout::rep0001().fields())
+        row << values.value(field);
+    return row;
+}
+
+// A word of a PDF page as pdftotext finds it, in points from the page's top-left corner.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+QList<PdfWord> pdfWords(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    auto matches = word.globalMatch(QString::fromUtf8(process.readAllStandardOutput()));
+    while (matches.hasNext()) {
+        const auto m = matches.next();
+        words << PdfWord{m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+    }
+    return words;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -132,6 +215,9 @@ private slots:
     void pagesReadAloneMatchPagesReadInOnePass();
 
     void pdfHasEveryPageAndEmbedsTheThaiFont();
+    void pdfTextIsTheTextLaidOut();
+    void rowNumbersStayInTheirColumn_data();
+    void rowNumbersStayInTheirColumn();
     void cancelledPdfLeavesTheOldFile();
     void csvHoldsTheRowsForASpreadsheet();
     void csvToAMissingFolderFails();
@@ -605,6 +691,98 @@ void TestReports::pdfHasEveryPageAndEmbedsTheThaiFont()
     const auto match = thai.match(fonts);
     QVERIFY2(match.hasMatch(), qPrintable(fonts));
     QCOMPARE(match.captured(2), QStringLiteral("yes"));
+}
+
+void TestReports::pdfTextIsTheTextLaidOut()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+        QSKIP("pdftotext and pdffonts (poppler-utils) are not installed");
+    TestDatabase db;
+    // Tone marks over upper vowels and below-base vowels, the marks the shaper moves.
+    addRental(QStringLiteral("20050000001"), QStringLiteral("07"), QString(), QStringLiteral("น้ำผึ้ง ที่นั่ง"),
+              at(21, 9, 0), at(21, 10, 30), 1250, 50);
+    addRental(QStringLiteral("20050000002"), QStringLiteral("08"), QStringLiteral("00012"), QStringLiteral("ปู่ชื่น ฤดี"),
+              at(21, 9, 30), at(21, 10, 0), 10);
+    auto document = OpenReport(ReportKind::RentalsByTimeIn, QDate(2005, 9, 21), QDate(2005, 9, 21),
+                               QStringLiteral("ร้านทดสอบ"), PrintDate);
+    const QString path = db.folder() + QStringLiteral("/report.pdf");
+    QCOMPARE(ExportReportPdf(*document, path), ReportOutput::Done);
+
+    // Every word of every text on the page comes back exactly, and nothing else.
+    QStringList laidOut;
+    for (const ReportItem& item : document->page(0).items)
+        laidOut << item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList extracted;
+    for (const PdfWord& word : pdfWords(path))
+        extracted << word.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& expected : {QStringLiteral("ร้านทดสอบ"), QStringLiteral("เครื่อง"), QStringLiteral("รวมทั้งหมด"),
+                                    QStringLiteral("น้ำผึ้ง"), QStringLiteral("ที่นั่ง"), QStringLiteral("ปู่ชื่น")})
+        QVERIFY2(extracted.contains(expected), qPrintable(extracted.join(QLatin1Char(' '))));
+    laidOut.sort();
+    extracted.sort();
+    QCOMPARE(extracted, laidOut);
+
+    // name, type, encoding, emb, sub, uni, object, id: the Thai faces embedded, with a Unicode map.
+    const QString fonts = runTool(QStringLiteral("pdffonts"), path);
+    const QRegularExpression face(QStringLiteral("^\\S*(Garuda|Loma|Norasi)\\S*\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"),
+                                  QRegularExpression::MultilineOption);
+    auto faces = face.globalMatch(fonts);
+    QVERIFY2(faces.hasNext(), qPrintable(fonts));
+    while (faces.hasNext()) {
+        const auto match = faces.next();
+        QCOMPARE(match.captured(2), QStringLiteral("yes"));
+        QCOMPARE(match.captured(4), QStringLiteral("yes"));
+    }
+}
+
+void TestReports::rowNumbersStayInTheirColumn_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("painted");
+    for (int rows : {100'000, 1'000'000, 100'000'000}) {
+        // The painter serves the screen and the printer, the PDF writer the exported file.
+        QTest::addRow("%d rows, printed", rows) << rows << true;
+        QTest::addRow("%d rows, exported", rows) << rows << false;
+    }
+}
+
+void TestReports::rowNumbersStayInTheirColumn()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QFETCH(int, rows);
+    QFETCH(bool, painted);
+    QTemporaryDir dir;
+    ReportDocument document(ReportLayout::rep0001(), std::make_unique<RepeatedRowSource>(listingRow(), rows),
+                            CafeName, QStringLiteral("title"), PrintDate);
+    const int last = document.pageCount() - 1;
+    const QString path = dir.filePath(QStringLiteral("last.pdf"));
+    if (painted) {
+        QPdfWriter writer(path);
+        writer.setResolution(1440);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QCOMPARE(PaintReportPages(document, writer, last, last), ReportOutput::Done);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(WriteReportPdf(file, {document.page(last)}, document.paper(), document.title()));
+    }
+
+    const QList<PdfWord> words = pdfWords(path);
+    const ReportPaper paper = document.paper();
+    const ReportBox column = ReportLayout::rep0001().columns.first().box;
+    const double columnRight = (paper.leftMargin + column.left + column.width) / 20.0;
+    const QString number = QString::number(rows);
+    const auto found = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == number; });
+    QVERIFY2(found != words.end(), qPrintable(number));
+    QVERIFY2(found->box.right() <= columnRight + 0.5, qPrintable(QString::number(found->box.right())));
+    // Its neighbour, the date, is a word of its own on the same line, and the number is still of a size to read.
+    const auto date = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+        return w.text == QStringLiteral("21/09/2005") && qAbs(w.box.center().y() - found->box.center().y()) < 2;
+    });
+    QVERIFY(date != words.end());
+    QVERIFY(found->box.height() >= 0.6 * date->box.height());
 }
 
 void TestReports::cancelledPdfLeavesTheOldFile()

@@ -11,12 +11,22 @@
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
 #include "support/openwindows.h"
+#include "translations/qttranslations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTabBar>
+#include <QWindow>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -30,6 +40,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <optional>
 
 Q_DECLARE_METATYPE(ReportKind)
@@ -52,6 +63,60 @@ void addRentals(int n)
                     QStringLiteral("ลูกค้า %1").arg(i), toDbMoment(in), toDbMoment(out)});
     }
     transaction.commit();
+}
+
+// Tab into a date picker and type the digits of a date: each part moves on when full.
+void typeDate(QDateEdit* picker, const QString& text)
+{
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(picker, text);
+}
+
+QString shownText(const QDateEdit* picker)
+{
+    return picker->findChild<QLineEdit*>()->text();
+}
+
+// The captions of a dialog that are in English: its title, and the labels, buttons, group titles,
+// tabs, headings and list entries it shows. Paths and file names are the operator's, not captions;
+// PDF and CSV are the names of the formats, "(*.pdf)" a file pattern, ANSI, JIS, PRC, US and DL
+// the names of paper standards.
+QStringList englishCaptions(QWidget* dialog)
+{
+    const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    const QRegularExpression pattern(QStringLiteral("\\(\\*\\.\\w+\\)"));
+    const QRegularExpression standardNames(QStringLiteral("\\b(PDF|CSV|ANSI|JIS|PRC|US|DL)\\b"));
+    QStringList found;
+    const auto check = [&](const QObject* where, QString text) {
+        text.remove(standardNames).remove(pattern);
+        if (text.contains(word))
+            found << QString::fromLatin1(where->metaObject()->className()) + QLatin1Char(' ') + where->objectName() +
+                         QStringLiteral(": ") + text;
+    };
+    check(dialog, dialog->windowHandle() ? dialog->windowHandle()->title() : dialog->windowTitle());
+    const QList<QWidget*> widgets = dialog->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(dialog))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            check(w, label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            check(w, button->text());
+            check(w, button->toolTip());
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            check(w, group->title());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                check(w, tabs->tabText(i));
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            for (int i = 0; header->model() && i < header->count(); ++i)
+                check(w, header->model()->headerData(i, header->orientation()).toString());
+        } else if (auto* box = qobject_cast<QComboBox*>(w); box && w->objectName() != QLatin1String("lookInCombo")) {
+            for (int i = 0; i < box->count(); ++i)
+                check(w, box->itemText(i));
+        }
+    }
+    return found;
 }
 
 QAction* action(QToolBar* bar, const QString& key)
@@ -78,12 +143,14 @@ class TestReportWindows : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
     void reportWindowOpensOnTodayWithOptionOne();
     void reportCommandRunsTheChosenReport_data();
     void reportCommandRunsTheChosenReport();
+    void pickersShowAndTakeBuddhistEraYears();
     void escapeAndCancelCloseTheWindow();
     void mainWindowReportButtonOpensTheWindow();
     void reportShowsAModalPreviewOfTheFirstPage();
@@ -92,12 +159,19 @@ private slots:
     void previewZooms();
     void previewSavesPdfAndCsv();
     void printerGetsThePagesAskedFor();
+    void dialogsFromQtSpeakThai_data();
+    void dialogsFromQtSpeakThai();
 
 private:
     std::optional<TestDatabase> m_db;
     std::optional<FakeClock> m_clock;
     std::optional<ScriptedMessages> m_messages;
 };
+
+void TestReportWindows::initTestCase()
+{
+    QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+}
 
 void TestReportWindows::init()
 {
@@ -193,6 +267,28 @@ void TestReportWindows::reportCommandRunsTheChosenReport()
     QCOMPARE(previewed->rows, rows);
     QCOMPARE(window.dtpDate1()->date(), std::min(from, to));
     QCOMPARE(window.dtpDate2()->date(), std::max(from, to));
+}
+
+void TestReportWindows::pickersShowAndTakeBuddhistEraYears()
+{
+    FrmReport window;
+    QString title;
+    window.setPreviewHandler([&](ReportDocument& document) { title = document.title(); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(shownText(window.dtpDate1()), QStringLiteral("21/09/2548"));
+    QCOMPARE(shownText(window.dtpDate2()), QStringLiteral("21/09/2548"));
+
+    typeDate(window.dtpDate1(), QStringLiteral("25092548"));
+    typeDate(window.dtpDate2(), QStringLiteral("20092548"));
+    QCOMPARE(window.dtpDate1()->date(), QDate(2005, 9, 25));
+    action(window.toolbar(), QStringLiteral("Report"))->trigger();
+
+    QCOMPARE(shownText(window.dtpDate1()), QStringLiteral("20/09/2548"));
+    QCOMPARE(shownText(window.dtpDate2()), QStringLiteral("25/09/2548"));
+    QCOMPARE(window.dtpDate1()->date(), QDate(2005, 9, 20));
+    QCOMPARE(window.dtpDate2()->date(), QDate(2005, 9, 25));
+    QCOMPARE(title, QStringLiteral("รายงานค่าเช่าเครื่อง  ระหว่างวันที่ 20/09/2548  ถึง  วันที่ 25/09/2548  (จัดเรียงตามเวลาที่เข้า)"));
 }
 
 void TestReportWindows::escapeAndCancelCloseTheWindow()
@@ -373,6 +469,66 @@ void TestReportWindows::printerGetsThePagesAskedFor()
     }
     QVERIFY2(qAbs(xMax - 553.4) < 1.0, qPrintable(QString::number(xMax)));
     QVERIFY2(yMin > 780 && yMin < 820, qPrintable(QString::number(yMin)));
+}
+
+void TestReportWindows::dialogsFromQtSpeakThai_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::newRow("print") << QStringLiteral("Print")
+                           << QStringList{QStringLiteral("QPrintDialog"), QStringLiteral("QPrintPropertiesDialog")};
+    QTest::newRow("save as PDF") << QStringLiteral("Pdf") << QStringList{QStringLiteral("QFileDialog")};
+    QTest::newRow("save as CSV") << QStringLiteral("Csv") << QStringList{QStringLiteral("QFileDialog")};
+}
+
+void TestReportWindows::dialogsFromQtSpeakThai()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, dialogs);
+    addRentals(3);
+    auto document = OpenReport(ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    ReportPreview preview(*document);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    // The preview itself first, then the dialog its command opens, all of it unfolded.
+    QCOMPARE(englishCaptions(&preview), QStringList());
+    QStringList english;
+    QStringList opened;
+    // Each dialog looked at in turn, the printer's properties from within the print dialog.
+    std::function<void()> inspect = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog == &preview || opened.contains(QString::fromLatin1(dialog->metaObject()->className())))
+            return;
+        opened << QString::fromLatin1(dialog->metaObject()->className());
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        for (QPushButton* button : buttons) {
+            // The print dialog's options fold out.
+            if (button->isVisible() && button->text().endsWith(QLatin1String(">>")))
+                button->click();
+        }
+        english << englishCaptions(dialog);
+        if (auto* tabs = dialog->findChild<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                english << englishCaptions(dialog);
+            }
+        }
+        auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"));
+        if (properties && properties->isVisible() && properties->isEnabled()) {
+            QTimer::singleShot(0, this, inspect);
+            properties->click();
+        }
+        qobject_cast<QDialog*>(dialog)->reject();
+    };
+    QTimer::singleShot(0, this, inspect);
+    action(preview.toolbar(), command)->trigger();
+    QCOMPARE(opened, dialogs);
+    english.removeDuplicates();
+    for (const QString& caption : english)
+        qWarning("%s", qPrintable(caption));
+    QCOMPARE(english, QStringList());
+    QCOMPARE(m_messages->records().size(), 0);
+    preview.close();
 }
 
 QTEST_MAIN(TestReportWindows)
