@@ -9,6 +9,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc
   fonts-thai-tlwg
   poppler-utils libbenchmark-dev
+  libqrencode-dev zbar-tools
 )
 
 missing=()

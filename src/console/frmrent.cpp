@@ -11,6 +11,8 @@
 #include "common/messages.h"
 #include "common/windowkeys.h"
 #include "common/windowparts.h"
+#include "counter/boardcharges.h"
+#include "counter/countersettings.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -106,7 +108,7 @@ void FrmRent::buildWindow()
     auto* layout = new QHBoxLayout(central);
     m_picture1 = new QWidget(central);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* pictureLayout = new QHBoxLayout(m_picture1);
+    auto* pictureLayout = new QVBoxLayout(m_picture1);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
 
     m_board = new QStandardItemModel(0, ColumnCount, this);
@@ -144,6 +146,9 @@ void FrmRent::buildWindow()
     connect(m_timer1, &QTimer::timeout, this, &FrmRent::timerTick);
 
     WindowKeys::install(this, [this](QKeyEvent* event) { return handleKey(event->key()); });
+
+    auto* charges = new BoardCharges(this);
+    pictureLayout->addWidget(charges->statusLine());
 }
 
 void FrmRent::load()
@@ -520,6 +525,7 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
         return;
     FrmPayCom dialog(this);
     dialog.setBill(caption, *bill);
+    dialog.setPromptPayId(LoadCounterSettings().promptPayId);
     runDialog(dialog);
     if (!dialog.SelectedFlag)
         return; // the rental goes on

@@ -86,7 +86,12 @@ RentRates ShopRates()
 
 RentRates CustomerRates(const QString& custId)
 {
-    RentRates rates = ShopRates();
+    return CustomerRates(custId, ShopRates());
+}
+
+RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
+{
+    RentRates rates = shopRates;
     QSqlQuery row = OpenRecordset(
         QStringLiteral("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
                        " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID = ?"),

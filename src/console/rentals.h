@@ -37,6 +37,8 @@ RentRates ShopRates();
 // The shop's rates, replaced by those of the customer's member type when the customer code is a
 // member whose type exists.
 RentRates CustomerRates(const QString& custId);
+// The same, on shop rates already read: for valuing many rentals with one reading of the settings.
+RentRates CustomerRates(const QString& custId, const RentRates& shopRates);
 
 // The discount typed in the payment dialog: its leading number once commas (thousands separators)
 // are left out, rounded to whole satang. Both the net amount shown and the amount stored read it
