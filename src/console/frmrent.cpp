@@ -13,6 +13,7 @@
 #include "common/windowparts.h"
 #include "counter/boardcharges.h"
 #include "counter/countersettings.h"
+#include "counter/receiptprinting.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -77,6 +78,7 @@ void FrmRent::buildWindow()
          {QStringLiteral("Member"), QStringLiteral("สมาชิก"), QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
          {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
          {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+         {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("report")},
          {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
         this);
     addToolBar(m_toolbar2);
@@ -458,6 +460,8 @@ void FrmRent::menuClick(const QString& key)
     } else if (key == QLatin1String("Report")) {
         FrmReport window(this);
         window.exec();
+    } else if (key == QLatin1String("Receipt")) {
+        ReceiptPrinting::reprintByNumber(this);
     } else if (key == QLatin1String("Exit")) {
         askToExit();
     }
@@ -529,8 +533,9 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     runDialog(dialog);
     if (!dialog.SelectedFlag)
         return; // the rental goes on
-    RecordPayment(*bill, dialog.retDiscount);
+    const QString stmId = RecordPayment(*bill, dialog.retDiscount);
     showStationFreed(key);
+    ReceiptPrinting::afterPayment(this, stmId);
 }
 
 void FrmRent::DeleteRental(const QString&, const QString& key)

@@ -15,5 +15,8 @@ public:
     void InitForm(const QString& xMemID);
 
 private:
+    // Prints the receipt of the selected rental again.
+    void printSelectedReceipt();
+
     QTreeWidget* m_listView1;
 };
