@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr int TwipsPerMillimetre = 1440 * 10 / 254; // 56.7, kept whole: the roll's edge is not exact either
+constexpr int twipsOf(int millimetres)
+{
+    return (millimetres * 14400 + 127) / 254;
+}
 constexpr int Margin = 280;                           // 5 mm on each side, inside what roll printers reach
 constexpr int LineHeight = 300;
 constexpr int TextHeight = 270;
@@ -124,7 +127,7 @@ QString ThaiLongDate(QDate date)
 Receipt BuildReceipt(const ReceiptData& data, int paperMillimetres)
 {
     Receipt receipt;
-    receipt.paper.width = (paperMillimetres == 58 ? 58 : 80) * TwipsPerMillimetre;
+    receipt.paper.width = twipsOf(paperMillimetres == 58 ? 58 : 80);
     receipt.paper.leftMargin = Margin;
     receipt.paper.topMargin = Margin;
     receipt.paper.bottomMargin = Margin;
@@ -155,7 +158,7 @@ Receipt BuildReceipt(const ReceiptData& data, int paperMillimetres)
     if (!data.promptPayId.isEmpty() && data.net > Money()) {
         out.centred(QStringLiteral("lblPromptPay"), QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"), ReportFont::Detail);
         // About 40 mm on the narrow roll, 50 mm on the wide one: read by any phone.
-        receipt.qrBox = out.square((paperMillimetres == 58 ? 40 : 50) * TwipsPerMillimetre);
+        receipt.qrBox = out.square(twipsOf(paperMillimetres == 58 ? 40 : 50));
         receipt.qrPayload = PromptPay::payload(data.promptPayId, data.net);
     }
     out.centred(QStringLiteral("lblThanks"), QStringLiteral("ขอบคุณที่ใช้บริการ"), ReportFont::Detail);
