@@ -63,7 +63,8 @@ void afterPayment(QWidget* parent, const QString& stmId)
     case CounterSettings::Never:
         return;
     case CounterSettings::Ask:
-        if (AskYesNo(AskPrompt, true) != Messages::Yes)
+        // No by default: a hurried Enter wastes no paper.
+        if (AskYesNo(AskPrompt, false) != Messages::Yes)
             return;
         break;
     case CounterSettings::Always:
