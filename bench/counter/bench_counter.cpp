@@ -58,8 +58,7 @@ void openOurs()
     open = true;
 }
 
-template <typename Work>
-void measure(benchmark::State& state, const QString& name, Work work)
+template <typename Work> void measure(benchmark::State& state, const QString& name, Work work)
 {
     BenchTable::Row& row = BenchTable::instance().row(name);
     row.goalMs = 1;
@@ -115,7 +114,8 @@ public:
             fail(sqlite3_errmsg(m_db));
         sqlite3_finalize(fill);
         m_shop = prepare("Select CafeRentRate,CafeMinRentAmt  From CafeSetup");
-        m_rows = prepare("Select ComID, CustID, CustName, ComChkIn From Computer Where ComRecSts='1' Order By ComID");
+        m_rows = prepare(
+            "Select ComID, CustID, CustName, ComChkIn From Computer Where ComRecSts='1' Order By ComID");
         m_member = prepare("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
                            " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID = ?");
     }

@@ -32,22 +32,25 @@ BoardCharges::BoardCharges(FrmRent* window) : QObject(window), m_window(window)
     m_statusLine->setFont(font);
 
     connect(window->minuteTimer(), &QTimer::timeout, this, &BoardCharges::refresh);
-    connect(window->boardView()->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BoardCharges::refresh);
-    connect(window->boardView()->selectionModel(), &QItemSelectionModel::currentChanged, this, &BoardCharges::refresh);
+    connect(window->boardView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &BoardCharges::refresh);
+    connect(window->boardView()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &BoardCharges::refresh);
     // The commands change rows, buttons and tooltips one after the other; one refresh once they are done.
-    connect(board, &QAbstractItemModel::rowsInserted, this, [this, board](const QModelIndex&, int first, int last) {
-        // Every row has its cell from the start, one blank as the board's empty cells.
-        const bool refreshing = std::exchange(m_refreshing, true);
-        for (int row = first; row <= last; ++row) {
-            if (!board->item(row, ChargeColumn)) {
-                auto* cell = new QStandardItem(QStringLiteral(" "));
-                cell->setTextAlignment(Qt::AlignCenter);
-                board->setItem(row, ChargeColumn, cell);
-            }
-        }
-        m_refreshing = refreshing;
-        scheduleRefresh();
-    });
+    connect(board, &QAbstractItemModel::rowsInserted, this,
+            [this, board](const QModelIndex&, int first, int last) {
+                // Every row has its cell from the start, one blank as the board's empty cells.
+                const bool refreshing = std::exchange(m_refreshing, true);
+                for (int row = first; row <= last; ++row) {
+                    if (!board->item(row, ChargeColumn)) {
+                        auto* cell = new QStandardItem(QStringLiteral(" "));
+                        cell->setTextAlignment(Qt::AlignCenter);
+                        board->setItem(row, ChargeColumn, cell);
+                    }
+                }
+                m_refreshing = refreshing;
+                scheduleRefresh();
+            });
     connect(board, &QAbstractItemModel::layoutChanged, this, &BoardCharges::scheduleRefresh);
     connect(board, &QAbstractItemModel::dataChanged, this, [this] {
         if (!m_refreshing)

@@ -6,8 +6,8 @@
 CounterSettings LoadCounterSettings()
 {
     CounterSettings settings;
-    QSqlQuery row = OpenRecordset(
-        QStringLiteral("Select CtrPromptPayID, CtrReceiptMode, CtrPaperWidth From CounterSetup Order By rowid Limit 1"));
+    QSqlQuery row = OpenRecordset(QStringLiteral(
+        "Select CtrPromptPayID, CtrReceiptMode, CtrPaperWidth From CounterSetup Order By rowid Limit 1"));
     if (!row.next())
         return settings;
     settings.promptPayId = trimmedText(row.value(0));
@@ -23,7 +23,9 @@ void SaveCounterSettings(const CounterSettings& settings)
 {
     Transaction transaction;
     ExecuteSql(QStringLiteral("Delete From CounterSetup"));
-    ExecuteSql(QStringLiteral("Insert Into CounterSetup (CtrPromptPayID, CtrReceiptMode, CtrPaperWidth) Values (?, ?, ?)"),
-               {settings.promptPayId, int(settings.receiptMode), settings.paperMillimetres == 58 ? 58 : 80});
+    ExecuteSql(
+        QStringLiteral(
+            "Insert Into CounterSetup (CtrPromptPayID, CtrReceiptMode, CtrPaperWidth) Values (?, ?, ?)"),
+        {settings.promptPayId, int(settings.receiptMode), settings.paperMillimetres == 58 ? 58 : 80});
     transaction.commit();
 }

@@ -3,8 +3,7 @@
 #include <QString>
 
 // The counter's own settings: the shop's PromptPay ID and how receipts are printed.
-struct CounterSettings
-{
+struct CounterSettings {
     enum ReceiptMode { Never = 0, Ask = 1, Always = 2 };
 
     QString promptPayId; // normalised; empty: no PromptPay QR

@@ -11,9 +11,9 @@
 namespace PromptPay {
 
 // What the settings window tells the operator when an ID cannot be taken.
-inline const QString AcceptedForms = QStringLiteral(
-    "รหัสพร้อมเพย์ต้องเป็นตัวเลขเท่านั้น: เบอร์มือถือ 10 หลัก (ขึ้นต้นด้วย 0),"
-    " เลขประจำตัวผู้เสียภาษี/บัตรประชาชน 13 หลัก หรือเลข e-Wallet 15 หลัก");
+inline const QString AcceptedForms =
+    QStringLiteral("รหัสพร้อมเพย์ต้องเป็นตัวเลขเท่านั้น: เบอร์มือถือ 10 หลัก (ขึ้นต้นด้วย 0),"
+                   " เลขประจำตัวผู้เสียภาษี/บัตรประชาชน 13 หลัก หรือเลข e-Wallet 15 หลัก");
 
 // The ID as it is stored: blanks and dashes removed, then only a 10-digit mobile number beginning
 // with 0, a 13-digit tax or citizen ID or a 15-digit e-wallet ID is taken. An empty text is valid

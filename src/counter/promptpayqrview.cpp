@@ -24,7 +24,8 @@ void PromptPayQrView::setPayee(const QString& promptPayId)
 
 void PromptPayQrView::showAmount(Money amount)
 {
-    const QString payload = m_payee.isEmpty() || amount <= Money() ? QString() : PromptPay::payload(m_payee, amount);
+    const QString payload =
+        m_payee.isEmpty() || amount <= Money() ? QString() : PromptPay::payload(m_payee, amount);
     if (payload == m_payload)
         return;
     m_payload = payload;

@@ -16,7 +16,7 @@ constexpr int twipsOf(int millimetres)
 {
     return (millimetres * 14400 + 127) / 254;
 }
-constexpr int Margin = 280;                           // 5 mm on each side, inside what roll printers reach
+constexpr int Margin = 280; // 5 mm on each side, inside what roll printers reach
 constexpr int LineHeight = 300;
 constexpr int TextHeight = 270;
 
@@ -29,24 +29,34 @@ public:
     void centred(const QString& name, const QString& text, ReportFont font, int height = LineHeight,
                  bool clipped = false)
     {
-        add(name, QRect(0, m_top, m_width, height - (LineHeight - TextHeight)), text, Qt::AlignHCenter, font, clipped);
+        add(name, QRect(0, m_top, m_width, height - (LineHeight - TextHeight)), text, Qt::AlignHCenter, font,
+            clipped);
         m_top += height;
     }
 
     // A caption at the left and its value at the right edge.
-    void pair(const QString& name, const QString& caption, const QString& value, ReportFont font = ReportFont::Detail)
+    void pair(const QString& name, const QString& caption, const QString& value,
+              ReportFont font = ReportFont::Detail)
     {
         const int captionWidth = m_width * 2 / 5;
-        add(QStringLiteral("lbl") + name, QRect(0, m_top, captionWidth, TextHeight), caption, Qt::AlignLeft, font, false);
-        add(QStringLiteral("txt") + name, QRect(captionWidth, m_top, m_width - captionWidth, TextHeight), value,
-            Qt::AlignRight, font, name == QLatin1String("Customer"));
+        add(QStringLiteral("lbl") + name, QRect(0, m_top, captionWidth, TextHeight), caption, Qt::AlignLeft,
+            font, false);
+        add(QStringLiteral("txt") + name, QRect(captionWidth, m_top, m_width - captionWidth, TextHeight),
+            value, Qt::AlignRight, font, name == QLatin1String("Customer"));
         m_top += LineHeight;
     }
 
     void rule()
     {
-        m_items << ReportItem{ReportItem::Rule, ReportBand::Detail, QString(), QRect(0, m_top + 60, m_width, 0),
-                              QString(), Qt::AlignLeft, ReportFont::Detail, -1, false};
+        m_items << ReportItem{ReportItem::Rule,
+                              ReportBand::Detail,
+                              QString(),
+                              QRect(0, m_top + 60, m_width, 0),
+                              QString(),
+                              Qt::AlignLeft,
+                              ReportFont::Detail,
+                              -1,
+                              false};
         m_top += 120;
     }
 
@@ -61,10 +71,11 @@ public:
     QList<ReportItem> items() const { return m_items; }
 
 private:
-    void add(const QString& name, const QRect& box, const QString& text, Qt::Alignment alignment, ReportFont font,
-             bool clipped)
+    void add(const QString& name, const QRect& box, const QString& text, Qt::Alignment alignment,
+             ReportFont font, bool clipped)
     {
-        m_items << ReportItem{ReportItem::Text, ReportBand::Detail, name, box, text, alignment, font, -1, clipped};
+        m_items << ReportItem{ReportItem::Text, ReportBand::Detail, name, box, text, alignment, font, -1,
+                              clipped};
     }
 
     int m_width;
@@ -86,9 +97,10 @@ QString amountText(Money amount)
 
 std::optional<ReceiptData> ReadReceiptData(const QString& stmId)
 {
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select StmID, StmComID, StmCustID, StmCustName, StmTimeIn, StmTimeOut,"
-                                                 " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt From Statement Where StmID = ?"),
-                                  {stmId.trimmed()});
+    QSqlQuery row = OpenRecordset(
+        QStringLiteral("Select StmID, StmComID, StmCustID, StmCustName, StmTimeIn, StmTimeOut,"
+                       " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt From Statement Where StmID = ?"),
+        {stmId.trimmed()});
     if (!row.next())
         return std::nullopt;
     ReceiptData data;
@@ -104,21 +116,24 @@ std::optional<ReceiptData> ReadReceiptData(const QString& stmId)
     data.net = Money::fromVariant(row.value(9));
     row.finish();
 
-    QSqlQuery shop = OpenRecordset(QStringLiteral("Select CafeName, CafeAddress From CafeSetup Order By rowid Limit 1"));
+    QSqlQuery shop =
+        OpenRecordset(QStringLiteral("Select CafeName, CafeAddress From CafeSetup Order By rowid Limit 1"));
     if (shop.next()) {
         data.cafeName = trimmedText(shop.value(0));
         data.cafeAddress = trimmedText(shop.value(1));
     }
-    data.promptPayId = trimmedText(SelectValue(QStringLiteral("Select CtrPromptPayID From CounterSetup Order By rowid Limit 1")));
+    data.promptPayId = trimmedText(
+        SelectValue(QStringLiteral("Select CtrPromptPayID From CounterSetup Order By rowid Limit 1")));
     return data;
 }
 
 QString ThaiLongDate(QDate date)
 {
     static const QStringList months = {
-        QStringLiteral("มกราคม"),  QStringLiteral("กุมภาพันธ์"), QStringLiteral("มีนาคม"),   QStringLiteral("เมษายน"),
-        QStringLiteral("พฤษภาคม"), QStringLiteral("มิถุนายน"),  QStringLiteral("กรกฎาคม"),  QStringLiteral("สิงหาคม"),
-        QStringLiteral("กันยายน"), QStringLiteral("ตุลาคม"),    QStringLiteral("พฤศจิกายน"), QStringLiteral("ธันวาคม")};
+        QStringLiteral("มกราคม"),  QStringLiteral("กุมภาพันธ์"),  QStringLiteral("มีนาคม"),
+        QStringLiteral("เมษายน"),  QStringLiteral("พฤษภาคม"),  QStringLiteral("มิถุนายน"),
+        QStringLiteral("กรกฎาคม"), QStringLiteral("สิงหาคม"),   QStringLiteral("กันยายน"),
+        QStringLiteral("ตุลาคม"),   QStringLiteral("พฤศจิกายน"), QStringLiteral("ธันวาคม")};
     if (!date.isValid())
         return QString();
     return QStringLiteral("%1 %2 %3").arg(date.day()).arg(months.at(date.month() - 1)).arg(date.year() + 543);
@@ -149,7 +164,8 @@ Receipt BuildReceipt(const ReceiptData& data, int paperMillimetres)
     out.pair(QStringLiteral("TimeIn"), QStringLiteral("เวลาเข้า"), momentText(data.checkIn));
     out.pair(QStringLiteral("TimeOut"), QStringLiteral("เวลาออก"), momentText(data.checkOut));
     out.pair(QStringLiteral("TimeUse"), QStringLiteral("เวลาที่ใช้"),
-             (data.minutes > 0 ? MinutesToTimeText(data.minutes) : QStringLiteral("00.00")) + QStringLiteral(" ชม."));
+             (data.minutes > 0 ? MinutesToTimeText(data.minutes) : QStringLiteral("00.00")) +
+                 QStringLiteral(" ชม."));
     out.rule();
     out.pair(QStringLiteral("Amt"), QStringLiteral("ค่าเช่า"), amountText(data.rent));
     out.pair(QStringLiteral("DiscAmt"), QStringLiteral("ส่วนลด"), amountText(data.discount));

@@ -14,8 +14,7 @@ class QPagedPaintDevice;
 class QPainter;
 
 // What a receipt tells about one paid rental.
-struct ReceiptData
-{
+struct ReceiptData {
     QString cafeName;
     QString cafeAddress;
     QString stmId;
@@ -37,8 +36,7 @@ std::optional<ReceiptData> ReadReceiptData(const QString& stmId);
 
 // A receipt laid out for a roll of paper: one page of positioned texts and rules in twips, as the
 // reports' pages are, and the place of the PromptPay QR code (an empty box when there is none).
-struct Receipt
-{
+struct Receipt {
     ReportPaper paper; // the roll's width, the receipt's length
     ReportPage page;
     QRect qrBox;

@@ -46,12 +46,12 @@ bool print(QWidget* parent, const QString& stmId)
     printer.setDocName(QStringLiteral("ใบเสร็จ ") + data->stmId);
     printer.setFullPage(true);
     // The roll's width and the receipt's own length; a sheet printer takes it as a custom size.
-    printer.setPageLayout(QPageLayout(
-        QPageSize(QSizeF(receipt.paper.width, receipt.paper.height) / 20.0, QPageSize::Point, QString(),
-                  QPageSize::ExactMatch),
-        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(receipt.paper.width, receipt.paper.height) / 20.0,
+                                                QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     const bool printed = dialogRunner()(printer, parent) && PaintReceipt(printer, receipt) &&
-                         printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+                         printer.printerState() != QPrinter::Error &&
+                         printer.printerState() != QPrinter::Aborted;
     if (!printed)
         ShowInfo(NotPrinted.arg(data->stmId));
     return printed;

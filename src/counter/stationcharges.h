@@ -8,8 +8,7 @@
 
 // What each running rental would cost if it were paid now: the same valuation as a check-out, but
 // nothing is written, so the operator can answer "how much?" at any time.
-struct StationCharge
-{
+struct StationCharge {
     QString comId;
     QString custName; // trimmed
     qint64 minutes = 0;

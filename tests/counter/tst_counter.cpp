@@ -49,16 +49,18 @@ void TestCounter::chargesSoFar_data()
     QTest::addColumn<QTime>("checkIn");
     QTest::addColumn<QString>("text");
     // Shop: 20 an hour, at least 10. Member type "05": 15 an hour, at least 20.
-    QTest::newRow("walk-in, 95 minutes") << QString() << QTime(14, 5, 30) << QStringLiteral("01.35 ชม. · 32 บาท");
-    QTest::newRow("same minute: the minimum") << QString() << QTime(15, 40, 0) << QStringLiteral("00.00 ชม. · 10 บาท");
+    QTest::newRow("walk-in, 95 minutes")
+        << QString() << QTime(14, 5, 30) << QStringLiteral("01.35 ชม. · 32 บาท");
+    QTest::newRow("same minute: the minimum")
+        << QString() << QTime(15, 40, 0) << QStringLiteral("00.00 ชม. · 10 บาท");
     QTest::newRow("member type rates, below its minimum")
         << QStringLiteral("00007") << QTime(15, 30, 0) << QStringLiteral("00.10 ชม. · 20 บาท");
-    QTest::newRow("member type rates, 3 hours") << QStringLiteral("00007") << QTime(12, 40, 0)
-                                                << QStringLiteral("03.00 ชม. · 45 บาท");
+    QTest::newRow("member type rates, 3 hours")
+        << QStringLiteral("00007") << QTime(12, 40, 0) << QStringLiteral("03.00 ชม. · 45 บาท");
     QTest::newRow("member of a missing type: shop rates")
         << QStringLiteral("00008") << QTime(14, 40, 0) << QStringLiteral("01.00 ชม. · 20 บาท");
-    QTest::newRow("not a member: shop rates") << QStringLiteral("99999") << QTime(14, 39, 0)
-                                              << QStringLiteral("01.01 ชม. · 21 บาท");
+    QTest::newRow("not a member: shop rates")
+        << QStringLiteral("99999") << QTime(14, 39, 0) << QStringLiteral("01.01 ชม. · 21 บาท");
 }
 
 void TestCounter::chargesSoFar()
@@ -68,7 +70,8 @@ void TestCounter::chargesSoFar()
     QFETCH(QString, text);
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 20);
-    db.addMemberType(QStringLiteral("05"), QStringLiteral("student"), Money::fromBaht(15), Money::fromBaht(20));
+    db.addMemberType(QStringLiteral("05"), QStringLiteral("student"), Money::fromBaht(15),
+                     Money::fromBaht(20));
     db.addMember(QStringLiteral("00007"), QStringLiteral("member"), QStringLiteral("05"));
     db.addMember(QStringLiteral("00008"), QStringLiteral("orphan"), QStringLiteral("77"));
     db.occupy(QStringLiteral("05"), custId, QStringLiteral(" customer "), QDateTime(Now.date(), checkIn));
@@ -85,14 +88,18 @@ void TestCounter::chargesSoFarWriteNothingAndMatchThePayment()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 20);
-    db.addMemberType(QStringLiteral("05"), QStringLiteral("student"), Money::fromBaht(15), Money::fromBaht(20));
+    db.addMemberType(QStringLiteral("05"), QStringLiteral("student"), Money::fromBaht(15),
+                     Money::fromBaht(20));
     db.addMember(QStringLiteral("00007"), QStringLiteral("member"), QStringLiteral("05"));
-    db.occupy(QStringLiteral("03"), QStringLiteral("00007"), QStringLiteral("a"), Now.addSecs(-3 * 3600 - 7 * 60));
+    db.occupy(QStringLiteral("03"), QStringLiteral("00007"), QStringLiteral("a"),
+              Now.addSecs(-3 * 3600 - 7 * 60));
     db.occupy(QStringLiteral("11"), QString(), QStringLiteral("b"), Now.addSecs(-61 * 60));
     db.occupy(QStringLiteral("07"), QStringLiteral("00007"), QStringLiteral("c"), Now.addSecs(-25));
 
     const QList<StationCharge> charges = ChargesSoFar(Now);
-    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComChkOut Is Not Null Or ComPayAmt Is Not Null")), 0);
+    QCOMPARE(db.count(QStringLiteral("Computer"),
+                      QStringLiteral("ComChkOut Is Not Null Or ComPayAmt Is Not Null")),
+             0);
     QCOMPARE(db.count(QStringLiteral("Statement")), 0);
 
     QStringList stations;
@@ -111,10 +118,12 @@ void TestCounter::promptPayIds_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("mobile with dashes") << QStringLiteral("081-234-5678") << true << QStringLiteral("0812345678");
-    QTest::newRow("citizen ID with blanks") << QStringLiteral(" 1 2345 67890 12 3 ") << true
-                                            << QStringLiteral("1234567890123");
-    QTest::newRow("e-wallet") << QStringLiteral("123-456789012345") << true << QStringLiteral("123456789012345");
+    QTest::newRow("mobile with dashes")
+        << QStringLiteral("081-234-5678") << true << QStringLiteral("0812345678");
+    QTest::newRow("citizen ID with blanks")
+        << QStringLiteral(" 1 2345 67890 12 3 ") << true << QStringLiteral("1234567890123");
+    QTest::newRow("e-wallet") << QStringLiteral("123-456789012345") << true
+                              << QStringLiteral("123456789012345");
     QTest::newRow("empty: no PromptPay") << QStringLiteral(" - ") << true << QString();
     QTest::newRow("mobile one digit short") << QStringLiteral("081234567") << false << QString();
     QTest::newRow("11 digits") << QStringLiteral("08123456789") << false << QString();
@@ -149,15 +158,22 @@ void TestCounter::payloads_data()
     QTest::addColumn<Money>("amount");
     QTest::addColumn<QString>("payload");
     // Checksums worked out with another CRC-16/CCITT-FALSE (Python's binascii.crc_hqx from 0xFFFF).
-    QTest::newRow("mobile") << QStringLiteral("0812345678") << Money::fromBaht(32)
-                            << QStringLiteral("00020101021229370016A000000677010111011300668123456785303764540532.005802TH6304713E");
-    QTest::newRow("citizen ID") << QStringLiteral("1234567890123") << Money::fromUnits(305000)
-                                << QStringLiteral("00020101021229370016A000000677010111021312345678901235303764540530.505802TH6304AD39");
+    QTest::newRow("mobile")
+        << QStringLiteral("0812345678") << Money::fromBaht(32)
+        << QStringLiteral(
+               "00020101021229370016A000000677010111011300668123456785303764540532.005802TH6304713E");
+    QTest::newRow("citizen ID")
+        << QStringLiteral("1234567890123") << Money::fromUnits(305000)
+        << QStringLiteral(
+               "00020101021229370016A000000677010111021312345678901235303764540530.505802TH6304AD39");
     QTest::newRow("e-wallet") << QStringLiteral("123456789012345") << Money::fromUnits(12345000)
-                              << QStringLiteral("00020101021229390016A000000677010111031512345678901234553037645407"
-                                                "1234.505802TH63043179");
-    QTest::newRow("satang only") << QStringLiteral("0899999999") << Money::fromUnits(2500)
-                                 << QStringLiteral("00020101021229370016A00000067701011101130066899999999530376454040.255802TH630437F6");
+                              << QStringLiteral(
+                                     "00020101021229390016A000000677010111031512345678901234553037645407"
+                                     "1234.505802TH63043179");
+    QTest::newRow("satang only")
+        << QStringLiteral("0899999999") << Money::fromUnits(2500)
+        << QStringLiteral(
+               "00020101021229370016A00000067701011101130066899999999530376454040.255802TH630437F6");
 }
 
 void TestCounter::payloads()
@@ -172,7 +188,8 @@ void TestCounter::qrCodeReadsBackAsThePayload_data()
 {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<int>("modulePixels");
-    QTest::newRow("mobile, small modules") << PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(32)) << 2;
+    QTest::newRow("mobile, small modules")
+        << PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(32)) << 2;
     QTest::newRow("e-wallet, screen size")
         << PromptPay::payload(QStringLiteral("123456789012345"), Money::fromUnits(12345000)) << 6;
 }
@@ -214,7 +231,8 @@ void TestCounter::olderDatabaseGainsTheCounterTable()
     QCOMPARE(SelectValue(QStringLiteral("PRAGMA user_version")).toInt(), Schema::CurrentVersion);
     QCOMPARE(db.count(QStringLiteral("CounterSetup")), 0);
     QCOMPARE(LoadCounterSettings().receiptMode, CounterSettings::Ask);
-    QCOMPARE(SelectValue(QStringLiteral("Select CafeName From CafeSetup")).toString(), QStringLiteral("kept"));
+    QCOMPARE(SelectValue(QStringLiteral("Select CafeName From CafeSetup")).toString(),
+             QStringLiteral("kept"));
 }
 
 namespace {
@@ -244,11 +262,13 @@ void TestCounter::receiptTextsInOrder()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral(" ร้านเน็ตหน้าโรงเรียน "), Money::fromBaht(20), Money(), 10);
-    ExecuteSql(QStringLiteral("Update CafeSetup Set CafeAddress = ?"), {QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่")});
+    ExecuteSql(QStringLiteral("Update CafeSetup Set CafeAddress = ?"),
+               {QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่")});
     SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Ask, 80});
     db.addStatement(QStringLiteral("20050000007"), QStringLiteral("00012"), QStringLiteral("สมชาย ใจดี"),
-                    QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)), QDateTime(QDate(2005, 9, 21), QTime(15, 40, 10)),
-                    Money::fromBaht(32), Money::fromBaht(2));
+                    QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)),
+                    QDateTime(QDate(2005, 9, 21), QTime(15, 40, 10)), Money::fromBaht(32),
+                    Money::fromBaht(2));
     ExecuteSql(QStringLiteral("Update Statement Set StmComID = '05'"));
 
     QVERIFY(!ReadReceiptData(QStringLiteral("20050000008")));
@@ -265,19 +285,30 @@ void TestCounter::receiptTextsInOrder()
         top = item.box.top();
         texts << item.text;
     }
-    QCOMPARE(texts, (QStringList{
-                        QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่"),
-                        QStringLiteral("ใบเสร็จรับเงิน"), QStringLiteral("วันที่ 21 กันยายน 2548"),
-                        QStringLiteral("เลขที่"), QStringLiteral("20050000007"),
-                        QStringLiteral("เครื่อง"), QStringLiteral("com-05"),
-                        QStringLiteral("ลูกค้า"), QStringLiteral("00012 สมชาย ใจดี"),
-                        QStringLiteral("เวลาเข้า"), QStringLiteral("21/09/2548 14.05"),
-                        QStringLiteral("เวลาออก"), QStringLiteral("21/09/2548 15.40"),
-                        QStringLiteral("เวลาที่ใช้"), QStringLiteral("01.35 ชม."),
-                        QStringLiteral("ค่าเช่า"), QStringLiteral("32.00"),
-                        QStringLiteral("ส่วนลด"), QStringLiteral("2.00"),
-                        QStringLiteral("สุทธิ"), QStringLiteral("30.00"),
-                        QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"), QStringLiteral("ขอบคุณที่ใช้บริการ")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("ร้านเน็ตหน้าโรงเรียน"),
+                                 QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่"),
+                                 QStringLiteral("ใบเสร็จรับเงิน"),
+                                 QStringLiteral("วันที่ 21 กันยายน 2548"),
+                                 QStringLiteral("เลขที่"),
+                                 QStringLiteral("20050000007"),
+                                 QStringLiteral("เครื่อง"),
+                                 QStringLiteral("com-05"),
+                                 QStringLiteral("ลูกค้า"),
+                                 QStringLiteral("00012 สมชาย ใจดี"),
+                                 QStringLiteral("เวลาเข้า"),
+                                 QStringLiteral("21/09/2548 14.05"),
+                                 QStringLiteral("เวลาออก"),
+                                 QStringLiteral("21/09/2548 15.40"),
+                                 QStringLiteral("เวลาที่ใช้"),
+                                 QStringLiteral("01.35 ชม."),
+                                 QStringLiteral("ค่าเช่า"),
+                                 QStringLiteral("32.00"),
+                                 QStringLiteral("ส่วนลด"),
+                                 QStringLiteral("2.00"),
+                                 QStringLiteral("สุทธิ"),
+                                 QStringLiteral("30.00"),
+                                 QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"),
+                                 QStringLiteral("ขอบคุณที่ใช้บริการ")}));
     QCOMPARE(receipt.qrPayload, PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(30)));
     // The code stands between its caption and the thanks.
     QVERIFY(receipt.qrBox.top() > receipt.page.find(QStringLiteral("lblPromptPay"))->box.bottom());
@@ -310,7 +341,8 @@ void TestCounter::receiptFitsTheRoll()
         if (item.kind != ReportItem::Text || item.clipped)
             continue;
         const double width = QFontMetricsF(ReportFontFor(item.font)).horizontalAdvance(item.text);
-        QVERIFY2(width <= item.box.width(), qPrintable(QStringLiteral("%1: %2 > %3").arg(item.text).arg(width).arg(item.box.width())));
+        QVERIFY2(width <= item.box.width(),
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(item.text).arg(width).arg(item.box.width())));
     }
     QVERIFY(receipt.qrBox.left() >= 0 && receipt.qrBox.right() < receipt.printableWidth());
     // At least 35 mm across: a phone reads it at once.

@@ -10,27 +10,27 @@
 #include "data/database.h"
 #include "members/frmhistory.h"
 #include "setup/frmsetup.h"
-#include "support/zbar.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/zbar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QPrinter>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QToolBar>
-#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include "console/stationbuttonbar.h"
 
@@ -60,8 +60,7 @@ QString runTool(const QString& program, const QStringList& arguments)
 }
 
 // Prints every receipt into a PDF file instead of showing the print dialog; counts the prints.
-struct PdfPrinting
-{
+struct PdfPrinting {
     QTemporaryDir dir;
     int prints = 0;
     bool cancel = false;
@@ -78,7 +77,10 @@ struct PdfPrinting
     }
     ~PdfPrinting() { ReceiptPrinting::setPrintDialogRunner({}); }
     QString pdf() const { return dir.filePath(QStringLiteral("receipt.pdf")); }
-    QString text() const { return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf(), QStringLiteral("-")}); }
+    QString text() const
+    {
+        return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf(), QStringLiteral("-")});
+    }
 };
 
 void payStation03(FrmRent& window)
@@ -130,7 +132,8 @@ void TestCounterWindows::boardShowsTheChargeSoFar()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 10);
-    db.occupy(QStringLiteral("05"), QString(), QStringLiteral("สมหญิง"), QDateTime(Now.date(), QTime(14, 5, 30)), 60);
+    db.occupy(QStringLiteral("05"), QString(), QStringLiteral("สมหญิง"),
+              QDateTime(Now.date(), QTime(14, 5, 30)), 60);
     db.occupy(QStringLiteral("02"), QString(), QStringLiteral("walk-in"), Now.addSecs(-5));
     FakeClock clock(Now);
     FrmRent window;
@@ -158,7 +161,9 @@ void TestCounterWindows::boardShowsTheChargeSoFar()
     QCOMPARE(statusLine(window), QString());
 
     // Looking is not paying: the station rows keep no check-out.
-    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComChkOut Is Not Null Or ComPayAmt Is Not Null")), 0);
+    QCOMPARE(db.count(QStringLiteral("Computer"),
+                      QStringLiteral("ComChkOut Is Not Null Or ComPayAmt Is Not Null")),
+             0);
     window.close();
 }
 
@@ -166,7 +171,8 @@ void TestCounterWindows::chargesFollowTheMinuteAndTheCommands()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 10);
-    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"), QDateTime(Now.date(), QTime(14, 40)));
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"),
+              QDateTime(Now.date(), QTime(14, 40)));
     FakeClock clock(Now);
     ScriptedMessages messages;
     FrmRent window;
@@ -198,7 +204,8 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored"); // "-" when refused
-    QTest::newRow("mobile with dashes and blanks") << QStringLiteral("081 234-5678") << QStringLiteral("0812345678");
+    QTest::newRow("mobile with dashes and blanks")
+        << QStringLiteral("081 234-5678") << QStringLiteral("0812345678");
     QTest::newRow("citizen ID") << QStringLiteral("1-2345-67890-12-3") << QStringLiteral("1234567890123");
     QTest::newRow("emptied") << QString() << QString();
     QTest::newRow("too few digits") << QStringLiteral("081-234-567") << QStringLiteral("-");
@@ -258,7 +265,8 @@ void TestCounterWindows::settingsStoreTheReceiptChoices()
     QCOMPARE(settings.receiptMode, CounterSettings::Always);
     QCOMPARE(settings.paperMillimetres, 58);
     frmSetup again;
-    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboReceipt"))->currentData().toInt(), int(CounterSettings::Always));
+    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboReceipt"))->currentData().toInt(),
+             int(CounterSettings::Always));
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboPaper"))->currentData().toInt(), 58);
 }
 
@@ -287,7 +295,8 @@ void TestCounterWindows::paymentDialogShowsTheQrOfTheNet()
     auto* discount = dialog.findChild<QLineEdit*>(QStringLiteral("txtDiscount"));
     QTest::keyClicks(discount, QStringLiteral("2.5"));
     QCOMPARE(qr->payload(), PromptPay::payload(id, Money::fromUnits(295000)));
-    QCOMPARE(DecodeQrCodes(qr->pixmap().toImage()), QStringList{PromptPay::payload(id, Money::fromUnits(295000))});
+    QCOMPARE(DecodeQrCodes(qr->pixmap().toImage()),
+             QStringList{PromptPay::payload(id, Money::fromUnits(295000))});
 
     QTest::keyClick(discount, Qt::Key_Backspace);
     QTest::keyClick(discount, Qt::Key_Backspace);
@@ -321,7 +330,8 @@ void TestCounterWindows::receiptAfterPayment()
     QFETCH(bool, printed);
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 10);
-    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"), QDateTime(Now.date(), QTime(14, 40)));
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"),
+              QDateTime(Now.date(), QTime(14, 40)));
     SaveCounterSettings({QString(), CounterSettings::ReceiptMode(mode), 80});
     FakeClock clock(Now);
     ScriptedMessages messages;
@@ -342,7 +352,8 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), Money::fromBaht(20), Money::fromBaht(10), 10);
-    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("สมหญิง ใจงาม"), QDateTime(Now.date(), QTime(14, 5, 30)));
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("สมหญิง ใจงาม"),
+              QDateTime(Now.date(), QTime(14, 5, 30)));
     SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Always, 58});
     FakeClock clock(Now);
     ScriptedMessages messages;
@@ -354,10 +365,10 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
 
     const QString text = printing.text();
     for (const QString& expected :
-         {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), QStringLiteral("ใบเสร็จรับเงิน"), QStringLiteral("วันที่ 21 กันยายน 2548"),
-          QStringLiteral("20050000001"), QStringLiteral("com-03"), QStringLiteral("สมหญิง ใจงาม"),
-          QStringLiteral("01.35 ชม."), QStringLiteral("สุทธิ"), QStringLiteral("30.00"),
-          QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"), QStringLiteral("ขอบคุณที่ใช้บริการ")})
+         {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), QStringLiteral("ใบเสร็จรับเงิน"),
+          QStringLiteral("วันที่ 21 กันยายน 2548"), QStringLiteral("20050000001"), QStringLiteral("com-03"),
+          QStringLiteral("สมหญิง ใจงาม"), QStringLiteral("01.35 ชม."), QStringLiteral("สุทธิ"),
+          QStringLiteral("30.00"), QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"), QStringLiteral("ขอบคุณที่ใช้บริการ")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
 
     const QString fonts = runTool(QStringLiteral("pdffonts"), {printing.pdf()});
@@ -379,7 +390,8 @@ void TestCounterWindows::receiptNotPrintedKeepsThePayment()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 10);
-    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"), QDateTime(Now.date(), QTime(14, 40)));
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"),
+              QDateTime(Now.date(), QTime(14, 40)));
     FakeClock clock(Now);
     ScriptedMessages messages;
     messages.answer(Messages::Yes);
@@ -403,8 +415,8 @@ void TestCounterWindows::receiptAgainFromTheHistory()
     const QDateTime in(QDate(2005, 9, 20), QTime(10, 0));
     db.addStatement(QStringLiteral("20050000003"), QStringLiteral("00012"), QStringLiteral("สมชาย"), in,
                     in.addSecs(3600), Money::fromBaht(20));
-    db.addStatement(QStringLiteral("20050000009"), QStringLiteral("00012"), QStringLiteral("สมชาย"), in.addDays(1),
-                    in.addDays(1).addSecs(7200), Money::fromBaht(40), Money::fromBaht(5));
+    db.addStatement(QStringLiteral("20050000009"), QStringLiteral("00012"), QStringLiteral("สมชาย"),
+                    in.addDays(1), in.addDays(1).addSecs(7200), Money::fromBaht(40), Money::fromBaht(5));
     ScriptedMessages messages;
     PdfPrinting printing;
     frmHistory window;
@@ -418,7 +430,8 @@ void TestCounterWindows::receiptAgainFromTheHistory()
     QVERIFY(window.isVisible()); // printing does not close the history
     QCOMPARE(printing.prints, 1);
     const QString text = printing.text();
-    QVERIFY2(text.contains(QStringLiteral("20050000009")) && text.contains(QStringLiteral("35.00")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("20050000009")) && text.contains(QStringLiteral("35.00")),
+             qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("20050000003")));
     window.close();
 }
@@ -445,7 +458,8 @@ void TestCounterWindows::receiptAgainByNumber()
 
     receipt->trigger();
     QCOMPARE(printing.prints, 1);
-    QCOMPARE(messages.errors(), QStringList{ReceiptPrinting::NoSuchStatement.arg(QStringLiteral("20050000005"))});
+    QCOMPARE(messages.errors(),
+             QStringList{ReceiptPrinting::NoSuchStatement.arg(QStringLiteral("20050000005"))});
     window.close();
 }
 
