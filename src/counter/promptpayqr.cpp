@@ -2,6 +2,8 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
+
 QImage QrCodeImage(const QString& text, int modulePixels)
 {
     const QByteArray bytes = text.toUtf8();

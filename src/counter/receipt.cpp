@@ -191,7 +191,7 @@ void PaintReceipt(QPainter& painter, const Receipt& receipt)
     PaintReportPage(painter, receipt.page, receipt.paper);
     if (receipt.qrPayload.isEmpty())
         return;
-    const QImage code = QrCodeImage(receipt.qrPayload, 1);
+    const QImage code = QrCodeImage(receipt.qrPayload, 8);
     // Whole modules, drawn unsmoothed: a blurred edge between modules is what makes a code unreadable.
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

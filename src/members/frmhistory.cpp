@@ -4,6 +4,7 @@
 #include "common/windowparts.h"
 #include "counter/receiptprinting.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QToolBar>
 #include <QTreeWidget>

@@ -217,10 +217,12 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
     SaveCounterSettings({QStringLiteral("0899999999"), CounterSettings::Ask, 80});
     ScriptedMessages messages;
     frmSetup window;
     window.show();
+    QApplication::setActiveWindow(&window);
     auto* field = window.findChild<QLineEdit*>(QStringLiteral("txtPromptPay"));
     QCOMPARE(field->text(), QStringLiteral("0899999999"));
     field->setFocus();
@@ -246,10 +248,12 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
 void TestCounterWindows::settingsStoreTheReceiptChoices()
 {
     TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
     ScriptedMessages messages;
     {
         frmSetup window;
         window.show();
+        QApplication::setActiveWindow(&window);
         auto* receipt = window.findChild<QComboBox*>(QStringLiteral("cboReceipt"));
         auto* paper = window.findChild<QComboBox*>(QStringLiteral("cboPaper"));
         QCOMPARE(receipt->currentData().toInt(), int(CounterSettings::Ask)); // the default
