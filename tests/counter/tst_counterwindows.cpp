@@ -186,7 +186,11 @@ void TestCounterWindows::chargesFollowTheMinuteAndTheCommands()
     clickRow(window, QStringLiteral("COM03"));
     QCOMPARE(statusLine(window), QStringLiteral("com-03 · 01.00 ชม. · 20 บาท"));
 
+    // Time passes; the board shows it with the next minute tick, not before.
+    QCoreApplication::processEvents();
     clock.advanceMinutes(31);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral("01.00 ชม. · 20 บาท"));
     window.minuteTimer()->setInterval(1);
     QTRY_COMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral("01.31 ชม. · 31 บาท"));
     QCOMPARE(statusLine(window), QStringLiteral("com-03 · 01.31 ชม. · 31 บาท"));
