@@ -15,7 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QSet>
+#include <QHash>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -116,28 +116,28 @@ public:
         m_shop = prepare("Select CafeRentRate,CafeMinRentAmt  From CafeSetup");
         m_rows = prepare(
             "Select ComID, CustID, CustName, ComChkIn From Computer Where ComRecSts='1' Order By ComID");
-        m_member = prepare("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
-                           " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID = ?");
     }
 
-    // The same reads: the shop's rates, the running rentals, each customer code's member rates.
+    // The same reads: the running rentals, the shop's rates, the member rates of their codes.
     int chargesSoFar()
     {
-        step(m_shop);
+        QList<QByteArray> codes;
         int stations = 0;
-        QSet<QByteArray> looked;
         while (sqlite3_step(m_rows) == SQLITE_ROW) {
             const QByteArray custId(reinterpret_cast<const char*>(sqlite3_column_text(m_rows, 1)));
             benchmark::DoNotOptimize(sqlite3_column_text(m_rows, 2));
             benchmark::DoNotOptimize(sqlite3_column_text(m_rows, 3));
-            if (!looked.contains(custId)) {
-                looked.insert(custId);
-                sqlite3_bind_text(m_member, 1, custId.constData(), int(custId.size()), SQLITE_STATIC);
-                step(m_member);
-            }
+            if (!codes.contains(custId))
+                codes << custId;
             ++stations;
         }
         sqlite3_reset(m_rows);
+        step(m_shop);
+        sqlite3_stmt* members = memberStatement(int(codes.size()));
+        for (int i = 0; i < codes.size(); ++i)
+            sqlite3_bind_text(members, i + 1, codes.at(i).constData(), int(codes.at(i).size()),
+                              SQLITE_STATIC);
+        step(members);
         return stations;
     }
 
@@ -149,6 +149,20 @@ private:
                 benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
         }
         sqlite3_reset(statement);
+    }
+
+    // Kept per number of codes, as a careful bare program would.
+    sqlite3_stmt* memberStatement(int count)
+    {
+        sqlite3_stmt*& statement = m_members[count];
+        if (!statement) {
+            const QByteArray sql =
+                "Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
+                " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (" +
+                QByteArray("?, ").repeated(count - 1) + "?)";
+            statement = prepare(sql.constData());
+        }
+        return statement;
     }
 
     sqlite3_stmt* prepare(const char* sql)
@@ -175,7 +189,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_shop = nullptr;
     sqlite3_stmt* m_rows = nullptr;
-    sqlite3_stmt* m_member = nullptr;
+    QHash<int, sqlite3_stmt*> m_members;
 };
 
 void ChargesFloor(benchmark::State& state, const QString& name)

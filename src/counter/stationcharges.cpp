@@ -1,33 +1,32 @@
 #include "counter/stationcharges.h"
 
 #include "common/formatting.h"
-#include "common/stations.h"
 #include "console/rentals.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 
-#include <QHash>
-
 QList<StationCharge> ChargesSoFar(const QDateTime& now)
 {
-    const RentRates shop = ShopRates();
-    // Several stations may be rented by customers of one member type; each code is looked up once.
-    QHash<QString, RentRates> ratesOf;
     QList<StationCharge> charges;
+    QStringList custIds;
     QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
                                                   " Where ComRecSts='1' Order By ComID"));
     while (rows.next()) {
         StationCharge station;
         station.comId = rows.value(0).toString();
-        const QString custId = trimmedText(rows.value(1));
+        custIds << trimmedText(rows.value(1));
         station.custName = trimmedText(rows.value(2));
         const QDateTime checkIn = fromDbMoment(rows.value(3));
         station.minutes = checkIn.isValid() ? MinutesElapsed(checkIn, now) : 0;
-        auto rates = ratesOf.constFind(custId);
-        if (rates == ratesOf.cend())
-            rates = ratesOf.insert(custId, CustomerRates(custId, shop));
-        station.charge = ComputeRent(station.minutes, rates->rate, rates->minimum);
         charges.append(station);
+    }
+    rows.finish();
+    if (charges.isEmpty())
+        return charges;
+    const QHash<QString, RentRates> rates = CustomerRates(custIds, ShopRates());
+    for (qsizetype i = 0; i < charges.size(); ++i) {
+        const RentRates customer = rates.value(custIds.at(i));
+        charges[i].charge = ComputeRent(charges[i].minutes, customer.rate, customer.minimum);
     }
     return charges;
 }
