@@ -79,7 +79,7 @@ void FrmRent::buildWindow()
          {QStringLiteral("Member"), QStringLiteral("สมาชิก"), QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
          {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
          {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
-         {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("report")},
+         {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
          {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
         this);
     addToolBar(m_toolbar2);

@@ -38,7 +38,7 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent)
         {{QStringLiteral("OK"), QStringLiteral("ตกลง"), QStringLiteral("ตกลง"), QStringLiteral("ok")},
          {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")},
          {QStringLiteral("Receipt"), QStringLiteral("พิมพ์ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จของรายการที่เลือก"),
-          QStringLiteral("report")}},
+          QStringLiteral("receipt")}},
         this, Qt::ToolButtonTextBesideIcon);
     // OK has nothing to confirm in a list for reading: it closes like Cancel.
     connect(toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
