@@ -11,6 +11,7 @@ packages=(
   fonts-thai-tlwg
   poppler-utils libbenchmark-dev
   xvfb xauth libxcb1-dev
+  libqrencode-dev zbar-tools
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "common/fieldentry.h"
 #include "common/formatting.h"
 #include "common/windowkeys.h"
+#include "counter/promptpayqrview.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,6 +79,8 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_cmdPayOk);
     buttons->addWidget(m_cmdCancel);
     grid->addLayout(buttons, row, 0, 1, 2);
+    m_qr = new PromptPayQrView(this);
+    grid->addWidget(m_qr, 0, 2, row + 1, 1);
 
     setTabOrder(m_txtDiscount, m_cmdPayOk);
     setTabOrder(m_cmdPayOk, m_cmdCancel);
@@ -133,6 +136,13 @@ void FrmPayCom::recomputeNet()
 {
     // The rent itself, not its rounded display: what is shown is what will be stored.
     m_lblTotal->setText((m_rent - ReadDiscount(m_txtDiscount->text())).toPlainString());
+    m_qr->showAmount(m_rent - ReadDiscount(m_txtDiscount->text()));
+}
+
+void FrmPayCom::setPromptPayId(const QString& id)
+{
+    m_qr->setPayee(id);
+    recomputeNet();
 }
 
 void FrmPayCom::confirm()

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class PromptPayQrView;
 class QPushButton;
 struct RentalBill;
 
@@ -18,6 +19,8 @@ public:
 
     // Shows the bill; the discount starts empty, so the net amount is the rent.
     void setBill(const QString& caption, const RentalBill& bill);
+    // The shop's PromptPay ID: the net amount is then also shown as a QR code.
+    void setPromptPayId(const QString& id);
 
     // Results, read after the dialog has closed.
     bool SelectedFlag = false;
@@ -44,4 +47,5 @@ private:
     QLineEdit* m_txtDiscount;
     QPushButton* m_cmdPayOk;
     QPushButton* m_cmdCancel;
+    PromptPayQrView* m_qr;
 };

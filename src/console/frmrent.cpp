@@ -11,6 +11,9 @@
 #include "common/messages.h"
 #include "common/windowkeys.h"
 #include "common/windowparts.h"
+#include "counter/boardcharges.h"
+#include "counter/countersettings.h"
+#include "counter/receiptprinting.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -24,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -77,6 +81,7 @@ void FrmRent::buildWindow()
          {QStringLiteral("Member"), QStringLiteral("สมาชิก"), QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
          {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
          {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+         {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
          {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
         this);
     addToolBar(m_toolbar2);
@@ -119,7 +124,7 @@ void FrmRent::buildWindow()
     auto* layout = new QHBoxLayout(central);
     m_picture1 = new QWidget(central);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
-    auto* pictureLayout = new QHBoxLayout(m_picture1);
+    auto* pictureLayout = new QVBoxLayout(m_picture1);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
 
     m_board = new QStandardItemModel(0, ColumnCount, this);
@@ -162,6 +167,9 @@ void FrmRent::buildWindow()
     connect(m_timer1, &QTimer::timeout, this, &FrmRent::timerTick);
 
     WindowKeys::install(this, [this](QKeyEvent* event) { return handleKey(event->key()); });
+
+    auto* charges = new BoardCharges(this);
+    pictureLayout->addWidget(charges->statusLine());
 }
 
 void FrmRent::load()
@@ -473,6 +481,8 @@ void FrmRent::menuClick(const QString& key)
     } else if (key == QLatin1String("Report")) {
         FrmReport window(this);
         runModalToOwner(window);
+    } else if (key == QLatin1String("Receipt")) {
+        ReceiptPrinting::reprintByNumber(this);
     } else if (key == QLatin1String("Exit")) {
         askToExit();
     }
@@ -540,11 +550,13 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
         return;
     FrmPayCom dialog(this);
     dialog.setBill(caption, *bill);
+    dialog.setPromptPayId(LoadCounterSettings().promptPayId);
     runDialog(dialog);
     if (!dialog.SelectedFlag)
         return; // the rental goes on
-    RecordPayment(*bill, dialog.retDiscount);
+    const QString stmId = RecordPayment(*bill, dialog.retDiscount);
     showStationFreed(key);
+    ReceiptPrinting::afterPayment(this, stmId);
 }
 
 void FrmRent::DeleteRental(const QString&, const QString& key)

@@ -86,7 +86,12 @@ RentRates ShopRates()
 
 RentRates CustomerRates(const QString& custId)
 {
-    RentRates rates = ShopRates();
+    return CustomerRates(custId, ShopRates());
+}
+
+RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
+{
+    RentRates rates = shopRates;
     QSqlQuery row = OpenRecordset(
         QStringLiteral("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
                        " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID = ?"),
@@ -95,6 +100,29 @@ RentRates CustomerRates(const QString& custId)
         rates.rate = Money::fromVariant(row.value(1));
         rates.minimum = Money::fromVariant(row.value(2));
     }
+    return rates;
+}
+
+QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates)
+{
+    QHash<QString, RentRates> rates;
+    QVariantList values;
+    for (const QString& custId : custIds) {
+        if (!rates.contains(custId)) {
+            rates.insert(custId, shopRates);
+            values << custId;
+        }
+    }
+    if (values.isEmpty())
+        return rates;
+    // One placeholder per code: the codes themselves are bound.
+    const QString marks = QStringLiteral("?, ").repeated(values.size() - 1) + QLatin1Char('?');
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
+                                                  " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (") +
+                                       marks + QLatin1Char(')'),
+                                   values);
+    while (rows.next())
+        rates.insert(rows.value(0).toString(), {Money::fromVariant(rows.value(1)), Money::fromVariant(rows.value(2))});
     return rates;
 }
 

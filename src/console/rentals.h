@@ -4,8 +4,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,6 +39,11 @@ RentRates ShopRates();
 // The shop's rates, replaced by those of the customer's member type when the customer code is a
 // member whose type exists.
 RentRates CustomerRates(const QString& custId);
+// The same, on shop rates already read.
+RentRates CustomerRates(const QString& custId, const RentRates& shopRates);
+// The same for several customer codes at once, in one statement: the charge so far of every running
+// rental is valued each minute.
+QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates);
 
 // The discount typed in the payment dialog: its leading number once commas (thousands separators)
 // are left out, rounded to whole satang. Both the net amount shown and the amount stored read it

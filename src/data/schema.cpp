@@ -55,6 +55,13 @@ const QStringList Version1 = {
                    " StmTimeUse, StmAmt, StmResn, StmCustID, StmCustName FROM StatementDelete"),
 };
 
+// The counter's own settings (PromptPay ID, receipts), one row, beside the shop's.
+const QStringList Version3 = {
+    QStringLiteral("CREATE TABLE CounterSetup ("
+                   " CtrPromptPayID TEXT NOT NULL DEFAULT '', CtrReceiptMode INTEGER NOT NULL DEFAULT 1,"
+                   " CtrPaperWidth INTEGER NOT NULL DEFAULT 80)"),
+};
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -87,6 +94,10 @@ void applyMigrations(QSqlDatabase& db, int from)
                 run(db, statement);
         }
         // Later versions add their steps here, each guarded by `from < N`.
+        if (from < 3) {
+            for (const QString& statement : Version3)
+                run(db, statement);
+        }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {

@@ -7,7 +7,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 1;
+constexpr int CurrentVersion = 3;
 
 // Brings the database at `path` from an older version up to CurrentVersion inside one
 // transaction. Refuses a file that is not one of ours (version 0) or that a newer program wrote.

@@ -2,8 +2,10 @@
 
 #include "members/usagehistory.h"
 #include "common/windowparts.h"
+#include "counter/receiptprinting.h"
 
 #include <QKeyEvent>
+#include <QAction>
 #include <QLabel>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -35,10 +37,17 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent)
     QToolBar* toolbar = makeCommandBar(
         QStringLiteral("Toolbar1"),
         {{QStringLiteral("OK"), QStringLiteral("ตกลง"), QStringLiteral("ตกลง"), QStringLiteral("ok")},
-         {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")}},
+         {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")},
+         {QStringLiteral("Receipt"), QStringLiteral("พิมพ์ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จของรายการที่เลือก"),
+          QStringLiteral("receipt")}},
         this, Qt::ToolButtonTextBesideIcon);
     // OK has nothing to confirm in a list for reading: it closes like Cancel.
-    connect(toolbar, &QToolBar::actionTriggered, this, &QDialog::reject);
+    connect(toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        if (action->objectName() == QLatin1String("Receipt"))
+            printSelectedReceipt();
+        else
+            reject();
+    });
 
     QLabel* lblTitle = makeTitleLabel(title, QStringLiteral("lblTitle"), this);
 
@@ -65,8 +74,11 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent)
 
 void frmHistory::InitForm(const QString& xMemID)
 {
+    const QStringList ids = UsageHistoryStatementIds(xMemID);
+    int index = 0;
     for (const QStringList& texts : ReadUsageHistory(xMemID)) {
         auto* item = new QTreeWidgetItem(m_listView1, texts);
+        item->setData(0, Qt::UserRole, ids.value(index++));
         for (int i = 0; i < int(std::size(Columns)); ++i)
             item->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
     }
@@ -80,4 +92,10 @@ void frmHistory::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void frmHistory::printSelectedReceipt()
+{
+    if (const QTreeWidgetItem* item = m_listView1->currentItem())
+        ReceiptPrinting::print(this, item->data(0, Qt::UserRole).toString());
 }

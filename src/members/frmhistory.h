@@ -19,5 +19,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Prints the receipt of the selected rental again.
+    void printSelectedReceipt();
+
     QTreeWidget* m_listView1;
 };

@@ -33,3 +33,12 @@ QList<QStringList> ReadUsageHistory(const QString& memId)
     }
     return rows;
 }
+
+QStringList UsageHistoryStatementIds(const QString& memId)
+{
+    QStringList ids;
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select StmID From Statement Where StmCustID = ? Order By StmID"), {memId});
+    while (query.next())
+        ids << query.value(0).toString();
+    return ids;
+}

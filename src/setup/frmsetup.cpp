@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "common/windowkeys.h"
 #include "common/windowparts.h"
+#include "counter/countersettingspanel.h"
 #include "setup/fullreset.h"
 #include "setup/shopsettings.h"
 
@@ -83,6 +84,8 @@ void frmSetup::buildWindow()
     m_check1 = new QCheckBox(QStringLiteral("ล้างข้อมูลทั้งหมดเพื่อเริ่มต้นใช้ระบบใหม่"), this);
     m_check1->setObjectName(QStringLiteral("Check1"));
     layout->addWidget(m_check1);
+    m_counter = new CounterSettingsPanel(this);
+    layout->addWidget(m_counter);
     layout->addStretch(1);
 
     FieldEntry::install(m_txtCafe);
@@ -151,12 +154,16 @@ void frmSetup::save()
         ShowError(CountTooHigh);
         m_txtComNum->setText(QString::number(count.count));
     }
+    if (!m_counter->checkInput())
+        return;
     if (AskYesNo(SavePrompt, true) != Messages::Yes)
         return;
 
     const ShopSettings settings = ShopSettings::fromTexts(m_txtCafe->text(), m_txtAddr->text(), m_txtRentRate->text(),
                                                           m_txtMinAmt->text(), m_txtComNum->text());
-    if (ShopSetup::SaveSettings(settings))
+    const bool countChanged = ShopSetup::SaveSettings(settings);
+    m_counter->save();
+    if (countChanged)
         emit stationBoardChanged();
     if (m_check1->isChecked())
         runFullReset();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class CounterSettingsPanel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -46,4 +47,5 @@ private:
     QLineEdit* m_txtMinAmt = nullptr;
     QLineEdit* m_txtComNum = nullptr;
     QCheckBox* m_check1 = nullptr;
+    CounterSettingsPanel* m_counter = nullptr;
 };

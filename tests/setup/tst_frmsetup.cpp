@@ -426,7 +426,9 @@ void TestFrmSetup::raisingTheCountKeepsTheRentals()
     QCOMPARE(main.cellText(QStringLiteral("COM03"), FrmRent::ColHours), QStringLiteral("01.00"));
     QCOMPARE(main.rowColor(QStringLiteral("COM07")), FrmRent::ColorBlack);
     QCOMPARE(main.cellText(QStringLiteral("COM07"), FrmRent::ColTimeIn), QStringLiteral("21/09/2548 14.05"));
-    QCOMPARE(main.stationButtons()->button(QStringLiteral("COM07"))->toolTip(), QStringLiteral("walk-in"));
+    // The customer's name heads the tooltip; the charge so far may follow on the next line.
+    QCOMPARE(main.stationButtons()->button(QStringLiteral("COM07"))->toolTip().section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("walk-in"));
     QCOMPARE(main.cellText(QStringLiteral("COM12"), FrmRent::ColStation), QStringLiteral("com-12"));
 }
 
@@ -499,7 +501,8 @@ void TestFrmSetup::resetAnswer()
     QCOMPARE(occupiedButtons(main), clears ? QStringList() : QStringList{QStringLiteral("COM02")});
     QCOMPARE(main.cellText(QStringLiteral("COM02"), FrmRent::ColName), clears ? QStringLiteral(" ") : QStringLiteral("regular"));
     QCOMPARE(main.rowColor(QStringLiteral("COM02")), clears ? FrmRent::ColorBlack : FrmRent::ColorRed);
-    QCOMPARE(main.stationButtons()->button(QStringLiteral("COM02"))->toolTip(), clears ? QString() : QStringLiteral("regular"));
+    QCOMPARE(main.stationButtons()->button(QStringLiteral("COM02"))->toolTip().section(QLatin1Char('\n'), 0, 0),
+             clears ? QString() : QStringLiteral("regular"));
 }
 
 void TestFrmSetup::resetWithANewCountBuildsTheNewBoard()

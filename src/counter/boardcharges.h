@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class FrmRent;
+class QLabel;
+
+// Shows on the main window what each running rental would cost if paid now: a column at the right
+// end of the board, a line in each occupied station button's tooltip under the customer's name, and
+// a status line under the board for the selected station. Reads only; refreshed every minute, on
+// every selection and whenever the board changes.
+class BoardCharges : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ChargeColumn = 5; // after the board's five columns
+    static inline const QString Header = QStringLiteral("ค่าเช่าถึงขณะนี้");
+
+    explicit BoardCharges(FrmRent* window);
+
+    // The line to place under the board.
+    QLabel* statusLine() const { return m_statusLine; }
+
+    void refresh();
+
+private:
+    void scheduleRefresh();
+
+    FrmRent* m_window;
+    QLabel* m_statusLine;
+    bool m_refreshing = false;
+    bool m_pending = false;
+};

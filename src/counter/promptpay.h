@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/money.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// PromptPay, the Thai instant transfer, as a customer's banking app scans it from the counter.
+namespace PromptPay {
+
+// What the settings window tells the operator when an ID cannot be taken.
+inline const QString AcceptedForms =
+    QStringLiteral("รหัสพร้อมเพย์ต้องเป็นตัวเลขเท่านั้น: เบอร์มือถือ 10 หลัก (ขึ้นต้นด้วย 0),"
+                   " เลขประจำตัวผู้เสียภาษี/บัตรประชาชน 13 หลัก หรือเลข e-Wallet 15 หลัก");
+
+// The ID as it is stored: blanks and dashes removed, then only a 10-digit mobile number beginning
+// with 0, a 13-digit tax or citizen ID or a 15-digit e-wallet ID is taken. An empty text is valid
+// (no PromptPay); anything else gives nothing.
+std::optional<QString> normalizedId(const QString& typed);
+
+// The EMVCo merchant-presented payload a banking app reads: dynamic, in baht, for this amount,
+// closed by its CRC. `id` is a normalised, non-empty ID.
+QString payload(const QString& id, Money amount);
+
+// CRC-16/CCITT-FALSE (polynomial 0x1021, start 0xFFFF, no reflection), the payload's checksum.
+quint16 crc16(const QByteArray& data);
+
+} // namespace PromptPay

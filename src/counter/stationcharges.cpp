@@ -1,0 +1,43 @@
+#include "counter/stationcharges.h"
+
+#include "common/formatting.h"
+#include "console/rentals.h"
+#include "data/database.h"
+#include "data/dbvalues.h"
+
+QList<StationCharge> ChargesSoFar(const QDateTime& now)
+{
+    QList<StationCharge> charges;
+    QStringList custIds;
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
+                                                  " Where ComRecSts='1' Order By ComID"));
+    while (rows.next()) {
+        StationCharge station;
+        station.comId = rows.value(0).toString();
+        custIds << trimmedText(rows.value(1));
+        station.custName = trimmedText(rows.value(2));
+        const QDateTime checkIn = fromDbMoment(rows.value(3));
+        station.minutes = checkIn.isValid() ? MinutesElapsed(checkIn, now) : 0;
+        charges.append(station);
+    }
+    rows.finish();
+    if (charges.isEmpty())
+        return charges;
+    const QHash<QString, RentRates> rates = CustomerRates(custIds, ShopRates());
+    for (qsizetype i = 0; i < charges.size(); ++i) {
+        const RentRates customer = rates.value(custIds.at(i));
+        charges[i].charge = ComputeRent(charges[i].minutes, customer.rate, customer.minimum);
+    }
+    return charges;
+}
+
+QString ChargeText(const StationCharge& charge)
+{
+    const QString time = charge.minutes > 0 ? MinutesToTimeText(charge.minutes) : QStringLiteral("00.00");
+    return time + QStringLiteral(" ชม. · ") + FormatAmount(charge.charge, true, 0) + QStringLiteral(" บาท");
+}
+
+QString ChargeStatusText(const StationCharge& charge)
+{
+    return QStringLiteral("com-") + charge.comId + QStringLiteral(" · ") + ChargeText(charge);
+}

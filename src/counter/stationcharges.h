@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common/money.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// What each running rental would cost if it were paid now: the same valuation as a check-out, but
+// nothing is written, so the operator can answer "how much?" at any time.
+struct StationCharge {
+    QString comId;
+    QString custName; // trimmed
+    qint64 minutes = 0;
+    Money charge;
+};
+
+// Every occupied station, in station order, valued at `now` at its customer's rates.
+QList<StationCharge> ChargesSoFar(const QDateTime& now);
+
+// "01.35 ชม. · 32 บาท": the time used (00.00 before the first minute) and the charge in whole baht.
+QString ChargeText(const StationCharge& charge);
+// The same after the station's board text: "com-05 · 01.35 ชม. · 32 บาท".
+QString ChargeStatusText(const StationCharge& charge);

@@ -1,0 +1,380 @@
+#include "common/formatting.h"
+#include "console/rentals.h"
+#include "counter/countersettings.h"
+#include "counter/promptpay.h"
+#include "counter/promptpayqr.h"
+#include "counter/receipt.h"
+#include "counter/stationcharges.h"
+#include "data/database.h"
+#include "data/schema.h"
+#include "reports/reportpainter.h"
+#include "support/testdatabase.h"
+#include "support/zbar.h"
+
+#include <QFontMetricsF>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Money)
+
+namespace {
+const QDateTime Now(QDate(2005, 9, 21), QTime(15, 40, 10));
+} // namespace
+
+class TestCounter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void chargesSoFar_data();
+    void chargesSoFar();
+    void chargesSoFarWriteNothingAndMatchThePayment();
+    void promptPayIds_data();
+    void promptPayIds();
+    void crcIsCcittFalse();
+    void payloads_data();
+    void payloads();
+    void qrCodeReadsBackAsThePayload_data();
+    void qrCodeReadsBackAsThePayload();
+    void counterSettingsAreStoredInTheirOwnTable();
+    void olderDatabaseGainsTheCounterTable();
+    void receiptTextsInOrder();
+    void receiptFitsTheRoll_data();
+    void receiptFitsTheRoll();
+    void receiptQrOnlyWithAnIdAndSomethingToPay_data();
+    void receiptQrOnlyWithAnIdAndSomethingToPay();
+};
+
+void TestCounter::chargesSoFar_data()
+{
+    QTest::addColumn<QString>("custId");
+    QTest::addColumn<QTime>("checkIn");
+    QTest::addColumn<QString>("text");
+    // Shop: 20 an hour, at least 10. Member type "05": 15 an hour, at least 20.
+    QTest::newRow("walk-in, 95 minutes")
+        << QString() << QTime(14, 5, 30) << QStringLiteral("01.35 ชม. · 32 บาท");
+    QTest::newRow("same minute: the minimum")
+        << QString() << QTime(15, 40, 0) << QStringLiteral("00.00 ชม. · 10 บาท");
+    QTest::newRow("member type rates, below its minimum")
+        << QStringLiteral("00007") << QTime(15, 30, 0) << QStringLiteral("00.10 ชม. · 20 บาท");
+    QTest::newRow("member type rates, 3 hours")
+        << QStringLiteral("00007") << QTime(12, 40, 0) << QStringLiteral("03.00 ชม. · 45 บาท");
+    QTest::newRow("member of a missing type: shop rates")
+        << QStringLiteral("00008") << QTime(14, 40, 0) << QStringLiteral("01.00 ชม. · 20 บาท");
+    QTest::newRow("not a member: shop rates")
+        << QStringLiteral("99999") << QTime(14, 39, 0) << QStringLiteral("01.01 ชม. · 21 บาท");
+}
+
+void TestCounter::chargesSoFar()
+{
+    QFETCH(QString, custId);
+    QFETCH(QTime, checkIn);
+    QFETCH(QString, text);
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 20);
+    db.addMemberType(QStringLiteral("05"), QStringLiteral("student"), Money::fromBaht(15),
+                     Money::fromBaht(20));
+    db.addMember(QStringLiteral("00007"), QStringLiteral("member"), QStringLiteral("05"));
+    db.addMember(QStringLiteral("00008"), QStringLiteral("orphan"), QStringLiteral("77"));
+    db.occupy(QStringLiteral("05"), custId, QStringLiteral(" customer "), QDateTime(Now.date(), checkIn));
+
+    const QList<StationCharge> charges = ChargesSoFar(Now);
+    QCOMPARE(charges.size(), 1);
+    QCOMPARE(charges.first().comId, QStringLiteral("05"));
+    QCOMPARE(charges.first().custName, QStringLiteral("customer"));
+    QCOMPARE(ChargeText(charges.first()), text);
+    QCOMPARE(ChargeStatusText(charges.first()), QStringLiteral("com-05 · ") + text);
+}
+
+void TestCounter::chargesSoFarWriteNothingAndMatchThePayment()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 20);
+    db.addMemberType(QStringLiteral("05"), QStringLiteral("student"), Money::fromBaht(15),
+                     Money::fromBaht(20));
+    db.addMember(QStringLiteral("00007"), QStringLiteral("member"), QStringLiteral("05"));
+    db.occupy(QStringLiteral("03"), QStringLiteral("00007"), QStringLiteral("a"),
+              Now.addSecs(-3 * 3600 - 7 * 60));
+    db.occupy(QStringLiteral("11"), QString(), QStringLiteral("b"), Now.addSecs(-61 * 60));
+    db.occupy(QStringLiteral("07"), QStringLiteral("00007"), QStringLiteral("c"), Now.addSecs(-25));
+
+    const QList<StationCharge> charges = ChargesSoFar(Now);
+    QCOMPARE(db.count(QStringLiteral("Computer"),
+                      QStringLiteral("ComChkOut Is Not Null Or ComPayAmt Is Not Null")),
+             0);
+    QCOMPARE(db.count(QStringLiteral("Statement")), 0);
+
+    QStringList stations;
+    for (const StationCharge& charge : charges) {
+        stations << charge.comId;
+        const std::optional<RentalBill> bill = PrepareCheckOut(charge.comId, Now);
+        QVERIFY(bill);
+        QCOMPARE(charge.minutes, bill->minutes);
+        QCOMPARE(charge.charge, bill->rent);
+    }
+    QCOMPARE(stations, (QStringList{QStringLiteral("03"), QStringLiteral("07"), QStringLiteral("11")}));
+}
+
+void TestCounter::promptPayIds_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("mobile with dashes")
+        << QStringLiteral("081-234-5678") << true << QStringLiteral("0812345678");
+    QTest::newRow("citizen ID with blanks")
+        << QStringLiteral(" 1 2345 67890 12 3 ") << true << QStringLiteral("1234567890123");
+    QTest::newRow("e-wallet") << QStringLiteral("123-456789012345") << true
+                              << QStringLiteral("123456789012345");
+    QTest::newRow("empty: no PromptPay") << QStringLiteral(" - ") << true << QString();
+    QTest::newRow("mobile one digit short") << QStringLiteral("081234567") << false << QString();
+    QTest::newRow("11 digits") << QStringLiteral("08123456789") << false << QString();
+    QTest::newRow("10 digits not a mobile") << QStringLiteral("1812345678") << false << QString();
+    QTest::newRow("14 digits") << QStringLiteral("12345678901234") << false << QString();
+    QTest::newRow("a letter") << QStringLiteral("081234567a") << false << QString();
+    QTest::newRow("plus sign") << QStringLiteral("+66812345678") << false << QString();
+    QTest::newRow("Thai digits") << QStringLiteral("๐๘๑๒๓๔๕๖๗๘") << false << QString();
+}
+
+void TestCounter::promptPayIds()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, valid);
+    QFETCH(QString, stored);
+    const std::optional<QString> id = PromptPay::normalizedId(typed);
+    QCOMPARE(id.has_value(), valid);
+    if (valid)
+        QCOMPARE(*id, stored);
+}
+
+void TestCounter::crcIsCcittFalse()
+{
+    // The catalogue's check value of CRC-16/CCITT-FALSE.
+    QCOMPARE(PromptPay::crc16("123456789"), quint16(0x29B1));
+    QCOMPARE(PromptPay::crc16(QByteArray()), quint16(0xFFFF));
+}
+
+void TestCounter::payloads_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<Money>("amount");
+    QTest::addColumn<QString>("payload");
+    // Checksums worked out with another CRC-16/CCITT-FALSE (Python's binascii.crc_hqx from 0xFFFF).
+    QTest::newRow("mobile")
+        << QStringLiteral("0812345678") << Money::fromBaht(32)
+        << QStringLiteral(
+               "00020101021229370016A000000677010111011300668123456785303764540532.005802TH6304713E");
+    QTest::newRow("citizen ID")
+        << QStringLiteral("1234567890123") << Money::fromUnits(305000)
+        << QStringLiteral(
+               "00020101021229370016A000000677010111021312345678901235303764540530.505802TH6304AD39");
+    QTest::newRow("e-wallet") << QStringLiteral("123456789012345") << Money::fromUnits(12345000)
+                              << QStringLiteral(
+                                     "00020101021229390016A000000677010111031512345678901234553037645407"
+                                     "1234.505802TH63043179");
+    QTest::newRow("satang only")
+        << QStringLiteral("0899999999") << Money::fromUnits(2500)
+        << QStringLiteral(
+               "00020101021229370016A00000067701011101130066899999999530376454040.255802TH630437F6");
+}
+
+void TestCounter::payloads()
+{
+    QFETCH(QString, id);
+    QFETCH(Money, amount);
+    QFETCH(QString, payload);
+    QCOMPARE(PromptPay::payload(id, amount), payload);
+}
+
+void TestCounter::qrCodeReadsBackAsThePayload_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<int>("modulePixels");
+    QTest::newRow("mobile, small modules")
+        << PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(32)) << 2;
+    QTest::newRow("e-wallet, screen size")
+        << PromptPay::payload(QStringLiteral("123456789012345"), Money::fromUnits(12345000)) << 6;
+}
+
+void TestCounter::qrCodeReadsBackAsThePayload()
+{
+    QFETCH(QString, payload);
+    QFETCH(int, modulePixels);
+    const QImage image = QrCodeImage(payload, modulePixels);
+    QVERIFY(!image.isNull());
+    QCOMPARE(DecodeQrCodes(image), QStringList{payload});
+}
+
+void TestCounter::counterSettingsAreStoredInTheirOwnTable()
+{
+    TestDatabase db;
+    const CounterSettings defaults = LoadCounterSettings();
+    QCOMPARE(defaults.promptPayId, QString());
+    QCOMPARE(defaults.receiptMode, CounterSettings::Ask);
+    QCOMPARE(defaults.paperMillimetres, 80);
+
+    SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Always, 58});
+    SaveCounterSettings({QStringLiteral("1234567890123"), CounterSettings::Never, 58});
+    QCOMPARE(db.count(QStringLiteral("CounterSetup")), 1);
+    const CounterSettings stored = LoadCounterSettings();
+    QCOMPARE(stored.promptPayId, QStringLiteral("1234567890123"));
+    QCOMPARE(stored.receiptMode, CounterSettings::Never);
+    QCOMPARE(stored.paperMillimetres, 58);
+}
+
+void TestCounter::olderDatabaseGainsTheCounterTable()
+{
+    TestDatabase db;
+    ExecuteSql(QStringLiteral("Drop Table CounterSetup"));
+    ExecuteSql(QStringLiteral("PRAGMA user_version = 1"));
+    db.setSettings(QStringLiteral("kept"), Money::fromBaht(20), Money(), 10);
+    CloseDatabase();
+    OpenDatabase(db.path(), QString());
+    QCOMPARE(SelectValue(QStringLiteral("PRAGMA user_version")).toInt(), Schema::CurrentVersion);
+    QCOMPARE(db.count(QStringLiteral("CounterSetup")), 0);
+    QCOMPARE(LoadCounterSettings().receiptMode, CounterSettings::Ask);
+    QCOMPARE(SelectValue(QStringLiteral("Select CafeName From CafeSetup")).toString(),
+             QStringLiteral("kept"));
+}
+
+namespace {
+
+ReceiptData sampleReceipt()
+{
+    ReceiptData data;
+    data.cafeName = QStringLiteral("ร้านเน็ตหน้าโรงเรียน");
+    data.cafeAddress = QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่");
+    data.stmId = QStringLiteral("20050000007");
+    data.comId = QStringLiteral("05");
+    data.custId = QStringLiteral("00012");
+    data.custName = QStringLiteral("สมชาย ใจดี");
+    data.checkIn = QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30));
+    data.checkOut = QDateTime(QDate(2005, 9, 21), QTime(15, 40, 10));
+    data.minutes = 95;
+    data.rent = Money::fromBaht(32);
+    data.discount = Money::fromBaht(2);
+    data.net = Money::fromBaht(30);
+    data.promptPayId = QStringLiteral("0812345678");
+    return data;
+}
+
+} // namespace
+
+void TestCounter::receiptTextsInOrder()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral(" ร้านเน็ตหน้าโรงเรียน "), Money::fromBaht(20), Money(), 10);
+    ExecuteSql(QStringLiteral("Update CafeSetup Set CafeAddress = ?"),
+               {QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่")});
+    SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Ask, 80});
+    db.addStatement(QStringLiteral("20050000007"), QStringLiteral("00012"), QStringLiteral("สมชาย ใจดี"),
+                    QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)),
+                    QDateTime(QDate(2005, 9, 21), QTime(15, 40, 10)), Money::fromBaht(32),
+                    Money::fromBaht(2));
+    ExecuteSql(QStringLiteral("Update Statement Set StmComID = '05'"));
+
+    QVERIFY(!ReadReceiptData(QStringLiteral("20050000008")));
+    const std::optional<ReceiptData> data = ReadReceiptData(QStringLiteral("20050000007"));
+    QVERIFY(data);
+    const Receipt receipt = BuildReceipt(*data, 80);
+
+    QStringList texts;
+    int top = -1;
+    for (const ReportItem& item : receipt.page.items) {
+        if (item.kind != ReportItem::Text)
+            continue;
+        QVERIFY2(item.box.top() >= top, qPrintable(item.text)); // read from the top down
+        top = item.box.top();
+        texts << item.text;
+    }
+    QCOMPARE(texts, (QStringList{QStringLiteral("ร้านเน็ตหน้าโรงเรียน"),
+                                 QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่"),
+                                 QStringLiteral("ใบเสร็จรับเงิน"),
+                                 QStringLiteral("วันที่ 21 กันยายน 2548"),
+                                 QStringLiteral("เลขที่"),
+                                 QStringLiteral("20050000007"),
+                                 QStringLiteral("เครื่อง"),
+                                 QStringLiteral("com-05"),
+                                 QStringLiteral("ลูกค้า"),
+                                 QStringLiteral("00012 สมชาย ใจดี"),
+                                 QStringLiteral("เวลาเข้า"),
+                                 QStringLiteral("21/09/2548 14.05"),
+                                 QStringLiteral("เวลาออก"),
+                                 QStringLiteral("21/09/2548 15.40"),
+                                 QStringLiteral("เวลาที่ใช้"),
+                                 QStringLiteral("01.35 ชม."),
+                                 QStringLiteral("ค่าเช่า"),
+                                 QStringLiteral("32.00"),
+                                 QStringLiteral("ส่วนลด"),
+                                 QStringLiteral("2.00"),
+                                 QStringLiteral("สุทธิ"),
+                                 QStringLiteral("30.00"),
+                                 QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"),
+                                 QStringLiteral("ขอบคุณที่ใช้บริการ")}));
+    QCOMPARE(receipt.qrPayload, PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(30)));
+    // The code stands between its caption and the thanks.
+    QVERIFY(receipt.qrBox.top() > receipt.page.find(QStringLiteral("lblPromptPay"))->box.bottom());
+    QVERIFY(receipt.qrBox.bottom() < receipt.page.find(QStringLiteral("lblThanks"))->box.top());
+    QVERIFY(receipt.page.find(QStringLiteral("lblThanks"))->box.bottom() + 2 * receipt.paper.topMargin <=
+            receipt.paper.height);
+}
+
+void TestCounter::receiptFitsTheRoll_data()
+{
+    QTest::addColumn<int>("millimetres");
+    QTest::newRow("58 mm") << 58;
+    QTest::newRow("80 mm") << 80;
+}
+
+void TestCounter::receiptFitsTheRoll()
+{
+    QFETCH(int, millimetres);
+    ReceiptData data = sampleReceipt();
+    data.rent = Money::fromBaht(1234567);
+    data.net = data.rent - data.discount;
+    const Receipt receipt = BuildReceipt(data, millimetres);
+
+    // 1440 twips to the inch.
+    QCOMPARE(qRound(receipt.paper.width * 25.4 / 1440), millimetres);
+    QVERIFY(receipt.paper.leftMargin >= 280);
+    for (const ReportItem& item : receipt.page.items) {
+        QVERIFY(item.box.left() >= 0);
+        QVERIFY2(item.box.left() + item.box.width() <= receipt.printableWidth(), qPrintable(item.text));
+        if (item.kind != ReportItem::Text || item.clipped)
+            continue;
+        const double width = QFontMetricsF(ReportFontFor(item.font)).horizontalAdvance(item.text);
+        QVERIFY2(width <= item.box.width(),
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(item.text).arg(width).arg(item.box.width())));
+    }
+    QVERIFY(receipt.qrBox.left() >= 0 && receipt.qrBox.right() < receipt.printableWidth());
+    // At least 35 mm across: a phone reads it at once.
+    QVERIFY(receipt.qrBox.width() * 25.4 / 1440 >= 35);
+}
+
+void TestCounter::receiptQrOnlyWithAnIdAndSomethingToPay_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<Money>("discount");
+    QTest::addColumn<bool>("qr");
+    QTest::newRow("ID and net") << QStringLiteral("0812345678") << Money::fromBaht(2) << true;
+    QTest::newRow("no ID") << QString() << Money::fromBaht(2) << false;
+    QTest::newRow("net 0") << QStringLiteral("0812345678") << Money::fromBaht(32) << false;
+    QTest::newRow("net below 0") << QStringLiteral("0812345678") << Money::fromBaht(40) << false;
+}
+
+void TestCounter::receiptQrOnlyWithAnIdAndSomethingToPay()
+{
+    QFETCH(QString, id);
+    QFETCH(Money, discount);
+    QFETCH(bool, qr);
+    ReceiptData data = sampleReceipt();
+    data.promptPayId = id;
+    data.discount = discount;
+    data.net = data.rent - discount;
+    const Receipt receipt = BuildReceipt(data, 58);
+    QCOMPARE(!receipt.qrPayload.isEmpty(), qr);
+    QCOMPARE(!receipt.qrBox.isEmpty(), qr);
+    QCOMPARE(receipt.page.find(QStringLiteral("lblPromptPay")) != nullptr, qr);
+    QCOMPARE(receipt.page.find(QStringLiteral("txtNetAmt"))->text, FormatAmount(data.net, true, 2));
+}
+
+QTEST_MAIN(TestCounter)
+#include "tst_counter.moc"
