@@ -43,7 +43,8 @@ RentRates CustomerRates(const QString& custId);
 // this way; a text without a leading number gives 0.
 Money ReadDiscount(const QString& text);
 
-// Check-in dialog look-ups. The name of the member with exactly this code, if there is one.
+// Check-in dialog look-ups. The name of the member with this code, compared without regard to
+// Latin case (the exact code first), if there is one.
 std::optional<QString> LookupMemberName(const QString& code);
 // Whether a running rental already has this customer code.
 bool IsCustomerPlaying(const QString& custId);

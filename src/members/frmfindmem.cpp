@@ -84,7 +84,9 @@ frmFindMem::frmFindMem(QWidget* parent) : QDialog(parent)
     connect(m_listView1, &QTreeView::doubleClicked, this, [this] { buttonClick(QStringLiteral("OK")); });
     layout->addWidget(m_listView1, 1);
 
+    // The search field first, the option last: Shift+Tab from the field reaches the option.
     setTabOrder(m_text1, m_listView1);
+    setTabOrder(m_listView1, m_option1);
     m_text1->setFocus();
 }
 

@@ -17,15 +17,32 @@ QString amountText(const QVariant& value)
     return FormatAmount(Money::fromVariant(value), true, 0);
 }
 
+// Codes compare without regard to Latin case. The code of the member meant (the exact one where
+// the file holds both forms); every case variant lies between the upper- and the lower-case form,
+// so the range keeps each look-up on its index.
+QString memberCode(const QString& code)
+{
+    const QVariant stored = SelectValue(QStringLiteral("Select MemID From Member Where MemID Between upper(?) And lower(?)"
+                                                       " And MemID = ? Collate NoCase Order By MemID = ? Desc Limit 1"),
+                                        {code, code, code, code});
+    return stored.isNull() ? code : stored.toString();
+}
+
 } // namespace
 
-QList<QStringList> ReadUsageHistory(const QString& memId)
+QList<QStringList> ReadUsageHistory(const QString& custId)
 {
+    // A statement belongs to the member of its exact code, else to the member its code names.
+    const QString memId = memberCode(custId);
     QList<QStringList> rows;
     QSqlQuery query = OpenRecordset(QStringLiteral("Select StmDate, StmComID, StmTimeIn, StmTimeOut, StmTimeUse, StmAmt,"
-                                                   " StmDiscAmt, StmNetAmt From Statement Where StmCustID = ?"
+                                                   " StmDiscAmt, StmNetAmt From Statement"
+                                                   " Where StmCustID Between upper(?) And lower(?)"
+                                                   " And StmCustID = ? Collate NoCase"
+                                                   " And (StmCustID = ? Or Not Exists (Select 1 From Member"
+                                                   " Where MemID = Statement.StmCustID))"
                                                    " Order By StmID"),
-                                    {memId});
+                                    {memId, memId, memId, memId});
     while (query.next()) {
         rows.append({DateCodeToThaiText(query.value(0).toString()), QStringLiteral("Com-") + query.value(1).toString(),
                      momentText(query.value(2)), momentText(query.value(3)), MinutesToTimeText(query.value(4).toLongLong()),
