@@ -78,15 +78,15 @@ public:
         if (limit > 0) {
             // A stored text longer than the limit may be shortened, never lengthened.
             const qsizetype allowed = qMax(qsizetype(limit), CharacterCount(m_before));
-            if (CharacterCount(before + inserted + after) > allowed) {
-                const auto fits = [&](qsizetype keep) {
-                    return CharacterCount(before + inserted.left(endOfCharacters(inserted, keep)) + after) <= allowed;
-                };
-                qsizetype keep = qMin(CharacterCount(inserted), allowed);
-                while (keep > 0 && !fits(keep))
-                    --keep;
-                inserted.truncate(endOfCharacters(inserted, keep));
-            }
+            // More never fits (a large paste is cut at once); then the longest start that fits.
+            inserted.truncate(endOfCharacters(inserted, allowed));
+            const auto fits = [&](qsizetype keep) {
+                return CharacterCount(before + inserted.left(endOfCharacters(inserted, keep)) + after) <= allowed;
+            };
+            qsizetype keep = CharacterCount(inserted);
+            while (keep > 0 && !fits(keep))
+                --keep;
+            inserted.truncate(endOfCharacters(inserted, keep));
         }
         const QString result = before + inserted + after;
         if (result != input) {

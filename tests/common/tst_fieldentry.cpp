@@ -33,6 +33,16 @@ struct ThreeFields
     }
 };
 
+// A key as the keyboard gives it: Delete carries the character 127 (as on X11), which QTest's own
+// key clicks leave out.
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Delete)
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(QChar(0x7f)), modifiers);
+    else
+        QTest::keyClick(widget, key, modifiers);
+}
+
 class TestFieldEntry : public QObject
 {
     Q_OBJECT
@@ -128,7 +138,7 @@ void TestFieldEntry::editingKeysWorkInAmountFields()
     QTRY_VERIFY(form.amount->hasFocus());
     QTRY_COMPARE(form.amount->selectedText(), QStringLiteral("1500"));
     for (qsizetype i = 0; i + 1 < keys.size(); i += 2)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys.at(i)), Qt::KeyboardModifiers(keys.at(i + 1)));
+        pressKey(QApplication::focusWidget(), Qt::Key(keys.at(i)), Qt::KeyboardModifiers(keys.at(i + 1)));
     QCOMPARE(form.amount->text(), text);
     QLineEdit* fields[] = {form.first, form.amount, form.last};
     QTRY_VERIFY(fields[focused]->hasFocus());

@@ -67,14 +67,15 @@ void TestFindMemWindow::tabOrderStartsWithTheSearchField()
     OPEN_WINDOW(window);
     QWidget* option = window.findChild<QRadioButton*>(QStringLiteral("Option1"));
     QCOMPARE(QApplication::focusWidget(), window.Text1());
+    // First in the order: Shift+Tab goes round to the last control, not to the option.
     QTest::keyClick(window.Text1(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), option);
-    QTest::keyClick(option, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), window.Text1());
-    QTest::keyClick(window.Text1(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), window.ListView1());
     QTest::keyClick(window.ListView1(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.Text1());
+    QTest::keyClick(window.Text1(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), option);
+    QTest::keyClick(option, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.ListView1());
     window.close();
 }
 
