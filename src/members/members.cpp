@@ -170,8 +170,11 @@ void Members::sortByName(QList<FoundMember>& members)
 {
     // Thai dictionary order: a leading vowel (เ แ โ ใ ไ) sorts after its consonant; Latin
     // letters without regard to case. Sort keys are made once per name, not once per comparison.
-    QCollator collator(QLocale(QLocale::Thai, QLocale::Thailand));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    static const QCollator collator = [] {
+        QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
+        thai.setCaseSensitivity(Qt::CaseInsensitive);
+        return thai;
+    }();
     QList<std::pair<QCollatorSortKey, qsizetype>> keys;
     keys.reserve(members.size());
     for (qsizetype i = 0; i < members.size(); ++i)
