@@ -145,7 +145,11 @@ QString ChargeText(Money rent)
 
 std::optional<QString> LookupMemberName(const QString& code)
 {
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemID = ?"), {code});
+    // Without regard to Latin case, an exact match first; the range keeps the look-up on the key's
+    // index (every case variant lies between the upper- and the lower-case form).
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemID Between upper(?) And"
+                                                 " lower(?) And MemID = ? Collate NoCase Order By MemID = ? Desc Limit 1"),
+                                  {code, code, code, code});
     if (!row.next())
         return std::nullopt;
     return trimmedText(row.value(1));

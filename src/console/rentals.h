@@ -53,7 +53,8 @@ Money ReadDiscount(const QString& text);
 // fractions) when it has any, so that it reads as the amount stored: 32, 10.50, 0.0005.
 QString ChargeText(Money rent);
 
-// Check-in dialog look-ups. The name of the member with exactly this code, if there is one.
+// Check-in dialog look-ups. The name of the member with this code, compared without regard to
+// Latin case (the exact code first), if there is one.
 std::optional<QString> LookupMemberName(const QString& code);
 // Whether a running rental already has this customer code.
 bool IsCustomerPlaying(const QString& custId);

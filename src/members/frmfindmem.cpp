@@ -84,7 +84,10 @@ frmFindMem::frmFindMem(QWidget* parent) : QDialog(parent)
     connect(m_listView1, &QTreeView::doubleClicked, this, [this] { buttonClick(QStringLiteral("OK")); });
     layout->addWidget(m_listView1, 1);
 
-    setTabOrder(m_text1, m_listView1);
+    // The search field is first in the tab order (the option beside it comes after it), so
+    // Shift+Tab from the field goes round to the list.
+    setTabOrder(m_text1, m_option1);
+    setTabOrder(m_option1, m_listView1);
     m_text1->setFocus();
 }
 

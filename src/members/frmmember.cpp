@@ -116,8 +116,7 @@ void frmMember::buildPanel()
         addLabel(row, label);
         auto* field = new QLineEdit(panel);
         field->setObjectName(name);
-        field->setMaxLength(limit);
-        FieldEntry::install(field);
+        FieldEntry::install(field, FieldEntry::Standard, limit);
         return field;
     };
 
@@ -202,9 +201,7 @@ void frmMember::showButtonsFor(Mode mode)
 
 void frmMember::clearForNew()
 {
-    const QString code = Members::nextCode();
-    m_txtMbNo->setMaxLength(qMax(CodeLimit, int(code.size())));
-    m_txtMbNo->setText(code);
+    m_txtMbNo->setText(Members::nextCode());
     m_txtMbName->clear();
     m_txtMbAddr->clear();
     m_txtMbTel->clear();
@@ -224,7 +221,6 @@ bool frmMember::loadRecord(const QString& code)
     const std::optional<MemberRow> member = Members::find(code);
     if (!member)
         return false;
-    m_txtMbNo->setMaxLength(qMax(CodeLimit, int(member->id.size())));
     m_txtMbNo->setText(member->id);
     m_txtMbName->setText(member->name);
     m_txtMbAddr->setText(member->address);
@@ -288,13 +284,14 @@ void frmMember::writeRecord()
 
 QStringList frmMember::savedCells() const
 {
-    return {m_txtMbNo->text().trimmed(), m_txtMbName->text().trimmed(), m_txtMbTel->text().trimmed(),
-            DateToThaiText(Clock::today())};
+    // An edited row keeps its stored code, blanks and all: it is the row's key.
+    const QString code = editMode() == Entering ? m_txtMbNo->text().trimmed() : m_txtMbNo->text();
+    return {code, m_txtMbName->text().trimmed(), m_txtMbTel->text().trimmed(), DateToThaiText(Clock::today())};
 }
 
-void frmMember::deleteRecord(const QString& code)
+bool frmMember::deleteRecord(const QString& code)
 {
-    Members::remove(code);
+    return Members::remove(code);
 }
 
 void frmMember::otherCommand(const QString& key)

@@ -38,7 +38,7 @@ protected:
     std::optional<Fault> validate() const override;
     void writeRecord() override;
     QStringList savedCells() const override;
-    void deleteRecord(const QString& code) override;
+    bool deleteRecord(const QString& code) override;
     bool selectsAfterDelete() const override { return false; }
     void otherCommand(const QString& key) override;
     bool otherKey(int key) override;

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int CodeLimit = 2;
+constexpr int DescriptionLimit = 50;
+constexpr int AmountLimit = 5;
 
 const QList<MaintenanceWindow::Command>& commands()
 {
@@ -45,7 +47,6 @@ QLineEdit* addField(QGridLayout* grid, int row, const QString& name, const QStri
     grid->addWidget(new QLabel(label, panel), row, 0, Qt::AlignRight);
     auto* field = new QLineEdit(panel);
     field->setObjectName(name);
-    field->setMaxLength(limit);
     field->setAlignment(alignment);
     if (limit <= 5) {
         field->setFixedWidth(twipsToPixels(1200, field));
@@ -72,19 +73,20 @@ void frmMemberType::buildPanel()
 {
     auto* grid = new QGridLayout(editPanel());
     m_txtID = addField(grid, 0, QStringLiteral("txtID"), QStringLiteral("รหัสสมาชิก :"), CodeLimit, Qt::AlignHCenter);
-    m_txtDesc = addField(grid, 1, QStringLiteral("txtDesc"), QStringLiteral("รายละเอียด :"), 50, Qt::AlignLeft);
-    m_txtRentAmt = addField(grid, 2, QStringLiteral("txtRentAmt"), QStringLiteral("อัตราค่าเช่า :"), 5,
+    m_txtDesc = addField(grid, 1, QStringLiteral("txtDesc"), QStringLiteral("รายละเอียด :"), DescriptionLimit,
+                         Qt::AlignLeft);
+    m_txtRentAmt = addField(grid, 2, QStringLiteral("txtRentAmt"), QStringLiteral("อัตราค่าเช่า :"), AmountLimit,
                             Qt::AlignHCenter, QStringLiteral("บาท/ชม."));
-    m_txtMinAmt = addField(grid, 3, QStringLiteral("txtMinAmt"), QStringLiteral("ค่าเช่าขั้นต่ำ :"), 5,
+    m_txtMinAmt = addField(grid, 3, QStringLiteral("txtMinAmt"), QStringLiteral("ค่าเช่าขั้นต่ำ :"), AmountLimit,
                            Qt::AlignHCenter, QStringLiteral("บาท"));
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(4, 1);
 
-    FieldEntry::install(m_txtID);
-    FieldEntry::install(m_txtDesc);
-    FieldEntry::install(m_txtRentAmt, FieldEntry::Numeric);
-    connect(FieldEntry::install(m_txtMinAmt, FieldEntry::Numeric | FieldEntry::EnterToOwner), &FieldEntry::enterPressed,
-            this, [this] { buttonClick(QStringLiteral("Save")); });
+    FieldEntry::install(m_txtID, FieldEntry::Standard, CodeLimit);
+    FieldEntry::install(m_txtDesc, FieldEntry::Standard, DescriptionLimit);
+    FieldEntry::install(m_txtRentAmt, FieldEntry::Numeric, AmountLimit);
+    connect(FieldEntry::install(m_txtMinAmt, FieldEntry::Numeric | FieldEntry::EnterToOwner, AmountLimit),
+            &FieldEntry::enterPressed, this, [this] { buttonClick(QStringLiteral("Save")); });
 
     setTabOrder(list(), m_txtID);
     setTabOrder(m_txtID, m_txtDesc);
@@ -122,10 +124,8 @@ void frmMemberType::showButtonsFor(Mode mode)
 
 void frmMemberType::clearForNew()
 {
-    const QString code = MemberTypes::nextCode();
-    // A proposal beyond two digits (after 99) is shown whole, not cut to the field's limit.
-    m_txtID->setMaxLength(qMax(CodeLimit, int(code.size())));
-    m_txtID->setText(code);
+    // A proposal beyond two digits (after 99) is shown whole: the limit is for typing.
+    m_txtID->setText(MemberTypes::nextCode());
     m_txtDesc->clear();
     m_txtRentAmt->clear();
     m_txtMinAmt->clear();
@@ -143,7 +143,6 @@ bool frmMemberType::loadRecord(const QString& code)
     const std::optional<MemberTypeRow> type = MemberTypes::find(code);
     if (!type)
         return false;
-    m_txtID->setMaxLength(qMax(CodeLimit, int(type->id.size())));
     m_txtID->setText(type->id);
     m_txtDesc->setText(type->description);
     m_txtRentAmt->setText(type->rentAmt.toPlainString());
@@ -185,7 +184,9 @@ void frmMemberType::writeRecord()
 QStringList frmMemberType::savedCells() const
 {
     // The amounts show as typed until the window is opened again.
-    return {m_txtID->text().trimmed(), m_txtDesc->text().trimmed(), m_txtRentAmt->text(), m_txtMinAmt->text()};
+    // An edited row keeps its stored code, blanks and all: it is the row's key.
+    const QString code = editMode() == Entering ? m_txtID->text().trimmed() : m_txtID->text();
+    return {code, m_txtDesc->text().trimmed(), m_txtRentAmt->text(), m_txtMinAmt->text()};
 }
 
 std::optional<QString> frmMemberType::deleteRefusal(const QString& code) const
@@ -195,7 +196,7 @@ std::optional<QString> frmMemberType::deleteRefusal(const QString& code) const
     return std::nullopt;
 }
 
-void frmMemberType::deleteRecord(const QString& code)
+bool frmMemberType::deleteRecord(const QString& code)
 {
-    MemberTypes::remove(code);
+    return MemberTypes::remove(code);
 }

@@ -31,7 +31,7 @@ protected:
     void writeRecord() override;
     QStringList savedCells() const override;
     std::optional<QString> deleteRefusal(const QString& code) const override;
-    void deleteRecord(const QString& code) override;
+    bool deleteRecord(const QString& code) override;
     bool selectsAfterDelete() const override { return true; }
 
 private:

@@ -190,7 +190,10 @@ void MaintenanceWindow::runDelete()
     }
     if (AskYesNo(deletePrompt(m_records->text(row, 1)), true) != Messages::Yes)
         return;
-    deleteRecord(code);
+    if (!deleteRecord(code)) {
+        ShowError(notFoundMessage() + code);
+        return;
+    }
     m_records->removeRecord(row);
     const int rows = m_records->rowCount();
     if (rows == 0)

@@ -85,10 +85,11 @@ protected:
     virtual std::optional<Fault> validate() const = 0;
     virtual void writeRecord() = 0;
     virtual QStringList savedCells() const = 0;
-    // Delete: a refusal message for a record that must stay, the delete itself, and whether the
-    // row that takes the deleted one's place is marked selected or only scrolled into view.
+    // Delete: a refusal message for a record that must stay, the delete itself (false when the
+    // record was not there), and whether the row that takes the deleted one's place is marked
+    // selected or only scrolled into view.
     virtual std::optional<QString> deleteRefusal(const QString& code) const;
-    virtual void deleteRecord(const QString& code) = 0;
+    virtual bool deleteRecord(const QString& code) = 0;
     virtual bool selectsAfterDelete() const = 0;
     // Commands and keys a window adds.
     virtual void otherCommand(const QString& key);

@@ -4,7 +4,12 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +67,17 @@ void insert(const QString& code, const MemberEntry& entry, const QDateTime& save
                writtenValues(entry, savedAt) << code);
 }
 
+// Codes compare without regard to Latin case, an exact match first. Every case variant of a code
+// lies between its upper-case and its lower-case form in binary order, so the search stays on the
+// key's index (for codes of digits, a single entry).
+const QString CodeMatch = QStringLiteral(" MemID Between upper(?) And lower(?) And MemID = ? Collate NoCase");
+const QString ExactFirst = QStringLiteral(" Order By MemID = ? Desc Limit 1");
+
+QVariantList codeMatchValues(const QString& code)
+{
+    return {code, code, code, code};
+}
+
 } // namespace
 
 QString Members::regularMembersStatement()
@@ -79,7 +95,7 @@ QList<MemberListRow> Members::regularMembers()
     QSqlQuery query = OpenRecordset(regularMembersStatement(), {Regular});
     QList<MemberListRow> rows;
     while (query.next())
-        rows.append({trimmedText(query.value(0)), trimmedText(query.value(1)), trimmedText(query.value(2)),
+        rows.append({query.value(0).toString(), trimmedText(query.value(1)), trimmedText(query.value(2)),
                      leadingDate(query.value(3))});
     return rows;
 }
@@ -95,11 +111,12 @@ QString Members::nextCode()
 std::optional<MemberRow> Members::find(const QString& code)
 {
     QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName, MemAddr, MemTel, MemRegDate, MemLastDate,"
-                                                   " MemIsCard, MemTypeID From Member Where MemID = ?"),
-                                    {code});
+                                                   " MemIsCard, MemTypeID From Member Where") +
+                                        CodeMatch + ExactFirst,
+                                    codeMatchValues(code));
     if (!query.next())
         return std::nullopt;
-    return MemberRow{trimmedText(query.value(0)),        trimmedText(query.value(1)),
+    return MemberRow{query.value(0).toString(),          trimmedText(query.value(1)),
                      trimmedText(query.value(2)),        trimmedText(query.value(3)),
                      fromDbDate(query.value(4)),         fromDbMoment(query.value(5)),
                      trimmedText(query.value(6)),        trimmedText(query.value(7))};
@@ -128,15 +145,15 @@ void Members::save(const MemberEntry& entry, bool isNew, const QDateTime& savedA
     }
     const int changed = ExecuteSql(QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
                                                   " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
-                                   writtenValues(entry, savedAt) << code);
+                                   writtenValues(entry, savedAt) << entry.code);
     // The member was deleted behind the window's back: keep what the operator typed rather than lose it.
     if (changed == 0)
         insert(code, entry, savedAt);
 }
 
-void Members::remove(const QString& code)
+bool Members::remove(const QString& code)
 {
-    ExecuteSql(QStringLiteral("Delete From Member Where MemID = ?"), {code});
+    return ExecuteSql(QStringLiteral("Delete From Member Where MemID = ?"), {code}) > 0;
 }
 
 QList<FoundMember> Members::searchByName(const QString& text)
@@ -144,8 +161,31 @@ QList<FoundMember> Members::searchByName(const QString& text)
     QSqlQuery query = OpenRecordset(searchStatement(), {containsPattern(text.trimmed())});
     QList<FoundMember> found;
     while (query.next())
-        found.append({trimmedText(query.value(0)), trimmedText(query.value(1))});
+        found.append({query.value(0).toString(), trimmedText(query.value(1))});
+    sortByName(found);
     return found;
+}
+
+void Members::sortByName(QList<FoundMember>& members)
+{
+    // Thai dictionary order: a leading vowel (เ แ โ ใ ไ) sorts after its consonant; Latin
+    // letters without regard to case. Sort keys are made once per name, not once per comparison.
+    static const QCollator collator = [] {
+        QCollator thai(QLocale(QLocale::Thai, QLocale::Thailand));
+        thai.setCaseSensitivity(Qt::CaseInsensitive);
+        return thai;
+    }();
+    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(members.size());
+    for (qsizetype i = 0; i < members.size(); ++i)
+        keys.append({collator.sortKey(members.at(i).name), i});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QList<FoundMember> sorted;
+    sorted.reserve(members.size());
+    for (const auto& key : keys)
+        sorted.append(std::move(members[key.second]));
+    members = std::move(sorted);
 }
 
 QString Members::typeEntryText(const QString& description, const QString& code)

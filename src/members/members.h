@@ -62,28 +62,36 @@ inline const QString CodeUsed = QStringLiteral("รหัสสมาชิก�
 inline const QString NotFound = QStringLiteral("ไม่พบข้อมูลสมาชิกเลขที่  ");
 
 // Regular members in the numeric order of their codes (7, 00012, 100); codes that are not all
-// digits follow, in text order.
+// digits follow, in text order. Codes are given as stored, blanks included: they are the keys.
 QList<MemberListRow> regularMembers();
 
 // The numeric value of the largest regular code, taken in text order, plus one, at least five
 // digits: "00001" when there is none; with 00500 and 77 the largest is 77, giving 00078.
 QString nextCode();
 
+// The member of a code, compared without regard to Latin case ("ab123" finds "AB123"); where
+// both forms are on file the exact one. The row's code is given as stored.
 std::optional<MemberRow> find(const QString& code);
 
 // The first fault of an entry, in the order the operator is told about them: code, name, type,
 // and for a new member a code any member holds already, card members included.
 std::optional<EntryFault<Field>> check(const MemberEntry& entry, bool isNew);
 
-// Writes the entry as a regular member, texts trimmed; the last contact is `savedAt`.
+// Writes the entry as a regular member, texts trimmed; the last contact is `savedAt`. An existing
+// member is found by its code exactly as stored (the entry's code as loaded).
 void save(const MemberEntry& entry, bool isNew, const QDateTime& savedAt);
 
-// Deletes one member; the member's statements keep the code.
-void remove(const QString& code);
+// Deletes the member of exactly this stored code; the member's statements keep the code. False
+// when there was no such member.
+bool remove(const QString& code);
 
 // Every member, card members included, whose name contains `text` (blanks around it ignored;
-// "%" and "_" are plain characters), in name order.
+// "%" and "_" are plain characters), in name order (sortByName); codes as stored.
 QList<FoundMember> searchByName(const QString& text);
+
+// Thai dictionary order of the names: a name beginning with a leading vowel sorts by its
+// consonant, Latin names without regard to case.
+void sortByName(QList<FoundMember>& members);
 
 // The statements behind regularMembers() and searchByName(): the first takes the flag "0", the
 // second the LIKE pattern, whose escape character is the backslash.

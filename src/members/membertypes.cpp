@@ -10,7 +10,7 @@ namespace {
 
 MemberTypeRow rowOf(const QSqlQuery& query)
 {
-    return {trimmedText(query.value(0)), trimmedText(query.value(1)), Money::fromVariant(query.value(2)),
+    return {query.value(0).toString(), trimmedText(query.value(1)), Money::fromVariant(query.value(2)),
             Money::fromVariant(query.value(3))};
 }
 
@@ -92,13 +92,13 @@ void MemberTypes::save(const MemberTypeEntry& entry, bool isNew)
     const int changed = ExecuteSql(QStringLiteral("Update MemberType Set MemTypeDesc = Coalesce(NullIf(?, ''), MemTypeDesc),"
                                                   " MemRentAmt = ?, MemMinRentAmt = ? Where MemTypeID = ?"),
                                    {description, LeadingAmount(entry.rentText).toVariant(),
-                                    LeadingAmount(entry.minText).toVariant(), code});
+                                    LeadingAmount(entry.minText).toVariant(), entry.code});
     // The type was deleted behind the window's back: keep what the operator typed rather than lose it.
     if (changed == 0)
         insert(code, entry);
 }
 
-void MemberTypes::remove(const QString& code)
+bool MemberTypes::remove(const QString& code)
 {
-    ExecuteSql(QStringLiteral("Delete From MemberType Where MemTypeID = ?"), {code});
+    return ExecuteSql(QStringLiteral("Delete From MemberType Where MemTypeID = ?"), {code}) > 0;
 }

@@ -38,7 +38,7 @@ inline const QString CodeUsed = QStringLiteral("รหัสสมาชิก�
 inline const QString NotFound = QStringLiteral("ไม่พบข้อมูลประเภทสมาชิก  ");
 inline const QString CannotDelete = QStringLiteral("ไม่สามารถลบประเภทสมาชิกนี้ได้");
 
-// Every type in code order.
+// Every type in code order; codes as stored, blanks included: they are the keys.
 QList<MemberTypeRow> all();
 // The types a member may be given: all but the built-in one, in code order.
 QList<MemberTypeRow> offeredToMembers();
@@ -55,10 +55,11 @@ bool isBuiltIn(const QString& code);
 std::optional<EntryFault<Field>> check(const MemberTypeEntry& entry, bool isNew);
 
 // Writes the entry: texts trimmed, amounts the number each text begins with ("1,000" is 1). The
-// built-in type keeps its description.
+// built-in type keeps its description. An existing type is found by its code exactly as stored.
 void save(const MemberTypeEntry& entry, bool isNew);
 
-// Deletes one type. Members of that type keep its code.
-void remove(const QString& code);
+// Deletes the type of exactly this stored code; false when there was none. Members of that type
+// keep its code.
+bool remove(const QString& code);
 
 } // namespace MemberTypes

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // The paid rentals of one customer code, in statement-number order, each as the eight texts of a
-// history row: date, station, time in, time out, time used, rent, discount, net.
-QList<QStringList> ReadUsageHistory(const QString& memId);
+// history row: date, station, time in, time out, time used, rent, discount, net. Codes compare
+// without regard to Latin case, an exact match first.
+QList<QStringList> ReadUsageHistory(const QString& custId);
 // The statement numbers of the same rows, in the same order.
-QStringList UsageHistoryStatementIds(const QString& memId);
+QStringList UsageHistoryStatementIds(const QString& custId);

@@ -22,13 +22,12 @@
 namespace {
 
 QLineEdit* addField(QGridLayout* grid, int row, const QString& name, const QString& label, const QString& unit,
-                    int maxLength, Qt::Alignment alignment, QWidget* parent)
+                    Qt::Alignment alignment, QWidget* parent)
 {
     auto* caption = new QLabel(label, parent);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setMaxLength(maxLength);
     field->setAlignment(alignment | Qt::AlignVCenter);
     caption->setBuddy(field);
     grid->addWidget(caption, row, 0);
@@ -68,16 +67,16 @@ void frmSetup::buildWindow()
     layout->addWidget(makeTitleLabel(QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("lblHeading"), this));
 
     auto* grid = new QGridLayout;
-    m_txtCafe = addField(grid, 0, QStringLiteral("txtCafe"), QStringLiteral("ชื่อร้าน :"), QString(), 100,
-                         Qt::AlignLeft, this);
-    m_txtAddr = addField(grid, 1, QStringLiteral("txtAddr"), QStringLiteral("ที่อยู่ :"), QString(), 100,
-                         Qt::AlignLeft, this);
+    m_txtCafe = addField(grid, 0, QStringLiteral("txtCafe"), QStringLiteral("ชื่อร้าน :"), QString(), Qt::AlignLeft,
+                         this);
+    m_txtAddr = addField(grid, 1, QStringLiteral("txtAddr"), QStringLiteral("ที่อยู่ :"), QString(), Qt::AlignLeft,
+                         this);
     m_txtRentRate = addField(grid, 2, QStringLiteral("txtRentRate"), QStringLiteral("อัตราค่าเช่า(ทั่วไป) :"),
-                             QStringLiteral("บาท/ชม."), 5, Qt::AlignHCenter, this);
+                             QStringLiteral("บาท/ชม."), Qt::AlignHCenter, this);
     m_txtMinAmt = addField(grid, 3, QStringLiteral("txtMinAmt"), QStringLiteral("ค่าเช่าขั้นต่ำ(ทั่วไป) :"),
-                           QStringLiteral("บาท"), 5, Qt::AlignHCenter, this);
+                           QStringLiteral("บาท"), Qt::AlignHCenter, this);
     m_txtComNum = addField(grid, 4, QStringLiteral("txtComNum"), QStringLiteral("จำนวนเครื่องคอม :"),
-                           QStringLiteral("เครื่อง (ไม่เกิน 54 เครื่อง)"), 5, Qt::AlignHCenter, this);
+                           QStringLiteral("เครื่อง (ไม่เกิน 54 เครื่อง)"), Qt::AlignHCenter, this);
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
 
@@ -88,12 +87,13 @@ void frmSetup::buildWindow()
     layout->addWidget(m_counter);
     layout->addStretch(1);
 
-    FieldEntry::install(m_txtCafe);
-    FieldEntry::install(m_txtAddr);
-    FieldEntry::install(m_txtRentRate, FieldEntry::Numeric);
-    FieldEntry::install(m_txtMinAmt, FieldEntry::Numeric);
-    connect(FieldEntry::install(m_txtComNum, FieldEntry::Numeric | FieldEntry::EnterToOwner), &FieldEntry::enterPressed,
-            this, &frmSetup::save);
+    // The limits are for typing; stored values show whole.
+    FieldEntry::install(m_txtCafe, FieldEntry::Standard, 100);
+    FieldEntry::install(m_txtAddr, FieldEntry::Standard, 100);
+    FieldEntry::install(m_txtRentRate, FieldEntry::Numeric, 5);
+    FieldEntry::install(m_txtMinAmt, FieldEntry::Numeric, 5);
+    connect(FieldEntry::install(m_txtComNum, FieldEntry::Numeric | FieldEntry::EnterToOwner, 5),
+            &FieldEntry::enterPressed, this, &frmSetup::save);
 
     setTabOrder(m_txtCafe, m_txtAddr);
     setTabOrder(m_txtAddr, m_txtRentRate);

@@ -66,11 +66,12 @@ int StationCountValue(const QString& text)
 
 StationCountCheck CheckStationCount(const QString& text)
 {
+    // The typed value is compared whole: 54.5 is above the most, though its whole part is not.
+    if (LeadingNumber(text) > Stations::MaxCount)
+        return {Stations::MaxCount, StationCountCheck::AboveMax};
     const int count = StationCountValue(text);
     if (count < 1)
         return {DefaultStationCount, StationCountCheck::BelowOne};
-    if (count > Stations::MaxCount)
-        return {Stations::MaxCount, StationCountCheck::AboveMax};
     return {count, StationCountCheck::Accepted};
 }
 

@@ -4,6 +4,7 @@
 #include "support/openwindows.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +33,16 @@ struct ThreeFields
     }
 };
 
+// A key as the keyboard gives it: Delete carries the character 127 (as on X11), which QTest's own
+// key clicks leave out.
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Delete)
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(QChar(0x7f)), modifiers);
+    else
+        QTest::keyClick(widget, key, modifiers);
+}
+
 class TestFieldEntry : public QObject
 {
     Q_OBJECT
@@ -40,6 +51,12 @@ private slots:
     void numericKeyFilter_data();
     void numericKeyFilter();
     void amountFieldTakesOnlyAcceptedCharacters();
+    void editingKeysWorkInAmountFields_data();
+    void editingKeysWorkInAmountFields();
+    void pasteIntoAmountFieldKeepsAcceptedCharacters();
+    void limitCountsCharacters_data();
+    void limitCountsCharacters();
+    void limitLeavesTextSetByTheProgramWhole();
     void enterDownAndUpMoveTheFocus_data();
     void enterDownAndUpMoveTheFocus();
     void focusSelectsTheWholeText();
@@ -91,6 +108,130 @@ void TestFieldEntry::amountFieldTakesOnlyAcceptedCharacters()
     QCOMPARE(form.amount->text(), QStringLiteral("12,5.0.0"));
     QTest::keyClicks(form.first, QStringLiteral("a b-"));
     QCOMPARE(form.first->text(), QStringLiteral("a b-"));
+}
+
+void TestFieldEntry::editingKeysWorkInAmountFields_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // key, modifiers, key, modifiers ...
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("focused"); // index of the field that has the focus afterwards
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("tab") << QList<int>{Qt::Key_Tab, none} << QStringLiteral("1500") << 2;
+    QTest::newRow("shift+tab") << QList<int>{Qt::Key_Backtab, int(Qt::ShiftModifier)} << QStringLiteral("1500") << 0;
+    QTest::newRow("home, delete") << QList<int>{Qt::Key_Home, none, Qt::Key_Delete, none} << QStringLiteral("500") << 1;
+    QTest::newRow("left, backspace") << QList<int>{Qt::Key_Left, none, Qt::Key_Left, none, Qt::Key_Backspace, none}
+                                     << QStringLiteral("100") << 1;
+    QTest::newRow("end, digit") << QList<int>{Qt::Key_End, none, Qt::Key_7, none} << QStringLiteral("15007") << 1;
+    QTest::newRow("cut, paste") << QList<int>{Qt::Key_X, ctrl, Qt::Key_V, ctrl, Qt::Key_V, ctrl}
+                                << QStringLiteral("15001500") << 1;
+}
+
+void TestFieldEntry::editingKeysWorkInAmountFields()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, text);
+    QFETCH(int, focused);
+    ThreeFields form;
+    form.amount->setText(QStringLiteral("1500"));
+    form.amount->setFocus();
+    QTRY_VERIFY(form.amount->hasFocus());
+    QTRY_COMPARE(form.amount->selectedText(), QStringLiteral("1500"));
+    for (qsizetype i = 0; i + 1 < keys.size(); i += 2)
+        pressKey(QApplication::focusWidget(), Qt::Key(keys.at(i)), Qt::KeyboardModifiers(keys.at(i + 1)));
+    QCOMPARE(form.amount->text(), text);
+    QLineEdit* fields[] = {form.first, form.amount, form.last};
+    QTRY_VERIFY(fields[focused]->hasFocus());
+}
+
+void TestFieldEntry::pasteIntoAmountFieldKeepsAcceptedCharacters()
+{
+    ThreeFields form;
+    form.amount->setFocus();
+    QTRY_VERIFY(form.amount->hasFocus());
+    QApplication::clipboard()->setText(QStringLiteral("1,2 50.5 บาท-x"));
+    QTest::keyClick(form.amount, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.amount->text(), QStringLiteral("1,250.5"));
+    form.first->setFocus();
+    QTRY_VERIFY(form.first->hasFocus());
+    QTest::keyClick(form.first, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.first->text(), QStringLiteral("1,2 50.5 บาท-x"));
+}
+
+void TestFieldEntry::limitCountsCharacters_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("typed"); // one key event each
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("text");
+    const QString twelve = QStringLiteral("ABCDEFGHIJKL");
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("emoji typed as the last character")
+        << 13 << twelve << QStringList{smile, QStringLiteral("x")} << QString() << twelve + smile;
+    QTest::newRow("emoji pasted at the limit") << 13 << twelve << QStringList() << smile + smile << twelve + smile;
+    QTest::newRow("emoji pasted with no room left")
+        << 13 << twelve + QStringLiteral("M") << QStringList() << smile << twelve + QStringLiteral("M");
+    QTest::newRow("flags are one character each")
+        << 2 << QString() << QStringList() << QStringLiteral("\U0001F1F9\U0001F1ED\U0001F1EF\U0001F1F5\U0001F1FA\U0001F1F8")
+        << QStringLiteral("\U0001F1F9\U0001F1ED\U0001F1EF\U0001F1F5");
+    // น้ำ is one character of three code points; the marks typed after it still join it.
+    QTest::newRow("thai marks typed at the limit")
+        << 2 << QString()
+        << QStringList{QStringLiteral("ใ"), QStringLiteral("น"), QStringLiteral("\u0E49"), QStringLiteral("\u0E33"),
+                       QStringLiteral("จ")}
+        << QString() << QStringLiteral("ใน\u0E49\u0E33");
+    QTest::newRow("thai pasted at the limit")
+        << 5 << QString() << QStringList() << QStringLiteral("ที่นี่เมืองไทย") << QStringLiteral("ที่นี่เมือ");
+}
+
+void TestFieldEntry::limitCountsCharacters()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, start);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, pasted);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    FieldEntry::install(field, FieldEntry::Standard, limit);
+    field->setText(start);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_End);
+    for (const QString& key : typed)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, key, Qt::NoModifier);
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
+    QTEST(field->text(), "text");
+}
+
+void TestFieldEntry::limitLeavesTextSetByTheProgramWhole()
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    FieldEntry::install(field, FieldEntry::Numeric, 5);
+    field->setText(QStringLiteral("0.0005"));
+    QCOMPARE(field->text(), QStringLiteral("0.0005"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_1); // no longer
+    QCOMPARE(field->text(), QStringLiteral("0.0005"));
+    QTest::keyClick(field, Qt::Key_Backspace); // shorter is fine
+    QCOMPARE(field->text(), QStringLiteral("0.000"));
+    QTest::keyClick(field, Qt::Key_2);
+    QCOMPARE(field->text(), QStringLiteral("0.000"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("123456"));
+    QCOMPARE(field->text(), QStringLiteral("12345"));
 }
 
 void TestFieldEntry::enterDownAndUpMoveTheFocus_data()

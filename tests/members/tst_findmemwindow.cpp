@@ -33,6 +33,7 @@ class TestFindMemWindow : public QObject
 private slots:
     void cleanup();
     void opensEmptyWithTheSearchFieldFocused();
+    void tabOrderStartsWithTheSearchField();
     void enterFindsAndOkPicksTheCurrentRow();
     void doubleClickPicksThatRow();
     void leavingWithoutAPick_data();
@@ -56,6 +57,25 @@ void TestFindMemWindow::opensEmptyWithTheSearchFieldFocused()
     QCOMPARE(window.results()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("ชื่อ-สกุล"));
     QVERIFY(!window.SelectedFlag);
     QCOMPARE(QApplication::focusWidget(), window.Text1());
+    window.close();
+}
+
+void TestFindMemWindow::tabOrderStartsWithTheSearchField()
+{
+    TestDatabase db;
+    fillMembers(db);
+    OPEN_WINDOW(window);
+    QWidget* option = window.findChild<QRadioButton*>(QStringLiteral("Option1"));
+    QCOMPARE(QApplication::focusWidget(), window.Text1());
+    // First in the order: Shift+Tab goes round to the last control, not to the option.
+    QTest::keyClick(window.Text1(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window.ListView1());
+    QTest::keyClick(window.ListView1(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.Text1());
+    QTest::keyClick(window.Text1(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), option);
+    QTest::keyClick(option, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.ListView1());
     window.close();
 }
 

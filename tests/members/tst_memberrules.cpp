@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "members/members.h"
 #include "members/membertypes.h"
+#include "members/usagehistory.h"
 #include "support/testdatabase.h"
 
 #include <QTest>
@@ -57,7 +58,13 @@ private slots:
     void memberSaveWritesARegularMember();
     void memberEditKeepsTheCodeAndRewritesTheRest();
 
+    void codesIgnoreLatinCase_data();
+    void codesIgnoreLatinCase();
+    void historyFollowsTheMembersCode_data();
+    void historyFollowsTheMembersCode();
+    void removeTellsWhetherItRemoved();
     void searchByName_data();
+    void namesInThaiDictionaryOrder();
     void searchByName();
     void typeEntryKeepsTheCodeOutOfSight_data();
     void typeEntryKeepsTheCodeOutOfSight();
@@ -362,22 +369,124 @@ void TestMemberRules::memberEditKeepsTheCodeAndRewritesTheRest()
     QCOMPARE(db.count(QStringLiteral("Member")), 0);
 }
 
+void TestMemberRules::codesIgnoreLatinCase_data()
+{
+    QTest::addColumn<QStringList>("onFile");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found"); // empty: none
+    QTest::newRow("small letters find capitals") << QStringList{QStringLiteral("AB123")} << QStringLiteral("ab123")
+                                                 << QStringLiteral("AB123");
+    QTest::newRow("capitals find small letters") << QStringList{QStringLiteral("ab123")} << QStringLiteral("AB123")
+                                                 << QStringLiteral("ab123");
+    QTest::newRow("mixed") << QStringList{QStringLiteral("Ab1c")} << QStringLiteral("aB1C") << QStringLiteral("Ab1c");
+    QTest::newRow("exact wins, capitals") << QStringList{QStringLiteral("ab123"), QStringLiteral("AB123")}
+                                          << QStringLiteral("AB123") << QStringLiteral("AB123");
+    QTest::newRow("exact wins, small") << QStringList{QStringLiteral("AB123"), QStringLiteral("ab123")}
+                                       << QStringLiteral("ab123") << QStringLiteral("ab123");
+    QTest::newRow("among other codes") << QStringList{QStringLiteral("00012"), QStringLiteral("AC1"), QStringLiteral("Ab1"),
+                                                      QStringLiteral("B1"), QStringLiteral("aa1")}
+                                       << QStringLiteral("ab1") << QStringLiteral("Ab1");
+    QTest::newRow("digits") << QStringList{QStringLiteral("00012")} << QStringLiteral("00012") << QStringLiteral("00012");
+    QTest::newRow("thai") << QStringList{QStringLiteral("กข1")} << QStringLiteral("กข1") << QStringLiteral("กข1");
+    QTest::newRow("another letter") << QStringList{QStringLiteral("AB123")} << QStringLiteral("AB124") << QString();
+    QTest::newRow("another digit") << QStringList{QStringLiteral("00012")} << QStringLiteral("00013") << QString();
+}
+
+// Every look-up of a member code: the member window's, the check-in's, and the duplicate check.
+void TestMemberRules::codesIgnoreLatinCase()
+{
+    QFETCH(QStringList, onFile);
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    TestDatabase db;
+    for (const QString& code : onFile)
+        db.addMember(code, QStringLiteral("สมาชิก ") + code, QStringLiteral("01"));
+
+    const std::optional<MemberRow> member = Members::find(typed);
+    QCOMPARE(member ? member->id : QString(), found);
+    const std::optional<QString> name = LookupMemberName(typed);
+    QCOMPARE(name.value_or(QString()), found.isEmpty() ? QString() : QStringLiteral("สมาชิก ") + found);
+    const auto fault = Members::check(memberEntry(typed), true);
+    QCOMPARE(fault ? fault->message : QString(), found.isEmpty() ? QString() : Members::CodeUsed);
+}
+
+void TestMemberRules::historyFollowsTheMembersCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("rents"); // of the statements listed, one per statement
+    QTest::newRow("member's own code") << QStringLiteral("AB123") << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("code in small letters") << QStringLiteral("ab123")
+                                           << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("both forms on file, small") << QStringLiteral("cd1") << QStringList{QStringLiteral("3")};
+    QTest::newRow("both forms on file, capitals") << QStringLiteral("CD1") << QStringList{QStringLiteral("4")};
+    QTest::newRow("no member") << QStringLiteral("xy9") << QStringList{QStringLiteral("5"), QStringLiteral("6")};
+}
+
+void TestMemberRules::historyFollowsTheMembersCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, rents);
+    TestDatabase db;
+    for (const QString& member : {QStringLiteral("AB123"), QStringLiteral("cd1"), QStringLiteral("CD1")})
+        db.addMember(member, member, QStringLiteral("01"));
+    const QDateTime out(QDate(2005, 9, 21), QTime(14, 0));
+    const QStringList custIds = {QStringLiteral("AB123"), QStringLiteral("ab123"), QStringLiteral("cd1"),
+                                 QStringLiteral("CD1"),   QStringLiteral("XY9"),   QStringLiteral("xy9"),
+                                 QStringLiteral("00012")};
+    for (int i = 0; i < custIds.size(); ++i)
+        db.addStatement(QStringLiteral("2005%1").arg(i + 1, 7, 10, QLatin1Char('0')), custIds.at(i), custIds.at(i),
+                        out.addSecs(-3600), out, Money::fromBaht(i + 1));
+    QStringList listed;
+    const QList<QStringList> rows = ReadUsageHistory(code);
+    for (const QStringList& row : rows)
+        listed << row.at(5);
+    QCOMPARE(listed, rents);
+}
+
+void TestMemberRules::removeTellsWhetherItRemoved()
+{
+    TestDatabase db;
+    db.addMember(QStringLiteral("AB1"), QStringLiteral("เอบี"), QStringLiteral("01"));
+    db.addMemberType(QStringLiteral("07"), QStringLiteral("เจ็ด"), Money(), Money());
+    QVERIFY(!Members::remove(QStringLiteral("ab1"))); // a delete takes the stored key only
+    QVERIFY(Members::remove(QStringLiteral("AB1")));
+    QVERIFY(!Members::remove(QStringLiteral("AB1")));
+    QVERIFY(MemberTypes::remove(QStringLiteral("07")));
+    QVERIFY(!MemberTypes::remove(QStringLiteral("07")));
+    QCOMPARE(db.count(QStringLiteral("Member")), 0);
+}
+
+void TestMemberRules::namesInThaiDictionaryOrder()
+{
+    TestDatabase db;
+    // Thai names by consonant, a leading vowel after it; then Latin names without regard to case.
+    const QStringList ordered = {QStringLiteral("กมล ดี"),    QStringLiteral("เกศ สุข"),    QStringLiteral("แก้ว ตา"),
+                                 QStringLiteral("โกวิท ชัย"), QStringLiteral("ไก่ ย่าง"),   QStringLiteral("ขวัญ ใจ"),
+                                 QStringLiteral("เจน จิรา"),   QStringLiteral("ใจ ดี"),      QStringLiteral("alice"),
+                                 QStringLiteral("ANNA"),      QStringLiteral("Bob Lee")};
+    const int onFile[] = {8, 4, 1, 10, 6, 0, 9, 3, 7, 2, 5};
+    for (const int i : onFile)
+        db.addMember(QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')), ordered.at(i), QStringLiteral("01"));
+    QCOMPARE(namesOf(Members::searchByName(QString())), ordered);
+}
+
 void TestMemberRules::searchByName_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("names");
     // Name order is the order of the characters' code points.
-    const QStringList all = {QStringLiteral("Anan 100%"), QStringLiteral("O'Brien"),    QStringLiteral("SomsakXDee"),
-                             QStringLiteral("Somsak_Dee"), QStringLiteral("กมล ใจดี"),     QStringLiteral("มานี ใจดี สุข"),
-                             QStringLiteral("ใจดี มานี")};
+    // In Thai dictionary order: ใจดี sorts by its consonant จ, before มานี; Latin names follow.
+    const QStringList all = {QStringLiteral("กมล ใจดี"),     QStringLiteral("ใจดี มานี"),   QStringLiteral("มานี ใจดี สุข"),
+                             QStringLiteral("Anan 100%"),  QStringLiteral("O'Brien"),   QStringLiteral("Somsak_Dee"),
+                             QStringLiteral("SomsakXDee")};
     QTest::newRow("empty lists everyone, card members too") << QString() << all;
     QTest::newRow("start, middle and end") << QStringLiteral("  ใจดี ")
-                                           << QStringList{all.at(4), all.at(5), all.at(6)};
-    QTest::newRow("blank inside is searched") << QStringLiteral("ดี ม") << QStringList{all.at(6)};
-    QTest::newRow("percent is literal") << QStringLiteral("%") << QStringList{all.at(0)};
-    QTest::newRow("underscore is literal") << QStringLiteral("k_D") << QStringList{all.at(3)};
-    QTest::newRow("apostrophe") << QStringLiteral("O'B") << QStringList{all.at(1)};
-    QTest::newRow("ascii letters ignore case") << QStringLiteral("somsak") << QStringList{all.at(2), all.at(3)};
+                                           << QStringList{all.at(0), all.at(1), all.at(2)};
+    QTest::newRow("blank inside is searched") << QStringLiteral("ดี ม") << QStringList{all.at(1)};
+    QTest::newRow("percent is literal") << QStringLiteral("%") << QStringList{all.at(3)};
+    QTest::newRow("underscore is literal") << QStringLiteral("k_D") << QStringList{all.at(5)};
+    QTest::newRow("apostrophe") << QStringLiteral("O'B") << QStringList{all.at(4)};
+    QTest::newRow("ascii letters ignore case") << QStringLiteral("somsak") << QStringList{all.at(5), all.at(6)};
     QTest::newRow("no match") << QStringLiteral("zz") << QStringList();
 }
 

@@ -55,6 +55,9 @@ private slots:
     void editingTheBuiltInTypeLocksItsDescription();
     void doubleClickEditsAndEnterInTheLastFieldSaves();
     void editOfAVanishedType();
+    void storedValuesAreShownWholeAndKept();
+    void tabAndDeleteInTheAmounts();
+    void codeWithBlanksIsFound();
     void editingKeysAndCommandsThatDoNothing();
     void deleteMakesTheNextRowCurrent_data();
     void deleteMakesTheNextRowCurrent();
@@ -312,6 +315,82 @@ void TestMemberTypeWindow::editOfAVanishedType()
     QCOMPARE(messages.errors(), QStringList{QStringLiteral("ไม่พบข้อมูลประเภทสมาชิก  05")});
     QCOMPARE(window.editMode(), int(MaintenanceWindow::Browsing));
     QVERIFY(window.list()->isVisible());
+    window.close();
+}
+
+void TestMemberTypeWindow::storedValuesAreShownWholeAndKept()
+{
+    TestDatabase db;
+    const QString description = QStringLiteral("รายละเอียดยาว") + QString(60, QLatin1Char('d'));
+    db.addMemberType(QStringLiteral("07"), description, Money::fromUnits(1002500), Money::fromUnits(5));
+    ScriptedMessages messages;
+    OPEN_WINDOW(window);
+    makeCurrent(window, window.records()->findRecord(QStringLiteral("07")));
+    press(&window, Qt::Key_F3);
+    QCOMPARE(window.txtDesc()->text(), description);
+    QCOMPARE(window.txtRentAmt()->text(), QStringLiteral("100.25"));
+    QCOMPARE(window.txtMinAmt()->text(), QStringLiteral("0.0005"));
+    press(&window, Qt::Key_F2);
+    QCOMPARE(messages.questions().size(), 1);
+    const auto type = MemberTypes::find(QStringLiteral("07"));
+    QCOMPARE(type->description, description);
+    QCOMPARE(type->rentAmt, Money::fromUnits(1002500));
+    QCOMPARE(type->minRentAmt, Money::fromUnits(5));
+    window.close();
+}
+
+void TestMemberTypeWindow::tabAndDeleteInTheAmounts()
+{
+    TestDatabase db;
+    fillTypes(db);
+    ScriptedMessages messages;
+    OPEN_WINDOW(window);
+    makeCurrent(window, 1);
+    press(&window, Qt::Key_F3);
+    QCOMPARE(QApplication::focusWidget(), window.txtDesc());
+    press(&window, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.txtRentAmt());
+    press(&window, Qt::Key_Delete); // the whole text is selected on entry
+    QCOMPARE(window.txtRentAmt()->text(), QString());
+    typeText(window.txtRentAmt(), QStringLiteral("15"));
+    press(&window, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.txtMinAmt());
+    press(&window, Qt::Key_End);
+    press(&window, Qt::Key_Backspace);
+    press(&window, Qt::Key_Home);
+    press(&window, Qt::Key_Delete);
+    QCOMPARE(window.txtMinAmt()->text(), QString());
+    QTest::keyClick(window.txtMinAmt(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window.txtRentAmt());
+    press(&window, Qt::Key_F2);
+    const auto type = MemberTypes::find(QStringLiteral("03"));
+    QCOMPARE(type->rentAmt, Money::fromBaht(15));
+    QCOMPARE(type->minRentAmt, Money());
+    window.close();
+}
+
+void TestMemberTypeWindow::codeWithBlanksIsFound()
+{
+    TestDatabase db;
+    db.addMemberType(QStringLiteral("05 "), QStringLiteral("รายเดือน"), Money::fromBaht(10), Money());
+    db.addMemberType(QStringLiteral("06"), QStringLiteral("รายวัน"), Money::fromBaht(10), Money());
+    ScriptedMessages messages;
+    OPEN_WINDOW(window);
+    QCOMPARE(codes(window.records()), (QStringList{QStringLiteral("00"), QStringLiteral("05 "), QStringLiteral("06")}));
+    makeCurrent(window, 1);
+    press(&window, Qt::Key_F3);
+    typeInto(window.txtDesc(), QStringLiteral("รายสัปดาห์"));
+    press(&window, Qt::Key_F2);
+    QCOMPARE(messages.errors(), QStringList());
+    QCOMPARE(db.count(QStringLiteral("MemberType")), 3);
+    QCOMPARE(MemberTypes::find(QStringLiteral("05 "))->description, QStringLiteral("รายสัปดาห์"));
+    QCOMPARE(codes(window.records()), (QStringList{QStringLiteral("00"), QStringLiteral("05 "), QStringLiteral("06")}));
+
+    makeCurrent(window, 1);
+    press(&window, Qt::Key_F4);
+    QCOMPARE(messages.errors(), QStringList());
+    QCOMPARE(db.count(QStringLiteral("MemberType")), 2);
+    QCOMPARE(codes(window.records()), (QStringList{QStringLiteral("00"), QStringLiteral("06")}));
     window.close();
 }
 

@@ -73,6 +73,10 @@ private slots:
     void editShowsTheStoredType();
     void editSavesInPlace();
     void deleteOnlyScrollsToTheNextRow();
+    void codesAreKeptAsStored();
+    void deleteOfAVanishedMemberSaysSo();
+    void codesDifferingInLatinCaseAreTheSame();
+    void storedTextsAreShownWholeAndKept();
     void findSelectsThePickedMember_data();
     void findSelectsThePickedMember();
     void historyOfTheCurrentMember();
@@ -367,6 +371,106 @@ void TestMemberWindow::deleteOnlyScrollsToTheNextRow()
     press(&window, Qt::Key_F4);
     QCOMPARE(window.records()->rowCount(), 2);
     QCOMPARE(db.count(QStringLiteral("Member")), 2);
+    window.close();
+}
+
+void TestMemberWindow::codesAreKeptAsStored()
+{
+    TestDatabase db;
+    fillTypes(db);
+    db.addMember(QStringLiteral("00005 "), QStringLiteral("ห้า"), QStringLiteral("01"));
+    db.addMember(QStringLiteral(" 00007"), QStringLiteral("เจ็ด"), QStringLiteral("01"));
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    OPEN_WINDOW(window);
+    const int five = window.records()->findRecord(QStringLiteral("00005 "));
+    QVERIFY(five >= 0);
+
+    makeCurrent(window, five);
+    press(&window, Qt::Key_F3);
+    QCOMPARE(messages.errors(), QStringList());
+    QCOMPARE(window.editMode(), int(MaintenanceWindow::Editing));
+    QCOMPARE(window.txtMbName()->text(), QStringLiteral("ห้า"));
+    typeInto(window.txtMbName(), QStringLiteral("ห้าห้า"));
+    press(&window, Qt::Key_F2);
+    QCOMPARE(messages.errors(), QStringList());
+    QCOMPARE(db.count(QStringLiteral("Member")), 2);
+    QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemID = ? And MemName = ?"),
+                      {QStringLiteral("00005 "), QStringLiteral("ห้าห้า")}),
+             1);
+    QCOMPARE(window.records()->text(five, 0), QStringLiteral("00005 "));
+
+    makeCurrent(window, window.records()->findRecord(QStringLiteral(" 00007")));
+    press(&window, Qt::Key_F4);
+    QCOMPARE(messages.errors(), QStringList());
+    QCOMPARE(db.count(QStringLiteral("Member")), 1);
+    QCOMPARE(codes(window.records()), QStringList{QStringLiteral("00005 ")});
+    window.close();
+}
+
+void TestMemberWindow::deleteOfAVanishedMemberSaysSo()
+{
+    TestDatabase db;
+    fillTypes(db);
+    db.addMember(QStringLiteral("00101"), QStringLiteral("หนึ่ง"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00102"), QStringLiteral("สอง"), QStringLiteral("01"));
+    ScriptedMessages messages;
+    OPEN_WINDOW(window);
+    ExecuteSql(QStringLiteral("Delete From Member Where MemID = '00102'"));
+    makeCurrent(window, 1);
+    press(&window, Qt::Key_F4);
+    QCOMPARE(messages.errors(), QStringList{QStringLiteral("ไม่พบข้อมูลสมาชิกเลขที่  00102")});
+    QCOMPARE(codes(window.records()), (QStringList{QStringLiteral("00101"), QStringLiteral("00102")}));
+    window.close();
+}
+
+void TestMemberWindow::codesDifferingInLatinCaseAreTheSame()
+{
+    TestDatabase db;
+    fillTypes(db);
+    db.addMember(QStringLiteral("A1"), QStringLiteral("เอ"), QStringLiteral("01"));
+    ScriptedMessages messages;
+    OPEN_WINDOW(window);
+    press(&window, Qt::Key_F2);
+    typeInto(window.txtMbNo(), QStringLiteral("a1"));
+    typeInto(window.txtMbName(), QStringLiteral("เอเล็ก"));
+    window.cboMemType()->setCurrentIndex(0);
+    press(&window, Qt::Key_F2);
+    QCOMPARE(messages.errors(), QStringList{QStringLiteral("รหัสสมาชิกซ้ำ ซ้ำ")});
+    QCOMPARE(db.count(QStringLiteral("Member")), 1);
+
+    typeInto(window.txtMbNo(), QStringLiteral("b1"));
+    press(&window, Qt::Key_F2);
+    QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemID = 'b1'")), 1); // kept as typed
+    window.buttonClick(QStringLiteral("Cancel"));
+    window.close();
+}
+
+void TestMemberWindow::storedTextsAreShownWholeAndKept()
+{
+    TestDatabase db;
+    fillTypes(db);
+    const QString name = QStringLiteral("ชื่อยาว") + QString(120, QLatin1Char('n'));
+    const QString address = QStringLiteral("ที่อยู่") + QString(130, QLatin1Char('a'));
+    const QString tel = QString(40, QLatin1Char('9'));
+    const QString code = QStringLiteral("C") + QString(15, QLatin1Char('1'));
+    db.addMember(code, name, QStringLiteral("01"));
+    ExecuteSql(QStringLiteral("Update Member Set MemAddr = ?, MemTel = ?"), {address, tel});
+    ScriptedMessages messages;
+    OPEN_WINDOW(window);
+    press(&window, Qt::Key_F3);
+    QCOMPARE(window.txtMbNo()->text(), code);
+    QCOMPARE(window.txtMbName()->text(), name);
+    QCOMPARE(window.txtMbAddr()->text(), address);
+    QCOMPARE(window.txtMbTel()->text(), tel);
+    press(&window, Qt::Key_F2);
+    QCOMPARE(messages.errors(), QStringList());
+    const auto saved = Members::find(code);
+    QVERIFY(saved);
+    QCOMPARE(saved->name, name);
+    QCOMPARE(saved->address, address);
+    QCOMPARE(saved->tel, tel);
+    QCOMPARE(db.count(QStringLiteral("Member")), 1);
     window.close();
 }
 

@@ -125,6 +125,8 @@ private slots:
     void emptyTableGivesTheDefaultRowAndEmptyFields();
     void fieldsTakeTheirOwnInput();
     void enterMovesOnExceptInTheCountField();
+    void tabAndDeleteInTheNumberFields();
+    void storedValuesAreShownWholeAndKept();
     void saveAndCancelCommands_data();
     void saveAndCancelCommands();
     void blankNameIsRefused_data();
@@ -239,6 +241,47 @@ void TestFrmSetup::enterMovesOnExceptInTheCountField()
     window.reject();
 }
 
+void TestFrmSetup::tabAndDeleteInTheNumberFields()
+{
+    Shop shop(10);
+    SettingsWindow window(shop.main);
+    showWindow(window);
+    field(window, "txtAddr")->setFocus();
+    const char* order[] = {"txtRentRate", "txtMinAmt", "txtComNum"};
+    for (const char* name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field(window, name));
+        QTest::keyClick(field(window, name), Qt::Key_Delete); // the whole text is selected on entry
+        QCOMPARE(field(window, name)->text(), QString());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), check1(window));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), field(window, "txtMinAmt"));
+    window.reject();
+}
+
+void TestFrmSetup::storedValuesAreShownWholeAndKept()
+{
+    Shop shop(10);
+    const QString name = QStringLiteral("ร้าน") + QString(110, QLatin1Char('n'));
+    ExecuteSql(QStringLiteral("Update CafeSetup Set CafeName = ?, CafeAddress = ?, CafeRentRate = 100.25,"
+                              " CafeMinRentAmt = 0.0005"),
+               {name, name});
+    SettingsWindow window(shop.main);
+    showWindow(window);
+    QCOMPARE(field(window, "txtCafe")->text(), name);
+    QCOMPARE(field(window, "txtRentRate")->text(), QStringLiteral("100.25"));
+    QCOMPARE(field(window, "txtMinAmt")->text(), QStringLiteral("0.0005"));
+    QTest::keyClick(field(window, "txtCafe"), Qt::Key_F2);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = ? And CafeAddress = ?"
+                                                                       " And CafeRentRate = 100.25 And CafeMinRentAmt = 0.0005"),
+                           {name, name}),
+             1);
+}
+
 void TestFrmSetup::saveAndCancelCommands_data()
 {
     QTest::addColumn<QString>("how");
@@ -318,6 +361,8 @@ void TestFrmSetup::countIsCorrectedBeforeTheQuestion_data()
     QTest::newRow("empty") << QString() << QStringLiteral("จำนวนเครื่องต้องไม่น้อยกว่า 1 เครื่อง") << 10;
     QTest::newRow("55") << QStringLiteral("55") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
     QTest::newRow("100") << QStringLiteral("100") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
+    QTest::newRow("54.5") << QStringLiteral("54.5") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
+    QTest::newRow("54.01") << QStringLiteral("54.01") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
     QTest::newRow("54") << QStringLiteral("54") << QString() << 54;
     QTest::newRow("1") << QStringLiteral("1") << QString() << 1;
 }

@@ -93,6 +93,7 @@ void TestShopSettings::stationCountCheck_data()
     QTest::newRow("100") << QStringLiteral("100") << 54 << high;
     QTest::newRow("99999") << QStringLiteral("99999") << 54 << high;
     QTest::newRow("fraction") << QStringLiteral("12.7") << 12 << accepted;
+    QTest::newRow("fraction above the most") << QStringLiteral("54.5") << 54 << high;
     QTest::newRow("comma ends the number") << QStringLiteral("1,000") << 1 << accepted;
 }
 
