@@ -1,7 +1,7 @@
 #include "members/frmfindmem.h"
 
 #include "common/windowparts.h"
-#include "members/members.h"
+#include "members/membernamesearch.h"
 #include "members/recordlistmodel.h"
 
 #include <QAction>
@@ -17,7 +17,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
+
+constexpr int ScreenRows = 64;
 
 // Selects the search text whenever the field gets the focus; the field has no other key handling.
 class SelectOnFocus : public QObject
@@ -100,12 +104,15 @@ void frmFindMem::buttonClick(const QString& key)
 
 void frmFindMem::find()
 {
-    const QList<FoundMember> found = Members::searchByName(m_text1->text());
-    QList<QStringList> rows;
-    rows.reserve(found.size());
-    for (const FoundMember& member : found)
-        rows.append({member.id, member.name});
-    m_results->setRecords(std::move(rows));
+    // A screen of hits at once, the next ones as the list is scrolled to its end.
+    const auto search = std::make_shared<MemberNameSearch>(m_text1->text());
+    const auto screen = [search] {
+        QList<QStringList> rows;
+        for (const FoundMember& member : search->next(ScreenRows))
+            rows.append({member.id, member.name});
+        return rows;
+    };
+    m_results->setRecords(screen(), screen);
     // OK picks the first row until the operator moves.
     if (m_results->rowCount() > 0)
         m_listView1->setCurrentIndex(m_results->index(0, 0));
