@@ -62,6 +62,8 @@ void createBusyYearDatabase(const QString& path, QDate today, const BusyYear& sh
             throw DatabaseError(db.lastError().text());
         QSqlQuery query(db);
         check(query.exec(QStringLiteral("PRAGMA synchronous = OFF")), query);
+        // Millions of rows land in six indexes of Statement: keep their pages in memory.
+        check(query.exec(QStringLiteral("PRAGMA cache_size = -1000000")), query);
         check(query.exec(QStringLiteral("BEGIN")), query);
         QRandomGenerator random(shape.seed);
 

@@ -5,13 +5,17 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 // Names looked at in name order before the trigram index takes over: when the text is common the
-// first screen is among them; when it is not, the index finds its few members faster.
-constexpr int WalkBudget = 2000;
+// next screen is among them; when it is not, the index finds its few members faster. Reading a
+// candidate of the index by its key and sorting it costs about as much as looking at six names in
+// order, so the walk may look at six names for every candidate before giving up.
+constexpr int NamesPerCandidate = 6;
+constexpr int LeastWalk = 256;
 // The trigram index knows texts of three characters or more.
 constexpr int TrigramLength = 3;
 
@@ -42,7 +46,7 @@ const QString After = QStringLiteral("(MemName, rowid) > (?, ?)");
 } // namespace
 
 MemberNameSearch::MemberNameSearch(const QString& text)
-    : m_pattern(containsPattern(text.trimmed())), m_lastRowid(std::numeric_limits<qint64>::min())
+    : m_pattern(containsPattern(text.trimmed())), m_last{QString(), std::numeric_limits<qint64>::min()}
 {
     const QString trimmed = text.trimmed();
     if (trimmed.size() >= TrigramLength)
@@ -56,53 +60,60 @@ QList<FoundMember> MemberNameSearch::next(int count)
         return hits;
     if (m_phrase.isEmpty()) {
         // A text of one or two characters is common: the hits are found by walking the names.
-        hits = walk(count, 0);
+        hits = walk(count, std::nullopt);
         if (hits.size() < count)
             m_atEnd = true;
         return hits;
     }
-    const QString startName = m_lastName;
-    const qint64 startRowid = m_lastRowid;
-    hits = walk(count, WalkBudget);
-    if (hits.size() == count)
-        return hits;
-    m_lastName = startName;
-    m_lastRowid = startRowid;
-    if (!skipWalked(WalkBudget)) {
+    if (m_candidates < 0) {
+        // Every hit is a candidate of the index: none, and there is nothing to look for.
+        m_candidates = SelectValue(QStringLiteral("Select count(*) From MemberNameSearch Where MemberNameSearch Match ?"),
+                                   {m_phrase})
+                           .toLongLong();
+    }
+    if (m_candidates == 0) {
         m_atEnd = true;
         return hits;
     }
+    const int budget = int(std::clamp<qint64>(m_candidates * NamesPerCandidate, LeastWalk, 1 << 30));
+    const std::optional<Key> end = keyAfter(budget);
+    hits = walk(count, end);
+    if (hits.size() == count)
+        return hits;
+    if (!end) {
+        // The walk reached the last name.
+        m_atEnd = true;
+        return hits;
+    }
+    m_last = *end;
     hits += fromIndex(count - int(hits.size()));
     if (hits.size() < count)
         m_atEnd = true;
     return hits;
 }
 
-QList<FoundMember> MemberNameSearch::walk(int count, int budget)
+QList<FoundMember> MemberNameSearch::walk(int count, const std::optional<Key>& end)
 {
-    const QString names = QStringLiteral("Select rowid, MemID, MemName From Member Where ") + After;
-    QSqlQuery query = budget > 0
-                          ? OpenRecordset(QStringLiteral("Select rowid, MemID, MemName From (") + names +
-                                              QStringLiteral(" Order By MemName, rowid Limit ?)"
-                                                             " Where MemName Like ? Escape '\\' Order By MemName, rowid Limit ?"),
-                                          {m_lastName, m_lastRowid, budget, m_pattern, count})
-                          : OpenRecordset(names + QStringLiteral(" And MemName Like ? Escape '\\'"
-                                                                 " Order By MemName, rowid Limit ?"),
-                                          {m_lastName, m_lastRowid, m_pattern, count});
+    QString sql = QStringLiteral("Select rowid, MemID, MemName From Member Where ") + After;
+    QVariantList values = {m_last.name, m_last.rowid};
+    if (end) {
+        sql += QStringLiteral(" And (MemName, rowid) <= (?, ?)");
+        values << end->name << end->rowid;
+    }
+    sql += QStringLiteral(" And MemName Like ? Escape '\\' Order By MemName, rowid Limit ?");
+    values << m_pattern << count;
+    QSqlQuery query = OpenRecordset(sql, values);
     return readHits(query);
 }
 
-bool MemberNameSearch::skipWalked(int walked)
+std::optional<MemberNameSearch::Key> MemberNameSearch::keyAfter(int names) const
 {
-    // The walk stopped short of a screen: go on after the last name it looked at.
     QSqlQuery query = OpenRecordset(QStringLiteral("Select MemName, rowid From Member Where ") + After +
                                         QStringLiteral(" Order By MemName, rowid Limit 1 Offset ?"),
-                                    {m_lastName, m_lastRowid, walked - 1});
+                                    {m_last.name, m_last.rowid, names - 1});
     if (!query.next())
-        return false;
-    m_lastName = query.value(0).toString();
-    m_lastRowid = query.value(1).toLongLong();
-    return true;
+        return std::nullopt;
+    return Key{query.value(0).toString(), query.value(1).toLongLong()};
 }
 
 QList<FoundMember> MemberNameSearch::fromIndex(int count)
@@ -113,7 +124,7 @@ QList<FoundMember> MemberNameSearch::fromIndex(int count)
         QStringLiteral("Select rowid, MemID, MemName From Member Where rowid In (Select rowid From MemberNameSearch"
                        " Where MemberNameSearch Match ?) And ") +
             After + QStringLiteral(" And MemName Like ? Escape '\\' Order By +MemName, rowid Limit ?"),
-        {m_phrase, m_lastName, m_lastRowid, m_pattern, count});
+        {m_phrase, m_last.name, m_last.rowid, m_pattern, count});
     return readHits(query);
 }
 
@@ -122,8 +133,7 @@ QList<FoundMember> MemberNameSearch::readHits(QSqlQuery& query)
     QList<FoundMember> hits;
     while (query.next()) {
         hits.append({trimmedText(query.value(1)), trimmedText(query.value(2))});
-        m_lastRowid = query.value(0).toLongLong();
-        m_lastName = query.value(2).toString();
+        m_last = {query.value(2).toString(), query.value(0).toLongLong()};
     }
     return hits;
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class QSqlQuery;
 
 // The hits of the name search, read a screen at a time in name order, so that the first screen
@@ -21,14 +23,21 @@ public:
     bool atEnd() const { return m_atEnd; }
 
 private:
-    QList<FoundMember> walk(int count, int budget);
+    // A place in name order; rowid breaks ties between equal names.
+    struct Key
+    {
+        QString name;
+        qint64 rowid;
+    };
+
+    QList<FoundMember> walk(int count, const std::optional<Key>& end);
+    std::optional<Key> keyAfter(int names) const;
     QList<FoundMember> fromIndex(int count);
-    bool skipWalked(int walked);
     QList<FoundMember> readHits(QSqlQuery& query);
 
     QString m_pattern;
     QString m_phrase; // empty when the text is too short for the trigram index
-    QString m_lastName;
-    qint64 m_lastRowid;
+    Key m_last; // the last name read
+    qint64 m_candidates = -1; // members the trigram index gives for the text, counted once
     bool m_atEnd = false;
 };

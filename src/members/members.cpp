@@ -6,11 +6,22 @@
 #include "data/schema.h"
 #include "members/membernamesearch.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace {
 
 const QString Regular = QStringLiteral("0");
+
+sqlite3* sqliteHandle()
+{
+    const QVariant handle = SharedConnection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 const QString TypeGap = QString(100, QLatin1Char(' '));
 
 const QString CodeOrder = QStringLiteral(" Order By") + Schema::MemberCodeOrder;
@@ -63,10 +74,29 @@ QList<MemberListRow> Members::regularMembers()
 
 QList<qint64> Members::regularMemberKeys()
 {
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select rowid From Member Where MemIsCard = ?") + CodeOrder, {Regular});
+    const QString sql = QStringLiteral("Select rowid From Member Where MemIsCard = ?") + CodeOrder;
+    sqlite3* db = sqliteHandle();
+    if (!db) {
+        QSqlQuery query = OpenRecordset(sql, {Regular});
+        QList<qint64> keys;
+        while (query.next())
+            keys.append(query.value(0).toLongLong());
+        return keys;
+    }
+    // Hundreds of thousands of keys: read straight from SQLite, where a QSqlQuery row costs several
+    // times the step itself.
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_bind_text(statement, 1, "0", 1, SQLITE_STATIC);
     QList<qint64> keys;
-    while (query.next())
-        keys.append(query.value(0).toLongLong());
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        keys.append(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     return keys;
 }
 
