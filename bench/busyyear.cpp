@@ -278,7 +278,9 @@ int runOnBothFiles(int argc, char** argv)
         setCurrentBenchFile(file);
         std::printf("\n== %s ==\n", file == BenchFile::BusyYear ? "busy year" : "ten years");
         std::fflush(stdout);
-        benchmark::RunSpecifiedBenchmarks();
+        // A reporter of our own each time: the library's default one does not survive a second run.
+        benchmark::ConsoleReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     }
     benchmark::Shutdown();
     BenchTable::instance().print();

@@ -210,7 +210,6 @@ Bare& bare()
     if (!current)
         current = std::make_unique<Bare>();
     return *current;
-    return db;
 }
 
 const QByteArray BareStation = Station.toLatin1();

@@ -1,8 +1,8 @@
-// Reports over a busy year. Report 1 of the whole year from the Report command to its first page
-// painted on screen, with the peak memory while it is open; then the jump to its last page; the
-// income summary's query and layout; PDF export of the year's listing, in pages per second. The
-// floors: the same queries through the bare sqlite3 API, and a bare QPdfWriter drawing the same
-// texts from bare sqlite3 rows.
+// Reports over every day of the busy year and of the ten-year file. Each of the four reports from the
+// Report command to its first page painted on screen, with the peak memory while it is open; then
+// the jump to its last page; the income summary's query and layout; PDF export of the busy year's
+// listing, in pages per second. The floors: the same queries through the bare sqlite3 API, and a
+// bare QPdfWriter drawing the same texts from bare sqlite3 rows.
 #include "benchtable.h"
 #include "busyyear.h"
 #include "data/database.h"
@@ -253,8 +253,19 @@ void IncomeSummaryFloor(benchmark::State& state)
 
 // --- PDF export of the year's listing --------------------------------------------------------
 
+// The PDF of the whole listing of ten years is some 100,000 pages: exported on the busy year only.
+bool pdfOfThisFile(benchmark::State& state)
+{
+    if (currentBenchFile() == BenchFile::BusyYear)
+        return true;
+    state.SkipWithError("busy year only");
+    return false;
+}
+
 void PdfExport(benchmark::State& state)
 {
+    if (!pdfOfThisFile(state))
+        return;
     openOurs();
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("PDF export, whole listing: ms a page"));
     row.goalRatio = 1.5;
@@ -277,6 +288,8 @@ void PdfExport(benchmark::State& state)
 // rows read with bare sqlite3 and formatted by slicing the stored texts.
 void PdfExportFloor(benchmark::State& state)
 {
+    if (!pdfOfThisFile(state))
+        return;
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("PDF export, whole listing: ms a page"));
     const ReportLayout layout = ReportLayout::rep0001();
     const ReportPaper paper;
