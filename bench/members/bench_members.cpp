@@ -42,7 +42,7 @@ struct Search
     const char* name;
     QString text;
 };
-const Search OneHit{"search: a number (1 hit; 2 in ten years)", QStringLiteral("12345")};
+const Search OneHit{"search: a number (1 hit; 12 in ten years)", QStringLiteral("12345")};
 const Search Syllable{"search: common syllable (10% of members)", QStringLiteral("สมชาย")};
 const Search TwoLetters{"search: two letters (about 20%)", QStringLiteral("สม")};
 const Search NoHit{"search: no hit", QStringLiteral("ไม่มีชื่อนี้")};
@@ -194,6 +194,9 @@ void NameSearch(benchmark::State& state, const Search& search)
     row.goalMs = 10;
     frmFindMem window;
     window.Text1()->setText(search.text);
+    // Shown, as the operator sees it: a hidden list asks for its next screen at once.
+    window.show();
+    settle();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
