@@ -223,7 +223,7 @@ void IncomeSummary(benchmark::State& state)
 {
     openOurs();
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("income summary, whole file: query + layout"));
-    row.goalMs = 200;
+    row.goalMs = 100;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
