@@ -1,6 +1,8 @@
-// Start-up on a busy year: open the file, make sure of the settings row, purge one day's statements,
-// read the settings, free the stations above the count, read the running rentals and build the board.
-// The floor is the same statements through the bare sqlite3 API.
+// Start-up on the busy year and on the ten-year file: open the file, make sure of the settings row,
+// purge, read the settings, free the stations above the count, read the running rentals and build the
+// board. The first start purges every day but the last year once (nine years of the ten-year file);
+// each later run starts a day later and purges one day. The floor is the same statements through the
+// bare sqlite3 API.
 #include "console/frmrent.h"
 #include "benchtable.h"
 #include "busyyear.h"
@@ -65,8 +67,23 @@ void StartupWork(benchmark::State& state)
     const QString path = busyYearDatabase(Today);
     auto* clock = new SteppingClock;
     auto previous = Clock::install(std::unique_ptr<Clock>(clock));
+    BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
+    BenchTable::Row& first = BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("start-up work (open to board built)"));
     row.goalMs = 150;
+    {
+        // The first start on a file older than a year purges every day but the last year's: once.
+        QElapsedTimer timer;
+        timer.start();
+        OpenDatabase(path, QString());
+        {
+            FrmRent window;
+            window.load();
+            first.samples << elapsedMs(timer);
+        }
+        CloseDatabase();
+        clock->moment = clock->moment.addDays(1);
+    }
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -85,30 +102,40 @@ void StartupWork(benchmark::State& state)
     Clock::install(std::move(previous));
 }
 
+// One start through the bare sqlite3 API on the day given; its milliseconds.
+double startBare(const QByteArray& path, QDate day)
+{
+    const QByteArray code = DateToCode(day.addYears(-1)).toLatin1();
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    exec(db, "PRAGMA journal_mode = WAL");
+    exec(db, "PRAGMA synchronous = FULL");
+    exec(db, "BEGIN IMMEDIATE");
+    runBound(db, "Select count(*) From CafeSetup", {}, true);
+    runBound(db, "Delete From Statement Where StmDate <= ?", code, false);
+    runBound(db, "Delete From StatementDelete Where StmDate <= ?", code, false);
+    runBound(db, "Select CafeName, CafeComNum From CafeSetup", {}, true);
+    runBound(db, "Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'", "54", false);
+    runBound(db, "Select ComID, CustID, CustName, ComChkIn, ComTimeLock From Computer"
+                 " Where ComID <= ? And ComRecSts = '1' Order By ComID", "54", true);
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+    return elapsedMs(timer);
+}
+
 void StartupFloor(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(busyYearDatabase(Today));
+    BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
+    BenchTable::Row& first = BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("start-up work (open to board built)"));
     QDate day = Today.addDays(1);
+    first.floorSamples << startBare(path, day);
+    day = day.addDays(1);
     for (auto _ : state) {
-        const QByteArray code = DateToCode(day.addYears(-1)).toLatin1();
-        QElapsedTimer timer;
-        timer.start();
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        exec(db, "PRAGMA journal_mode = WAL");
-        exec(db, "PRAGMA synchronous = FULL");
-        exec(db, "BEGIN IMMEDIATE");
-        runBound(db, "Select count(*) From CafeSetup", {}, true);
-        runBound(db, "Delete From Statement Where StmDate <= ?", code, false);
-        runBound(db, "Delete From StatementDelete Where StmDate <= ?", code, false);
-        runBound(db, "Select CafeName, CafeComNum From CafeSetup", {}, true);
-        runBound(db, "Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'", "54", false);
-        runBound(db, "Select ComID, CustID, CustName, ComChkIn, ComTimeLock From Computer"
-                     " Where ComID <= ? And ComRecSts = '1' Order By ComID", "54", true);
-        exec(db, "COMMIT");
-        sqlite3_close(db);
-        const double ms = elapsedMs(timer);
+        const double ms = startBare(path, day);
         state.SetIterationTime(ms / 1000);
         row.floorSamples << ms;
         day = day.addDays(1);
@@ -124,9 +151,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BenchTable::instance().print();
-    return 0;
+    return runOnBothFiles(argc, argv);
 }

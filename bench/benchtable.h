@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <deque>
 
-// Collects the time of each run of a step and prints, after the Google Benchmark table, the median
-// of each step beside its floor (the same work with bare SQLite or bare Qt) and their ratio.
+// Collects the time of each run of a step and prints, after the Google Benchmark tables, the median
+// of each step beside its floor (the same work with bare SQLite or bare Qt) and their ratio, for the
+// busy year and the ten-year file side by side, with the ratio ten-year / one-year of the medians.
 class BenchTable
 {
 public:
+    static constexpr int Files = 2;
+
     struct Row
     {
         QString name;
@@ -28,14 +31,18 @@ public:
         return table;
     }
 
+    // The file the rows handed out from now on belong to: 0 the busy year, 1 the ten-year file.
+    void setFile(int file) { m_file = std::clamp(file, 0, Files - 1); }
+
     Row& row(const QString& name)
     {
-        for (Row& row : m_rows) {
+        std::deque<Row>& rows = m_rows[m_file];
+        for (Row& row : rows) {
             if (row.name == name)
                 return row;
         }
-        m_rows.push_back({name, {}, {}, 0, 0});
-        return m_rows.back();
+        rows.push_back({name, {}, {}, 0, 0});
+        return rows.back();
     }
 
     static double median(QList<double> values)
@@ -49,22 +56,56 @@ public:
 
     void print() const
     {
-        std::printf("\n%-44s %12s %12s %8s %14s\n", "step", "median ms", "floor ms", "ratio", "goal");
-        for (const Row& row : m_rows) {
-            const double ours = median(row.samples);
-            const double floor = median(row.floorSamples);
+        QList<QString> names;
+        for (const std::deque<Row>& rows : m_rows) {
+            for (const Row& row : rows) {
+                if (!names.contains(row.name))
+                    names << row.name;
+            }
+        }
+        std::printf("\n%-42s | %10s %10s %7s | %10s %10s %7s | %8s | %s\n", "step", "1y ms", "floor", "ratio", "10y ms",
+                    "floor", "ratio", "10y/1y", "goal");
+        for (const QString& name : names) {
+            std::printf("%-42s", qPrintable(name));
+            double medians[Files] = {0, 0};
             QString goal;
-            if (row.goalMs > 0)
-                goal += QStringLiteral("<= %1 ms").arg(row.goalMs);
-            if (row.goalRatio > 0)
-                goal += (goal.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("<= %1x").arg(row.goalRatio);
-            std::printf("%-44s %12.3f %12.3f %8.2f %14s  (%lld runs)\n", qPrintable(row.name), ours, floor,
-                        floor > 0 ? ours / floor : 0.0, qPrintable(goal), static_cast<long long>(row.samples.size()));
+            for (int file = 0; file < Files; ++file) {
+                const Row* row = find(file, name);
+                if (!row || row->samples.isEmpty()) {
+                    std::printf(" | %10s %10s %7s", "-", "-", "-");
+                    continue;
+                }
+                medians[file] = median(row->samples);
+                const double floor = median(row->floorSamples);
+                std::printf(" | %10.3f %10.3f %7.2f", medians[file], floor, floor > 0 ? medians[file] / floor : 0.0);
+                if (goal.isEmpty()) {
+                    if (row->goalMs > 0)
+                        goal += QStringLiteral("<= %1 ms").arg(row->goalMs);
+                    if (row->goalRatio > 0)
+                        goal += (goal.isEmpty() ? QString() : QStringLiteral(", ")) +
+                                QStringLiteral("<= %1x floor").arg(row->goalRatio);
+                }
+            }
+            if (medians[0] > 0 && medians[1] > 0)
+                std::printf(" | %8.2f", medians[1] / medians[0]);
+            else
+                std::printf(" | %8s", "-");
+            std::printf(" | %s\n", qPrintable(goal));
         }
     }
 
 private:
-    std::deque<Row> m_rows; // a row handed out stays where it is while others are added
+    const Row* find(int file, const QString& name) const
+    {
+        for (const Row& row : m_rows[file]) {
+            if (row.name == name)
+                return &row;
+        }
+        return nullptr;
+    }
+
+    int m_file = 0;
+    std::deque<Row> m_rows[Files]; // a row handed out stays where it is while others are added
 };
 
 // Milliseconds since the timer started, as a double.

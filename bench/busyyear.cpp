@@ -1,6 +1,8 @@
 #include "busyyear.h"
 
 #include "common/formatting.h"
+#include "benchtable.h"
+#include "data/database.h"
 #include "data/databaseerror.h"
 #include "data/dbvalues.h"
 #include "data/schema.h"
@@ -14,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <benchmark/benchmark.h>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -57,6 +62,8 @@ void createBusyYearDatabase(const QString& path, QDate today, const BusyYear& sh
             throw DatabaseError(db.lastError().text());
         QSqlQuery query(db);
         check(query.exec(QStringLiteral("PRAGMA synchronous = OFF")), query);
+        // Millions of rows land in six indexes of Statement: keep their pages in memory.
+        check(query.exec(QStringLiteral("PRAGMA cache_size = -1000000")), query);
         check(query.exec(QStringLiteral("BEGIN")), query);
         QRandomGenerator random(shape.seed);
 
@@ -182,13 +189,60 @@ void createBusyYearDatabase(const QString& path, QDate today, const BusyYear& sh
     QSqlDatabase::removeDatabase(name);
 }
 
+BusyYear BusyYear::ofYears(int years, int members)
+{
+    BusyYear shape;
+    shape.days = 365 * std::max(1, years);
+    shape.cancellations = 4000 * std::max(1, years);
+    shape.members = std::max(1, members);
+    return shape;
+}
+
+namespace {
+
+BenchFile current = BenchFile::BusyYear;
+
+QString masterPath(QDate today, const BusyYear& shape)
+{
+    const QString folder = qEnvironmentVariableIsEmpty("BRIMVALE_BENCH_DATA") ? QDir::tempPath()
+                                                                                : qEnvironmentVariable("BRIMVALE_BENCH_DATA");
+    // The schema version in the name: a master made by an older program is made again.
+    return QDir(folder).filePath(QStringLiteral("brimvale-bench-%1d-%2m-%3-v%4.db")
+                                     .arg(shape.days)
+                                     .arg(shape.members)
+                                     .arg(DateToCode(today))
+                                     .arg(Schema::CurrentVersion));
+}
+
+} // namespace
+
+BusyYear shapeOf(BenchFile file)
+{
+    return file == BenchFile::TenYears ? BusyYear::ofYears(10, 200000) : BusyYear();
+}
+
+BenchFile currentBenchFile()
+{
+    return current;
+}
+
+void setCurrentBenchFile(BenchFile file)
+{
+    current = file;
+    BenchTable::instance().setFile(int(file));
+}
+
+QDate firstBenchDay(QDate today)
+{
+    return today.addDays(1 - shapeOf(current).days);
+}
+
 QString busyYearDatabase(QDate today)
 {
-    const QString master =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("brimvale-busyyear-%1-v1.db").arg(DateToCode(today)));
+    const QString master = masterPath(today, shapeOf(current));
     if (!QFile::exists(master)) {
         const QString partial = master + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        createBusyYearDatabase(partial, today);
+        createBusyYearDatabase(partial, today, shapeOf(current));
         QFile::remove(partial + QStringLiteral("-wal"));
         QFile::remove(partial + QStringLiteral("-shm"));
         if (!QFile::rename(partial, master))
@@ -199,4 +253,36 @@ QString busyYearDatabase(QDate today)
     if (!QFile::copy(master, copy))
         throw DatabaseError(QStringLiteral("cannot copy %1").arg(master));
     return copy;
+}
+
+void openBenchDatabase(QDate today)
+{
+    static int openFile = -1;
+    if (openFile == int(current))
+        return;
+    if (openFile >= 0)
+        CloseDatabase();
+    OpenDatabase(busyYearDatabase(today), QString());
+    openFile = int(current);
+}
+
+int runOnBothFiles(int argc, char** argv)
+{
+    bool busyYearOnly = false;
+    for (int i = 1; i < argc; ++i)
+        busyYearOnly = busyYearOnly || std::strcmp(argv[i], "--busy-year-only") == 0;
+    benchmark::Initialize(&argc, argv);
+    for (const BenchFile file : {BenchFile::BusyYear, BenchFile::TenYears}) {
+        if (file == BenchFile::TenYears && busyYearOnly)
+            break;
+        setCurrentBenchFile(file);
+        std::printf("\n== %s ==\n", file == BenchFile::BusyYear ? "busy year" : "ten years");
+        std::fflush(stdout);
+        // A reporter of our own each time: the library's default one does not survive a second run.
+        benchmark::ConsoleReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    benchmark::Shutdown();
+    BenchTable::instance().print();
+    return 0;
 }

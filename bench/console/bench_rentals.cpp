@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -38,11 +39,7 @@ QString checkInText()
 
 void openOurs()
 {
-    static bool open = false;
-    if (!open) {
-        OpenDatabase(busyYearDatabase(Today), QString());
-        open = true;
-    }
+    openBenchDatabase(Today);
 }
 
 void occupyOurs(const QString& comId, int timeLock = 0)
@@ -119,12 +116,12 @@ void MinuteCheck(benchmark::State& state)
     measure(
         state, QStringLiteral("minute check, 54 occupied stations"),
         [] {
-            static bool filled = false;
-            if (!filled) {
+            static int filledFor = -1;
+            if (filledFor != int(currentBenchFile())) {
                 ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '1', CustName = 'bench', ComChkIn = ?,"
                                           " ComTimeLock = Case When ComID % 2 = 0 Then 60 Else 120 End"),
                            {checkInText()});
-                filled = true;
+                filledFor = int(currentBenchFile());
             }
         },
         [] { benchmark::DoNotOptimize(StationsDue(Now).size()); });
@@ -207,8 +204,12 @@ private:
 
 Bare& bare()
 {
-    static Bare db;
-    return db;
+    // One copy of each file, opened when the benchmarks reach it.
+    static std::unique_ptr<Bare> db[BenchTable::Files];
+    std::unique_ptr<Bare>& current = db[int(currentBenchFile())];
+    if (!current)
+        current = std::make_unique<Bare>();
+    return *current;
 }
 
 const QByteArray BareStation = Station.toLatin1();
@@ -326,12 +327,12 @@ void MinuteCheckFloor(benchmark::State& state)
     measureFloor(
         state, QStringLiteral("minute check, 54 occupied stations"),
         [] {
-            static bool filled = false;
-            if (!filled) {
+            static int filledFor = -1;
+            if (filledFor != int(currentBenchFile())) {
                 bare().run("Update Computer Set ComRecSts = '1', CustName = 'bench', ComChkIn = ?,"
                            " ComTimeLock = Case When ComID % 2 = 0 Then 60 Else 120 End",
                            {checkInText().toLatin1()});
-                filled = true;
+                filledFor = int(currentBenchFile());
             }
         },
         [] {
@@ -358,9 +359,5 @@ BENCHMARK(MinuteCheckFloor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Ite
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BenchTable::instance().print();
-    return 0;
+    return runOnBothFiles(argc, argv);
 }

@@ -1,74 +1,79 @@
-// The member window and the member search on a busy year (20,000 members, 10 types): opening the
-// member window until its list is filled and shown, and a name search in the search window. The
-// floor is the same statements through the bare sqlite3 API, every column of every row read.
+// The member window, the member search and the usage history on the busy year (20,000 members) and
+// the ten-year file (200,000 members): opening the member window until its first screen is shown,
+// going from there to the last member and to a member a Find returned, the resident memory with the
+// window open; the first screen of a name search for texts of every kind; the usage history of the
+// member with the most rentals. The floors are bare sqlite3 statements, every column of every row
+// read: the plain scans the window and the search made before (the whole member list, the LIKE scan
+// for a screen of hits) and the history's own statement.
 #include "benchtable.h"
 #include "busyyear.h"
 #include "data/database.h"
 #include "members/frmfindmem.h"
+#include "members/frmhistory.h"
 #include "members/frmmember.h"
 #include "members/members.h"
 #include "members/recordlistmodel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 const QDate Today(2026, 12, 12);
-constexpr int WindowRuns = 40;
+constexpr int WindowRuns = 30;
 constexpr int SearchRuns = 100;
+constexpr int ScreenRows = 64;
 
 struct Search
 {
     const char* name;
     QString text;
 };
-const Search Broad{"name search, 20,000 members (~4,000 found)", QStringLiteral("สม")};
-const Search Narrow{"name search, 20,000 members (1 found)", QStringLiteral("12345")};
+const Search OneHit{"search: a number (1 hit; 12 in ten years)", QStringLiteral("12345")};
+const Search Syllable{"search: common syllable (10% of members)", QStringLiteral("สมชาย")};
+const Search TwoLetters{"search: two letters (about 20%)", QStringLiteral("สม")};
+const Search NoHit{"search: no hit", QStringLiteral("ไม่มีชื่อนี้")};
+const Search ShortNoHit{"search: two letters, no hit", QStringLiteral("qz")};
 
-void openOurs()
-{
-    static bool open = false;
-    if (!open) {
-        OpenDatabase(busyYearDatabase(Today), QString());
-        open = true;
-    }
-}
+double residentWithWindow[BenchTable::Files] = {};
 
 sqlite3* bare()
 {
-    static sqlite3* db = [] {
-        sqlite3* handle = nullptr;
+    static sqlite3* db[BenchTable::Files] = {};
+    sqlite3*& handle = db[int(currentBenchFile())];
+    if (!handle) {
         const QByteArray path = QFile::encodeName(busyYearDatabase(Today));
         if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "sqlite: cannot open %s\n", path.constData());
             std::exit(1);
         }
-        return handle;
-    }();
-    return db;
+    }
+    return handle;
 }
 
-// Prepares, binds one text, reads every column of every row, finalizes: what one statement costs.
-int runBare(const QString& sql, const QString& value)
+// Prepares, binds texts, reads every column of every row, finalizes: what one statement costs.
+int runBare(const char* sql, const QList<QByteArray>& values = {})
 {
-    const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(bare(), text.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(bare(), sql, -1, &statement, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(bare()));
         std::exit(1);
     }
-    const QByteArray bound = value.toUtf8();
-    if (!value.isNull())
-        sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+    for (int i = 0; i < values.size(); ++i)
+        sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
     int rows = 0;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -84,78 +89,188 @@ int runBare(const QString& sql, const QString& value)
     return rows;
 }
 
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+int regularMembers()
+{
+    return shapeOf(currentBenchFile()).members - 100;
+}
+
+// Paints what is on screen now.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 void OpenMemberWindow(benchmark::State& state)
 {
-    openOurs();
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("member window open, 20,000 members"));
-    row.goalMs = 150;
+    openBenchDatabase(Today);
+    BenchTable::instance().row(QStringLiteral("member window: open to first screen")).goalMs = 100;
+    BenchTable::instance().row(QStringLiteral("member window: then to the last member")).goalMs = 50;
+    BenchTable::instance().row(QStringLiteral("member window: to a member Find returned")).goalMs = 50;
+    BenchTable::Row& open = BenchTable::instance().row(QStringLiteral("member window: open to first screen"));
+    BenchTable::Row& last = BenchTable::instance().row(QStringLiteral("member window: then to the last member"));
+    BenchTable::Row& found = BenchTable::instance().row(QStringLiteral("member window: to a member Find returned"));
+    // A member in the middle of the list, found by its name.
+    const QString wanted = QStringLiteral("%1").arg(regularMembers() / 2, 5, 10, QLatin1Char('0'));
+    const QString wantedName = Members::find(wanted)->name;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         auto window = std::make_unique<frmMember>();
         window->show();
-        QCoreApplication::processEvents();
+        settle();
         const double ms = elapsedMs(timer);
-        if (window->records()->rowCount() != 19900) {
-            state.SkipWithError("the list is not filled");
+        if (window->records()->rowCount() != regularMembers()) {
+            state.SkipWithError("the list does not hold every regular member");
             return;
         }
         state.SetIterationTime(ms / 1000);
-        row.samples << ms;
+        open.samples << ms;
+        if (residentWithWindow[int(currentBenchFile())] == 0)
+            residentWithWindow[int(currentBenchFile())] = residentMegabytes();
+
+        timer.restart();
+        QTest::keyClick(window->list(), Qt::Key_End);
+        settle();
+        last.samples << elapsedMs(timer);
+        if (window->currentRow() != regularMembers() - 1) {
+            state.SkipWithError("End did not reach the last member");
+            return;
+        }
+
+        // The search window picks the member; the time runs from its OK to the row shown.
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* search = window->findChild<frmFindMem*>();
+            search->Text1()->setText(wantedName);
+            search->buttonClick(QStringLiteral("Find"));
+            timer.restart();
+            search->buttonClick(QStringLiteral("OK"));
+        });
+        window->button(QStringLiteral("Find"))->trigger();
+        settle();
+        found.samples << elapsedMs(timer);
+        if (window->records()->text(window->currentRow(), 0) != wanted) {
+            state.SkipWithError("Find did not go to the member");
+            return;
+        }
         window->close();
         window.reset();
-        QCoreApplication::processEvents();
+        settle();
     }
 }
 
 void OpenMemberWindowFloor(benchmark::State& state)
 {
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("member window open, 20,000 members"));
+    BenchTable::Row& open = BenchTable::instance().row(QStringLiteral("member window: open to first screen"));
+    const QByteArray regular("0");
+    const QByteArray list = (Members::regularMembersStatement()).toUtf8();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        runBare(QStringLiteral("Select MemTypeID, MemTypeDesc From MemberType Where MemTypeID <> ? Order By MemTypeID"),
-                QStringLiteral("00"));
-        benchmark::DoNotOptimize(runBare(Members::regularMembersStatement(), QStringLiteral("0")));
+        runBare("Select MemTypeID, MemTypeDesc From MemberType Where MemTypeID <> '00' Order By MemTypeID");
+        benchmark::DoNotOptimize(runBare(list.constData(), {regular}));
         const double ms = elapsedMs(timer);
         state.SetIterationTime(ms / 1000);
-        row.floorSamples << ms;
+        open.floorSamples << ms;
     }
 }
 
 void NameSearch(benchmark::State& state, const Search& search)
 {
-    openOurs();
+    openBenchDatabase(Today);
     BenchTable::Row& row = BenchTable::instance().row(QString::fromUtf8(search.name));
-    row.goalMs = 20;
+    row.goalMs = 10;
     frmFindMem window;
     window.Text1()->setText(search.text);
+    // Shown, as the operator sees it: a hidden list asks for its next screen at once.
+    window.show();
+    settle();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         window.buttonClick(QStringLiteral("Find"));
         const double ms = elapsedMs(timer);
-        if (window.results()->rowCount() == 0) {
-            state.SkipWithError("nothing found");
-            return;
-        }
         state.SetIterationTime(ms / 1000);
         row.samples << ms;
     }
-    state.counters["found"] = window.results()->rowCount();
+    state.counters["first_screen"] = window.results()->rowCount();
 }
 
 void NameSearchFloor(benchmark::State& state, const Search& search)
 {
     BenchTable::Row& row = BenchTable::instance().row(QString::fromUtf8(search.name));
-    const QString pattern = QLatin1Char('%') + search.text + QLatin1Char('%');
+    const QByteArray pattern = (QLatin1Char('%') + search.text + QLatin1Char('%')).toUtf8();
+    const QByteArray limit = QByteArray::number(ScreenRows);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(runBare(Members::searchStatement(), pattern));
+        benchmark::DoNotOptimize(
+            runBare("Select MemID, MemName From Member Where MemName Like ? Escape '\\' Order By MemName Limit ?",
+                    {pattern, limit}));
         const double ms = elapsedMs(timer);
         state.SetIterationTime(ms / 1000);
         row.floorSamples << ms;
+    }
+}
+
+QString busiestMember()
+{
+    static QString codes[BenchTable::Files];
+    QString& code = codes[int(currentBenchFile())];
+    if (code.isEmpty()) {
+        openBenchDatabase(Today);
+        code = SelectValue(QStringLiteral("Select StmCustID From Statement Where StmCustID <> '' Group By StmCustID"
+                                          " Order By Count(*) Desc Limit 1"))
+                   .toString();
+    }
+    return code;
+}
+
+void UsageHistory(benchmark::State& state)
+{
+    openBenchDatabase(Today);
+    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("usage history, busiest member"));
+    row.goalMs = 50;
+    const QString code = busiestMember();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        frmHistory window;
+        window.InitForm(code);
+        window.show();
+        settle();
+        const double ms = elapsedMs(timer);
+        state.SetIterationTime(ms / 1000);
+        row.samples << ms;
+    }
+}
+
+void UsageHistoryFloor(benchmark::State& state)
+{
+    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("usage history, busiest member"));
+    const QByteArray code = busiestMember().toUtf8();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int rows = runBare("Select StmDate, StmComID, StmTimeIn, StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt"
+                                 " From Statement Where StmCustID = ? Order By StmID",
+                                 {code});
+        const double ms = elapsedMs(timer);
+        state.SetIterationTime(ms / 1000);
+        row.floorSamples << ms;
+        state.counters["rentals"] = rows;
     }
 }
 
@@ -163,10 +278,18 @@ void NameSearchFloor(benchmark::State& state, const Search& search)
 
 BENCHMARK(OpenMemberWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(WindowRuns);
 BENCHMARK(OpenMemberWindowFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(WindowRuns);
-BENCHMARK_CAPTURE(NameSearch, broad, Broad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
-BENCHMARK_CAPTURE(NameSearchFloor, broad, Broad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
-BENCHMARK_CAPTURE(NameSearch, narrow, Narrow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
-BENCHMARK_CAPTURE(NameSearchFloor, narrow, Narrow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearch, oneHit, OneHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearchFloor, oneHit, OneHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearch, syllable, Syllable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearchFloor, syllable, Syllable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearch, twoLetters, TwoLetters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearchFloor, twoLetters, TwoLetters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearch, noHit, NoHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearchFloor, noHit, NoHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearch, shortNoHit, ShortNoHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK_CAPTURE(NameSearchFloor, shortNoHit, ShortNoHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK(UsageHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(WindowRuns);
+BENCHMARK(UsageHistoryFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(WindowRuns);
 
 int main(int argc, char** argv)
 {
@@ -174,9 +297,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BenchTable::instance().print();
+    runOnBothFiles(argc, argv);
+    std::printf("\nresident memory with the member window open (VmRSS): busy year %.1f MB, ten years %.1f MB;"
+                " goal <= 100 MB\n",
+                residentWithWindow[0], residentWithWindow[1]);
     return 0;
 }

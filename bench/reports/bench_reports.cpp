@@ -1,8 +1,8 @@
-// Reports over a busy year. Report 1 of the whole year from the Report command to its first page
-// painted on screen, with the peak memory while it is open; then the jump to its last page; the
-// income summary's query and layout; PDF export of the year's listing, in pages per second. The
-// floors: the same queries through the bare sqlite3 API, and a bare QPdfWriter drawing the same
-// texts from bare sqlite3 rows.
+// Reports over every day of the busy year and of the ten-year file. Each of the four reports from the
+// Report command to its first page painted on screen, with the peak memory while it is open; then
+// the jump to its last page; the income summary's query and layout; PDF export of the busy year's
+// listing, in pages per second. The floors: the same queries through the bare sqlite3 API, and a
+// bare QPdfWriter drawing the same texts from bare sqlite3 rows.
 #include "benchtable.h"
 #include "busyyear.h"
 #include "data/database.h"
@@ -26,27 +26,39 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 const QDate Today(2026, 12, 12);
-const QDate YearAgo = Today.addDays(-364);
-const QString FirstPageRow = QStringLiteral("report 1, year: command to first page");
-const QString LastPageRow = QStringLiteral("report 1, year: then its last page");
+QString firstPageRow(int option)
+{
+    return QStringLiteral("report %1, whole file: command to first page").arg(option + 1);
+}
+
+QString lastPageRow(int option)
+{
+    return QStringLiteral("report %1, whole file: then its last page").arg(option + 1);
+}
+
+// Every report covers every day of the file.
+QDate firstDay()
+{
+    return firstBenchDay(Today);
+}
 
 QString databasePath()
 {
-    static const QString path = busyYearDatabase(Today);
+    static QString paths[BenchTable::Files];
+    QString& path = paths[int(currentBenchFile())];
+    if (path.isEmpty())
+        path = busyYearDatabase(Today);
     return path;
 }
 
 void openOurs()
 {
-    static bool open = false;
-    if (!open) {
-        OpenDatabase(databasePath(), QString());
-        open = true;
-    }
+    openBenchDatabase(Today);
 }
 
 QTemporaryDir& outputFolder()
@@ -76,9 +88,10 @@ void resetPeakMemory()
         refs.write("5");
 }
 
-double peakAtFirstPage = 0;
-double residentAtFirstPage = 0;
-double peakAfterLastPage = 0;
+// Per file and report option: peak memory (VmHWM) at the first page and after the last page.
+double peakAtFirstPage[BenchTable::Files][4] = {};
+double residentAtFirstPage[BenchTable::Files][4] = {};
+double peakAfterLastPage[BenchTable::Files][4] = {};
 double pdfPagesPerSecond = 0;
 double pdfFloorPagesPerSecond = 0;
 
@@ -100,7 +113,7 @@ public:
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
             std::abort();
-        const QByteArray from = YearAgo.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        const QByteArray from = firstDay().toString(QStringLiteral("yyyyMMdd")).toLatin1();
         const QByteArray to = Today.toString(QStringLiteral("yyyyMMdd")).toLatin1();
         sqlite3_bind_text(statement, 1, from.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(statement, 2, to.constData(), -1, SQLITE_TRANSIENT);
@@ -127,25 +140,29 @@ private:
 
 BareDatabase& bare()
 {
-    static BareDatabase db;
-    return db;
+    static std::unique_ptr<BareDatabase> db[BenchTable::Files];
+    std::unique_ptr<BareDatabase>& current = db[int(currentBenchFile())];
+    if (!current)
+        current = std::make_unique<BareDatabase>();
+    return *current;
 }
 
-// --- Report 1 from the command to the first page on screen ---------------------------------------
+// --- A report of the whole file from the command to the first page on screen -------------------
 
-void ReportOneFirstPage(benchmark::State& state)
+void ReportFirstPage(benchmark::State& state, int option)
 {
     openOurs();
+    const int file = int(currentBenchFile());
     // Both rows made before either is held: adding a row may move the others.
-    BenchTable::instance().row(FirstPageRow).goalMs = 1000;
-    BenchTable::Row& last = BenchTable::instance().row(LastPageRow);
-    BenchTable::Row& first = BenchTable::instance().row(FirstPageRow);
+    BenchTable::instance().row(firstPageRow(option)).goalMs = 1000;
+    BenchTable::Row& last = BenchTable::instance().row(lastPageRow(option));
+    BenchTable::Row& first = BenchTable::instance().row(firstPageRow(option));
     resetPeakMemory();
     for (auto _ : state) {
         FrmReport window;
-        window.dtpDate1()->setDate(YearAgo);
+        window.dtpDate1()->setDate(firstDay());
         window.dtpDate2()->setDate(Today);
-        window.option1(0)->setChecked(true);
+        window.option1(option)->setChecked(true);
         QElapsedTimer timer;
         window.setPreviewHandler([&](ReportDocument& document) {
             ReportPreview preview(document, &window);
@@ -158,9 +175,9 @@ void ReportOneFirstPage(benchmark::State& state)
             state.SetIterationTime(ms / 1000);
             first.samples << ms;
             state.counters["pages"] = document.pageCount();
-            if (peakAtFirstPage == 0) {
-                peakAtFirstPage = statusMegabytes("VmHWM:");
-                residentAtFirstPage = statusMegabytes("VmRSS:");
+            if (peakAtFirstPage[file][option] == 0) {
+                peakAtFirstPage[file][option] = statusMegabytes("VmHWM:");
+                residentAtFirstPage[file][option] = statusMegabytes("VmRSS:");
             }
 
             QElapsedTimer jump;
@@ -175,15 +192,15 @@ void ReportOneFirstPage(benchmark::State& state)
         timer.start();
         window.toolbarClick(QStringLiteral("Report"));
     }
-    peakAfterLastPage = statusMegabytes("VmHWM:");
-    state.counters["peak_MB"] = peakAfterLastPage;
+    peakAfterLastPage[file][option] = statusMegabytes("VmHWM:");
+    state.counters["peak_MB"] = peakAfterLastPage[file][option];
 }
 
 void ReportOneFirstPageFloor(benchmark::State& state)
 {
-    BenchTable::instance().row(FirstPageRow);
-    BenchTable::Row& last = BenchTable::instance().row(LastPageRow);
-    BenchTable::Row& first = BenchTable::instance().row(FirstPageRow);
+    BenchTable::instance().row(firstPageRow(0));
+    BenchTable::Row& last = BenchTable::instance().row(lastPageRow(0));
+    BenchTable::Row& first = BenchTable::instance().row(firstPageRow(0));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -205,12 +222,12 @@ void ReportOneFirstPageFloor(benchmark::State& state)
 void IncomeSummary(benchmark::State& state)
 {
     openOurs();
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("income summary, year: query + layout"));
-    row.goalMs = 200;
+    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("income summary, whole file: query + layout"));
+    row.goalMs = 100;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto document = OpenReport(ReportKind::IncomeSummary, YearAgo, Today, QStringLiteral("bench"), Today);
+        auto document = OpenReport(ReportKind::IncomeSummary, firstDay(), Today, QStringLiteral("bench"), Today);
         for (int page = 0; page < document->pageCount(); ++page)
             benchmark::DoNotOptimize(document->page(page));
         const double ms = elapsedMs(timer);
@@ -221,7 +238,7 @@ void IncomeSummary(benchmark::State& state)
 
 void IncomeSummaryFloor(benchmark::State& state)
 {
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("income summary, year: query + layout"));
+    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("income summary, whole file: query + layout"));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -236,13 +253,24 @@ void IncomeSummaryFloor(benchmark::State& state)
 
 // --- PDF export of the year's listing --------------------------------------------------------
 
+// The PDF of the whole listing of ten years is some 100,000 pages: exported on the busy year only.
+bool pdfOfThisFile(benchmark::State& state)
+{
+    if (currentBenchFile() == BenchFile::BusyYear)
+        return true;
+    state.SkipWithError("busy year only");
+    return false;
+}
+
 void PdfExport(benchmark::State& state)
 {
+    if (!pdfOfThisFile(state))
+        return;
     openOurs();
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("PDF export, year listing: ms a page"));
+    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("PDF export, whole listing: ms a page"));
     row.goalRatio = 1.5;
     for (auto _ : state) {
-        auto document = OpenReport(ReportKind::RentalsByTimeIn, YearAgo, Today, QStringLiteral("bench"), Today);
+        auto document = OpenReport(ReportKind::RentalsByTimeIn, firstDay(), Today, QStringLiteral("bench"), Today);
         QElapsedTimer timer;
         timer.start();
         const ReportOutput result = ExportReportPdf(*document, outputFolder().filePath(QStringLiteral("ours.pdf")));
@@ -260,7 +288,9 @@ void PdfExport(benchmark::State& state)
 // rows read with bare sqlite3 and formatted by slicing the stored texts.
 void PdfExportFloor(benchmark::State& state)
 {
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("PDF export, year listing: ms a page"));
+    if (!pdfOfThisFile(state))
+        return;
+    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("PDF export, whole listing: ms a page"));
     const ReportLayout layout = ReportLayout::rep0001();
     const ReportPaper paper;
     constexpr int RowsPerPage = 38;
@@ -339,8 +369,11 @@ void PdfExportFloor(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ReportOneFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(ReportFirstPage, byTimeIn, 0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(ReportOneFirstPageFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(ReportFirstPage, byTimeOut, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ReportFirstPage, incomeSummary, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(ReportFirstPage, cancelled, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(IncomeSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(IncomeSummaryFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(PdfExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -350,15 +383,18 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    BenchTable::instance().print();
-    std::printf("\npeak memory (VmHWM) with report 1 of the year open: %.1f MB at its first page (resident %.1f MB),"
-                " %.1f MB after its last page; goal <= 250 MB\n",
-                peakAtFirstPage, residentAtFirstPage, peakAfterLastPage);
-    std::printf("PDF export of the year listing: %.0f pages/s; bare QPdfWriter: %.0f pages/s\n", pdfPagesPerSecond,
+    runOnBothFiles(argc, argv);
+    std::printf("\npeak memory (VmHWM, MB) with a report of the whole file open, goal <= 150 MB:\n");
+    for (int file = 0; file < BenchTable::Files; ++file) {
+        for (int option = 0; option < 4; ++option) {
+            if (peakAfterLastPage[file][option] > 0)
+                std::printf("  %s, report %d: %.1f at its first page (resident %.1f), %.1f after its last page\n",
+                            file == 0 ? "busy year" : "ten years", option + 1, peakAtFirstPage[file][option],
+                            residentAtFirstPage[file][option], peakAfterLastPage[file][option]);
+        }
+    }
+    std::printf("PDF export of the last file's listing: %.0f pages/s; bare QPdfWriter: %.0f pages/s\n", pdfPagesPerSecond,
                 pdfFloorPagesPerSecond);
     return 0;
 }

@@ -62,6 +62,85 @@ const QStringList Version3 = {
                    " CtrPaperWidth INTEGER NOT NULL DEFAULT 80)"),
 };
 
+// Amounts kept in the day sums as whole ten-thousandths of a baht, so that adding and taking away
+// rows never drifts from the sum over the rows themselves.
+QString units(const QString& value)
+{
+    return QStringLiteral("Cast(round(%1 * 10000) As Integer)").arg(value);
+}
+
+// `row` (new or old) taken into the day sums, or taken out of them.
+QString addToDay(const QString& row)
+{
+    return QStringLiteral("Insert Into StatementDay (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt,"
+                          " SumOfStmNetAmt) Values (%1.StmDate, 1, %1.StmTimeOut, %2, %3, %4)"
+                          " On Conflict (StmDate) Do Update Set StmCount = StmCount + 1,"
+                          " MaxOfStmTimeOut = Case When MaxOfStmTimeOut Is Null Or excluded.MaxOfStmTimeOut > MaxOfStmTimeOut"
+                          " Then excluded.MaxOfStmTimeOut Else MaxOfStmTimeOut End,"
+                          " SumOfStmAmt = SumOfStmAmt + excluded.SumOfStmAmt,"
+                          " SumOfStmDiscAmt = SumOfStmDiscAmt + excluded.SumOfStmDiscAmt,"
+                          " SumOfStmNetAmt = SumOfStmNetAmt + excluded.SumOfStmNetAmt;")
+        .arg(row, units(row + QStringLiteral(".StmAmt")), units(row + QStringLiteral(".StmDiscAmt")),
+             units(row + QStringLiteral(".StmNetAmt")));
+}
+
+QString takeFromDay(const QString& row)
+{
+    // The latest check-out is read again only when the row taken away may have been it.
+    return QStringLiteral("Update StatementDay Set StmCount = StmCount - 1,"
+                          " MaxOfStmTimeOut = Case When %1.StmTimeOut < MaxOfStmTimeOut Then MaxOfStmTimeOut"
+                          " Else (Select Max(StmTimeOut) From Statement Where StmDate = %1.StmDate) End,"
+                          " SumOfStmAmt = SumOfStmAmt - %2, SumOfStmDiscAmt = SumOfStmDiscAmt - %3,"
+                          " SumOfStmNetAmt = SumOfStmNetAmt - %4 Where StmDate = %1.StmDate;"
+                          " Delete From StatementDay Where StmDate = %1.StmDate And StmCount <= 0;")
+        .arg(row, units(row + QStringLiteral(".StmAmt")), units(row + QStringLiteral(".StmDiscAmt")),
+             units(row + QStringLiteral(".StmNetAmt")));
+}
+
+// Version 2 adds, without touching what version 1 delivers:
+// - StatementDay, the income summary's day lines, kept by triggers on Statement so that every
+//   writer, the purge and the full reset included, keeps it in step;
+// - MemberNameSearch, a trigram index of the member names for the name search, kept by triggers
+//   on Member;
+// - the index that serves the member list in the order of its codes, the one that finds a day's
+//   latest check-out, and the two that give the rental listings of a long range in their order.
+QStringList version2()
+{
+    return {
+        QStringLiteral("CREATE TABLE StatementDay (StmDate TEXT NOT NULL PRIMARY KEY, StmCount INTEGER NOT NULL,"
+                       " MaxOfStmTimeOut TEXT, SumOfStmAmt INTEGER NOT NULL, SumOfStmDiscAmt INTEGER NOT NULL,"
+                       " SumOfStmNetAmt INTEGER NOT NULL) WITHOUT ROWID"),
+        QStringLiteral("CREATE INDEX StatementByDateTimeOut ON Statement (StmDate, StmTimeOut)"),
+        QStringLiteral("CREATE INDEX StatementByTimeIn ON Statement (StmTimeIn, StmID, StmDate)"),
+        QStringLiteral("CREATE INDEX StatementByTimeOut ON Statement (StmTimeOut, StmID, StmDate)"),
+        QStringLiteral("CREATE TRIGGER StatementDayInsert AFTER INSERT ON Statement BEGIN ") + addToDay(QStringLiteral("new")) +
+            QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER StatementDayDelete AFTER DELETE ON Statement BEGIN ") +
+            takeFromDay(QStringLiteral("old")) + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER StatementDayUpdate AFTER UPDATE OF StmDate, StmTimeOut, StmAmt, StmDiscAmt, StmNetAmt"
+                       " ON Statement BEGIN ") +
+            takeFromDay(QStringLiteral("old")) + QLatin1Char(' ') + addToDay(QStringLiteral("new")) + QStringLiteral(" END"),
+        QStringLiteral("INSERT INTO StatementDay (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt,"
+                       " SumOfStmNetAmt) SELECT StmDate, Count(*), Max(StmTimeOut), Sum(%1), Sum(%2), Sum(%3)"
+                       " FROM Statement GROUP BY StmDate")
+            .arg(units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")), units(QStringLiteral("StmNetAmt"))),
+
+        QStringLiteral("CREATE VIRTUAL TABLE MemberNameSearch USING fts5(MemName, content='Member', content_rowid='rowid',"
+                       " tokenize='trigram')"),
+        QStringLiteral("CREATE TRIGGER MemberNameSearchInsert AFTER INSERT ON Member BEGIN"
+                       " INSERT INTO MemberNameSearch (rowid, MemName) VALUES (new.rowid, new.MemName); END"),
+        QStringLiteral("CREATE TRIGGER MemberNameSearchDelete AFTER DELETE ON Member BEGIN"
+                       " INSERT INTO MemberNameSearch (MemberNameSearch, rowid, MemName) VALUES ('delete', old.rowid, old.MemName);"
+                       " END"),
+        QStringLiteral("CREATE TRIGGER MemberNameSearchUpdate AFTER UPDATE OF MemName ON Member BEGIN"
+                       " INSERT INTO MemberNameSearch (MemberNameSearch, rowid, MemName) VALUES ('delete', old.rowid, old.MemName);"
+                       " INSERT INTO MemberNameSearch (rowid, MemName) VALUES (new.rowid, new.MemName); END"),
+        QStringLiteral("INSERT INTO MemberNameSearch (MemberNameSearch) VALUES ('rebuild')"),
+
+        QStringLiteral("CREATE INDEX MemberByCode ON Member (MemIsCard,") + Schema::MemberCodeOrder + QStringLiteral(")"),
+    };
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -91,6 +170,10 @@ void applyMigrations(QSqlDatabase& db, int from)
     try {
         if (from < 1) {
             for (const QString& statement : Version1)
+                run(db, statement);
+        }
+        if (from < 2) {
+            for (const QString& statement : version2())
                 run(db, statement);
         }
         // Later versions add their steps here, each guarded by `from < N`.

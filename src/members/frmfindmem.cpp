@@ -103,6 +103,7 @@ void frmFindMem::buttonClick(const QString& key)
 
 void frmFindMem::find()
 {
+    // Every hit is read: Thai dictionary order can only be known over all of them.
     const QList<FoundMember> found = Members::searchByName(m_text1->text());
     QList<QStringList> rows;
     rows.reserve(found.size());

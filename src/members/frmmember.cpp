@@ -170,12 +170,19 @@ void frmMember::loadTypes()
 
 void frmMember::loadList()
 {
-    const QList<MemberListRow> members = Members::regularMembers();
-    QList<QStringList> rows;
-    rows.reserve(members.size());
-    for (const MemberListRow& member : members)
-        rows.append({member.id, member.name, member.tel, contactText(member.lastContact)});
-    records()->setRecords(std::move(rows));
+    // Only the keys are read now; a row's texts when it is shown.
+    RecordListModel::Source source;
+    source.keys = Members::regularMemberKeys();
+    source.cells = [](const QList<qint64>& keys) {
+        const QHash<qint64, MemberListRow> members = Members::membersByKey(keys);
+        QHash<qint64, QStringList> cells;
+        cells.reserve(members.size());
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            cells.insert(it.key(), {it->id, it->name, it->tel, contactText(it->lastContact)});
+        return cells;
+    };
+    source.keyOf = [](const QString& code) { return Members::memberKey(code); };
+    records()->setSource(std::move(source));
     selectRow(0);
 }
 

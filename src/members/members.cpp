@@ -3,27 +3,33 @@
 #include "common/formatting.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "data/schema.h"
+#include "members/membernamesearch.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
 namespace {
 
 const QString Regular = QStringLiteral("0");
+
+sqlite3* sqliteHandle()
+{
+    const QVariant handle = SharedConnection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 const QString TypeGap = QString(100, QLatin1Char(' '));
 
-// A code of digits only sorts by its value: fewer significant digits first, then the digits as
-// text. That is the order of the code padded with zeros to ten places, and it stays numeric for
-// longer codes, where padding to a fixed width would not.
-const QString CodeOrder = QStringLiteral(
-    " Order By (MemID = '' Or MemID Glob '*[^0-9]*'),"
-    " Case When MemID <> '' And MemID Not Glob '*[^0-9]*' Then length(ltrim(MemID, '0')) Else 0 End,"
-    " Case When MemID <> '' And MemID Not Glob '*[^0-9]*' Then ltrim(MemID, '0') Else MemID End,"
-    " MemID");
+const QString CodeOrder = QStringLiteral(" Order By") + Schema::MemberCodeOrder;
 
 // The stored "yyyy-MM-dd..." text read without the cost of a general date parser: the member
 // list reads thousands of them.
@@ -39,19 +45,6 @@ QDate leadingDate(const QVariant& value)
     const int month = QStringView(text).mid(5, 2).toInt(&okMonth);
     const int day = QStringView(text).mid(8, 2).toInt(&okDay);
     return okYear && okMonth && okDay ? QDate(year, month, day) : QDate();
-}
-
-// LIKE pattern matching `text` anywhere, with its own wildcards taken literally.
-QString containsPattern(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 QVariantList writtenValues(const MemberEntry& entry, const QDateTime& savedAt)
@@ -85,11 +78,6 @@ QString Members::regularMembersStatement()
     return QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") + CodeOrder;
 }
 
-QString Members::searchStatement()
-{
-    return QStringLiteral("Select MemID, MemName From Member Where MemName Like ? Escape '\\' Order By MemName");
-}
-
 QList<MemberListRow> Members::regularMembers()
 {
     QSqlQuery query = OpenRecordset(regularMembersStatement(), {Regular});
@@ -98,6 +86,62 @@ QList<MemberListRow> Members::regularMembers()
         rows.append({query.value(0).toString(), trimmedText(query.value(1)), trimmedText(query.value(2)),
                      leadingDate(query.value(3))});
     return rows;
+}
+
+QList<qint64> Members::regularMemberKeys()
+{
+    const QString sql = QStringLiteral("Select rowid From Member Where MemIsCard = ?") + CodeOrder;
+    sqlite3* db = sqliteHandle();
+    if (!db) {
+        QSqlQuery query = OpenRecordset(sql, {Regular});
+        QList<qint64> keys;
+        while (query.next())
+            keys.append(query.value(0).toLongLong());
+        return keys;
+    }
+    // Hundreds of thousands of keys: read straight from SQLite, where a QSqlQuery row costs several
+    // times the step itself.
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_bind_text(statement, 1, "0", 1, SQLITE_STATIC);
+    QList<qint64> keys;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        keys.append(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    return keys;
+}
+
+QHash<qint64, MemberListRow> Members::membersByKey(const QList<qint64>& keys)
+{
+    QHash<qint64, MemberListRow> rows;
+    if (keys.isEmpty())
+        return rows;
+    QVariantList values;
+    values.reserve(keys.size());
+    for (const qint64 key : keys)
+        values << key;
+    const QString marks = QStringLiteral("?,").repeated(int(keys.size())).chopped(1);
+    QSqlQuery query = OpenRecordset(
+        QStringLiteral("Select rowid, MemID, MemName, MemTel, MemLastDate From Member Where rowid In (%1)").arg(marks),
+        values);
+    rows.reserve(keys.size());
+    while (query.next())
+        rows.insert(query.value(0).toLongLong(), {trimmedText(query.value(1)), trimmedText(query.value(2)),
+                                                  trimmedText(query.value(3)), leadingDate(query.value(4))});
+    return rows;
+}
+
+std::optional<qint64> Members::memberKey(const QString& code)
+{
+    const QVariant key = SelectValue(QStringLiteral("Select rowid From Member Where MemID = ?"), {code});
+    if (key.isNull())
+        return std::nullopt;
+    return key.toLongLong();
 }
 
 QString Members::nextCode()
@@ -158,10 +202,10 @@ bool Members::remove(const QString& code)
 
 QList<FoundMember> Members::searchByName(const QString& text)
 {
-    QSqlQuery query = OpenRecordset(searchStatement(), {containsPattern(text.trimmed())});
+    MemberNameSearch search(text);
     QList<FoundMember> found;
-    while (query.next())
-        found.append({query.value(0).toString(), trimmedText(query.value(1))});
+    while (!search.atEnd())
+        found += search.next(1000);
     sortByName(found);
     return found;
 }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -65,6 +66,12 @@ inline const QString NotFound = QStringLiteral("ไม่พบข้อมู�
 // digits follow, in text order. Codes are given as stored, blanks included: they are the keys.
 QList<MemberListRow> regularMembers();
 
+// The same list read as it is shown: the keys of the regular members in that order, the rows of
+// some keys, and the key of a member's code. A key stays with its member while it exists.
+QList<qint64> regularMemberKeys();
+QHash<qint64, MemberListRow> membersByKey(const QList<qint64>& keys);
+std::optional<qint64> memberKey(const QString& code);
+
 // The numeric value of the largest regular code, taken in text order, plus one, at least five
 // digits: "00001" when there is none; with 00500 and 77 the largest is 77, giving 00078.
 QString nextCode();
@@ -86,17 +93,16 @@ void save(const MemberEntry& entry, bool isNew, const QDateTime& savedAt);
 bool remove(const QString& code);
 
 // Every member, card members included, whose name contains `text` (blanks around it ignored;
-// "%" and "_" are plain characters), in name order (sortByName); codes as stored.
+// "%" and "_" are plain characters), in name order (sortByName); codes as stored. The hits are
+// found through MemberNameSearch.
 QList<FoundMember> searchByName(const QString& text);
 
 // Thai dictionary order of the names: a name beginning with a leading vowel sorts by its
 // consonant, Latin names without regard to case.
 void sortByName(QList<FoundMember>& members);
 
-// The statements behind regularMembers() and searchByName(): the first takes the flag "0", the
-// second the LIKE pattern, whose escape character is the backslash.
+// The statement behind regularMembers(); it takes the flag "0".
 QString regularMembersStatement();
-QString searchStatement();
 
 // An entry of the member window's type list: the description, 100 blanks, then the code, so that
 // only the description shows.

@@ -1,5 +1,13 @@
 #include "members/recordlistmodel.h"
 
+namespace {
+
+// Rows read at once around a row the view asks for: a screen and some.
+constexpr int ReadBefore = 16;
+constexpr int ReadAfter = 64;
+
+} // namespace
+
 RecordListModel::RecordListModel(const QStringList& headers, const QList<Qt::Alignment>& alignments,
                                  QObject* parent)
     : QAbstractTableModel(parent), m_headers(headers), m_alignments(alignments)
@@ -8,7 +16,7 @@ RecordListModel::RecordListModel(const QStringList& headers, const QList<Qt::Ali
 
 int RecordListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_entries.size());
 }
 
 int RecordListModel::columnCount(const QModelIndex& parent) const
@@ -18,7 +26,7 @@ int RecordListModel::columnCount(const QModelIndex& parent) const
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_entries.size())
         return {};
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
@@ -38,51 +46,126 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-void RecordListModel::setRecords(QList<QStringList> rows)
+bool RecordListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && bool(m_more);
+}
+
+void RecordListModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !m_more)
+        return;
+    const QList<QStringList> rows = m_more();
+    if (rows.isEmpty()) {
+        m_more = {};
+        return;
+    }
+    const int first = int(m_entries.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    for (const QStringList& cells : rows)
+        m_entries.append({-1, cells, true, false});
+    endInsertRows();
+}
+
+void RecordListModel::setRecords(QList<QStringList> rows, std::function<QList<QStringList>()> more)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_entries.clear();
+    m_entries.reserve(rows.size());
+    for (QStringList& cells : rows)
+        m_entries.append({-1, std::move(cells), true, false});
+    m_cells = {};
+    m_keyOf = {};
+    m_more = std::move(more);
+    endResetModel();
+}
+
+void RecordListModel::setSource(Source source)
+{
+    beginResetModel();
+    m_entries.clear();
+    m_entries.reserve(source.keys.size());
+    for (const qint64 key : std::as_const(source.keys))
+        m_entries.append({key, {}, false, false});
+    m_cells = std::move(source.cells);
+    m_keyOf = std::move(source.keyOf);
+    m_more = {};
     endResetModel();
 }
 
 void RecordListModel::appendRecord(const QStringList& cells)
 {
-    const int row = int(m_rows.size());
+    const int row = int(m_entries.size());
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.append(cells);
+    m_entries.append({-1, cells, true, true});
     endInsertRows();
 }
 
 void RecordListModel::updateRecord(int row, const QStringList& cells)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_entries.size())
         return;
-    m_rows[row] = cells;
+    Entry& entry = m_entries[row];
+    entry.cells = cells;
+    entry.loaded = true;
+    entry.given = true;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void RecordListModel::removeRecord(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_entries.size())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.removeAt(row);
+    m_entries.removeAt(row);
     endRemoveRows();
 }
 
 QString RecordListModel::text(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_entries.size())
         return {};
-    const QStringList& cells = m_rows.at(row);
+    load(row);
+    const QStringList& cells = m_entries.at(row).cells;
     return column >= 0 && column < cells.size() ? cells.at(column) : QString();
 }
 
 int RecordListModel::findRecord(const QString& code) const
 {
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (text(row, 0) == code)
+    if (!m_keyOf) {
+        for (int row = 0; row < m_entries.size(); ++row) {
+            if (text(row, 0) == code)
+                return row;
+        }
+        return -1;
+    }
+    // Rows the window gave show what it gave; the others are found by the key of the code.
+    const std::optional<qint64> key = m_keyOf(code);
+    for (int row = 0; row < m_entries.size(); ++row) {
+        const Entry& entry = m_entries.at(row);
+        if (entry.given ? entry.cells.value(0) == code : key && entry.key == *key)
             return row;
     }
     return -1;
+}
+
+void RecordListModel::load(int row) const
+{
+    if (m_entries.at(row).loaded)
+        return;
+    const int first = std::max(0, row - ReadBefore);
+    const int last = std::min(int(m_entries.size()) - 1, row + ReadAfter);
+    QList<qint64> keys;
+    for (int i = first; i <= last; ++i) {
+        if (!m_entries.at(i).loaded)
+            keys << m_entries.at(i).key;
+    }
+    const QHash<qint64, QStringList> cells = m_cells ? m_cells(keys) : QHash<qint64, QStringList>();
+    for (int i = first; i <= last; ++i) {
+        Entry& entry = m_entries[i];
+        if (entry.loaded)
+            continue;
+        entry.cells = cells.value(entry.key);
+        entry.loaded = true;
+    }
 }

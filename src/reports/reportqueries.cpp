@@ -5,7 +5,27 @@
 
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace {
+
+// An amount kept in ten-thousandths, as the sum over the rows gives it: whole baht as a whole number.
+QString amountOfUnits(const QString& units, const QString& name)
+{
+    return QStringLiteral("Case When %1 % 10000 = 0 Then %1 / 10000 Else %1 / 10000.0 End As %2").arg(units, name);
+}
+
+// Rows of Statement dated before the range and within it, from the day sums.
+std::pair<qint64, qint64> rowsBeforeAndWithin(const QVariantList& range)
+{
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select Coalesce(Sum(Case When StmDate < ? Then StmCount End), 0),"
+                                                   " Coalesce(Sum(Case When StmDate Between ? And ? Then StmCount End), 0)"
+                                                   " From StatementDay Where StmDate <= ?"),
+                                    {range.value(0), range.value(0), range.value(1), range.value(1)});
+    if (!query.next())
+        return {0, 0};
+    return {query.value(0).toLongLong(), query.value(1).toLongLong()};
+}
 
 // Every statement takes the from and to date codes as its two parameters. StmID after the
 // report's own order makes the order unique, so that a page read on its own matches the pages
@@ -13,14 +33,22 @@ namespace {
 ListingStatements rentalStatements(ReportKind kind, const QVariantList& range)
 {
     const bool byTimeIn = kind == ReportKind::RentalsByTimeIn;
+    const QString order = byTimeIn ? QStringLiteral(" Order By StmTimeIn, StmID") : QStringLiteral(" Order By StmTimeOut, StmID");
+    // A range holding most of the rows up to its end is read in the order of the listing from its
+    // index, which reaches the first page at once; the unary + keeps the date index out of that
+    // road. A short range is read by its dates and sorted.
+    const auto [before, within] = rowsBeforeAndWithin(range);
+    const QString where = within > before ? QStringLiteral(" Where +StmDate Between ? And ?")
+                                          : QStringLiteral(" Where StmDate Between ? And ?");
     return ListingStatements{
-        byTimeIn ? QStringLiteral("Select * From qStmn1 Where StmDate Between ? And ? Order By StmTimeIn, StmID")
-                 : QStringLiteral("Select * From qStmn1 Where StmDate Between ? And ? Order By StmTimeOut, StmID"),
-        byTimeIn ? QStringLiteral("Select StmID From qStmn1 Where StmDate Between ? And ? Order By StmTimeIn, StmID")
-                 : QStringLiteral("Select StmID From qStmn1 Where StmDate Between ? And ? Order By StmTimeOut, StmID"),
+        QStringLiteral("Select * From qStmn1") + where + order,
+        QStringLiteral("Select StmID From qStmn1") + where + order,
         QStringLiteral("Select * From qStmn1 Where StmID In (%1)"),
-        QStringLiteral("Select Count(*), Sum(StmAmt), Sum(StmDiscAmt), Sum(StmNetAmt) From qStmn1"
-                       " Where StmDate Between ? And ?"),
+        // The count and totals of the range from the day sums kept in step with Statement.
+        QStringLiteral("Select Coalesce(Sum(StmCount), 0), %1, %2, %3 From StatementDay Where StmDate Between ? And ?")
+            .arg(amountOfUnits(QStringLiteral("Sum(SumOfStmAmt)"), QStringLiteral("StmAmt")),
+                 amountOfUnits(QStringLiteral("Sum(SumOfStmDiscAmt)"), QStringLiteral("StmDiscAmt")),
+                 amountOfUnits(QStringLiteral("Sum(SumOfStmNetAmt)"), QStringLiteral("StmNetAmt"))),
         range,
     };
 }
@@ -36,14 +64,16 @@ ListingStatements cancelledStatements(const QVariantList& range)
     };
 }
 
-// One row per day of payment with the day's latest check-out and sums, in date order.
+// One row per day of payment with the day's latest check-out and sums, in date order: the GROUP BY
+// over Statement, read from the day sums that the database keeps in step with it.
 std::unique_ptr<ReportRowSource> incomeSummaryRows(const QVariantList& range, const ReportLayout& layout)
 {
-    QSqlQuery query = OpenRecordset(
-        QStringLiteral("Select StmDate, Max(StmTimeOut) As MaxOfStmTimeOut, Sum(StmAmt) As SumOfStmAmt,"
-                       " Sum(StmDiscAmt) As SumOfStmDiscAmt, Sum(StmNetAmt) As SumOfStmNetAmt"
-                       " From Statement Where StmDate Between ? And ? Group By StmDate Order By StmDate"),
-        range);
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select StmDate, MaxOfStmTimeOut, %1, %2, %3 From StatementDay"
+                                                   " Where StmDate Between ? And ? Order By StmDate")
+                                        .arg(amountOfUnits(QStringLiteral("SumOfStmAmt"), QStringLiteral("SumOfStmAmt")),
+                                             amountOfUnits(QStringLiteral("SumOfStmDiscAmt"), QStringLiteral("SumOfStmDiscAmt")),
+                                             amountOfUnits(QStringLiteral("SumOfStmNetAmt"), QStringLiteral("SumOfStmNetAmt"))),
+                                    range);
     const QStringList fields = layout.fields();
     QList<ReportRow> rows;
     while (query.next()) {

@@ -48,6 +48,7 @@ private slots:
     void transactionIsAllOrNothing();
     void failingStatementRaisesDatabaseError();
     void rentalViews();
+    void firstVersionIsBroughtUpToDateInPlace();
     void storedMoments_data();
     void storedMoments();
     void dataSourceRegistration();
@@ -173,6 +174,49 @@ void TestData::openRefuses()
         QCOMPARE(readAll(path), content);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
              exists ? QStringList{QStringLiteral("Brimvale.db")} : QStringList());
+}
+
+void TestData::firstVersionIsBroughtUpToDateInPlace()
+{
+    TestDatabase db;
+    // The file as the first version left it: what later versions add taken away again.
+    for (const QString& statement :
+         {QStringLiteral("Drop Trigger StatementDayInsert"), QStringLiteral("Drop Trigger StatementDayDelete"),
+          QStringLiteral("Drop Trigger StatementDayUpdate"), QStringLiteral("Drop Table StatementDay"),
+          QStringLiteral("Drop Index StatementByDateTimeOut"), QStringLiteral("Drop Index StatementByTimeIn"),
+          QStringLiteral("Drop Index StatementByTimeOut"), QStringLiteral("Drop Trigger MemberNameSearchInsert"),
+          QStringLiteral("Drop Trigger MemberNameSearchDelete"), QStringLiteral("Drop Trigger MemberNameSearchUpdate"),
+          QStringLiteral("Drop Table MemberNameSearch"), QStringLiteral("Drop Index MemberByCode"),
+          QStringLiteral("PRAGMA user_version = 1")})
+        ExecuteSql(statement);
+    db.addMember(QStringLiteral("00101"), QStringLiteral("มานี ใจดี"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("00102"), QStringLiteral("ปิติ ใจดี"), QStringLiteral("01"));
+    const QDateTime out(QDate(2005, 9, 21), QTime(10, 0));
+    db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("ก"), out.addSecs(-3600), out, Money::fromBaht(20));
+    db.addStatement(QStringLiteral("20050000002"), QString(), QStringLiteral("ข"), out.addSecs(-600), out.addSecs(60),
+                    Money::fromUnits(125000), Money::fromUnits(2500));
+    CloseDatabase();
+
+    OpenDatabase(db.path(), QString());
+    QCOMPARE(SelectValue(QStringLiteral("PRAGMA user_version")).toInt(), Schema::CurrentVersion);
+    QSqlQuery day = OpenRecordset(QStringLiteral("Select StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt,"
+                                                 " SumOfStmNetAmt From StatementDay"));
+    QVERIFY(day.next());
+    QCOMPARE(day.value(0).toString(), QStringLiteral("20050921"));
+    QCOMPARE(day.value(1).toInt(), 2);
+    QCOMPARE(day.value(2).toString(), toDbMoment(out.addSecs(60)));
+    QCOMPARE(day.value(3).toLongLong(), 325000);
+    QCOMPARE(day.value(4).toLongLong(), 2500);
+    QCOMPARE(day.value(5).toLongLong(), 322500);
+    QVERIFY(!day.next());
+    QCOMPARE(SelectValue(QStringLiteral("Select count(*) From MemberNameSearch Where MemberNameSearch Match ?"),
+                         {QStringLiteral("\"ใจดี\"")})
+                 .toInt(),
+             2);
+    // Later writes keep them in step.
+    db.addStatement(QStringLiteral("20050000003"), QString(), QStringLiteral("ค"), out, out.addSecs(120), Money::fromBaht(5));
+    QCOMPARE(SelectValue(QStringLiteral("Select StmCount || ' ' || MaxOfStmTimeOut From StatementDay")).toString(),
+             QStringLiteral("3 ") + toDbMoment(out.addSecs(120)));
 }
 
 void TestData::openSetsDurableJournal()

@@ -1,5 +1,6 @@
 #include "console/rentals.h"
 #include "data/database.h"
+#include "members/membernamesearch.h"
 #include "members/members.h"
 #include "members/membertypes.h"
 #include "members/usagehistory.h"
@@ -66,6 +67,9 @@ private slots:
     void searchByName_data();
     void namesInThaiDictionaryOrder();
     void searchByName();
+    void searchFindsWhatTheScanFinds_data();
+    void searchFindsWhatTheScanFinds();
+    void searchFollowsEveryChangeOfTheNames();
     void typeEntryKeepsTheCodeOutOfSight_data();
     void typeEntryKeepsTheCodeOutOfSight();
 };
@@ -506,6 +510,119 @@ void TestMemberRules::searchByName()
     QCOMPARE(namesOf(found), names);
     for (const FoundMember& member : found)
         QVERIFY(!member.id.isEmpty());
+}
+
+namespace {
+
+// Enough members that a rare text is looked up in the name index rather than found by walking the
+// names, with names that tie, wildcards, quotes and letters whose case LIKE does or does not fold.
+void addManyMembers()
+{
+    const QStringList names = {
+        QStringLiteral("มานี ใจดี"),     QStringLiteral("มานี ใจดี"),    QStringLiteral("ใจดี"),
+        QStringLiteral("Anan 100%"),     QStringLiteral("Anan 100 x"),   QStringLiteral("a_b c"),
+        QStringLiteral("axb c"),         QStringLiteral("back\\slash"),  QStringLiteral("say \"hi\" now"),
+        QStringLiteral("O'Brien"),       QStringLiteral("o'brien"),      QStringLiteral("ÄRGER groß"),
+        QStringLiteral("ärger klein"),   QStringLiteral("ab"),           QStringLiteral("x"),
+        QStringLiteral("ปิติ สุขสันต์ 12"), QStringLiteral("ปิติ สุขสันต์ 123"),
+    };
+    Transaction transaction;
+    int code = 101;
+    for (int i = 0; i < 2600; ++i) {
+        ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard, MemTypeID) Values (?, ?, '0', '01')"),
+                   {QString::number(code++), QStringLiteral("filler %1 common").arg(i, 4, 10, QLatin1Char('0'))});
+    }
+    for (const QString& name : names) {
+        ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard, MemTypeID) Values (?, ?, '0', '01')"),
+                   {QString::number(code++), name});
+    }
+    transaction.commit();
+}
+
+// The plain scan the search must agree with.
+QStringList scanned(const QString& text)
+{
+    QString pattern;
+    for (const QChar c : text.trimmed()) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemName Like ? Escape '\\'"
+                                                   " Order By MemName, rowid"),
+                                    {QString(QLatin1Char('%') + pattern + QLatin1Char('%'))});
+    QStringList rows;
+    while (query.next())
+        rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+    return rows;
+}
+
+// The search read a few hits at a time, as the list reads it while it is scrolled.
+QStringList searched(const QString& text, int screen)
+{
+    MemberNameSearch search(text);
+    QStringList rows;
+    while (!search.atEnd()) {
+        const QList<FoundMember> hits = search.next(screen);
+        if (hits.size() > screen)
+            return {QStringLiteral("more hits than asked for")};
+        for (const FoundMember& member : hits)
+            rows << member.id + QLatin1Char('|') + member.name;
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestMemberRules::searchFindsWhatTheScanFinds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one hit") << QStringLiteral("สุขสันต์ 123");
+    QTest::newRow("a rare Thai word, names that tie") << QStringLiteral("ใจดี");
+    QTest::newRow("common text") << QStringLiteral("common");
+    QTest::newRow("common, past the first screens") << QStringLiteral("iller 2");
+    QTest::newRow("two letters, common") << QStringLiteral("fi");
+    QTest::newRow("two letters, rare") << QStringLiteral("ab");
+    QTest::newRow("one letter") << QStringLiteral("x");
+    QTest::newRow("percent") << QStringLiteral("0%");
+    QTest::newRow("underscore") << QStringLiteral("a_b");
+    QTest::newRow("backslash") << QStringLiteral("k\\s");
+    QTest::newRow("double quotes") << QStringLiteral("\"hi\"");
+    QTest::newRow("apostrophe, ascii case folded") << QStringLiteral("O'BRIEN");
+    QTest::newRow("non-ascii case kept") << QStringLiteral("ärger");
+    QTest::newRow("blanks around") << QStringLiteral("  100 ");
+    QTest::newRow("no hit") << QStringLiteral("nobody here");
+    QTest::newRow("no hit, short") << QStringLiteral("qq");
+    QTest::newRow("empty") << QString();
+}
+
+void TestMemberRules::searchFindsWhatTheScanFinds()
+{
+    QFETCH(QString, text);
+    TestDatabase db;
+    addManyMembers();
+    const QStringList expected = scanned(text);
+    QCOMPARE(searched(text, 7), expected);
+    QCOMPARE(searched(text, 500), expected);
+    QCOMPARE(namesOf(Members::searchByName(text)).size(), expected.size());
+}
+
+void TestMemberRules::searchFollowsEveryChangeOfTheNames()
+{
+    TestDatabase db;
+    addManyMembers();
+    const QString text = QStringLiteral("สุขสันต์");
+    QCOMPARE(searched(text, 7).size(), 2);
+    // A saved name, a new member, a deleted one, and a writer outside the program.
+    Members::save(memberEntry(QStringLiteral("101"), QStringLiteral("ชื่อใหม่ สุขสันต์")), false, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
+    Members::save(memberEntry(QStringLiteral("90001"), QStringLiteral("สมาชิกใหม่ สุขสันต์")), true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
+    const QString first = scanned(text).first().section(QLatin1Char('|'), 0, 0);
+    Members::remove(first);
+    ExecuteSql(QStringLiteral("Update Member Set MemName = 'คนนอก สุขสันต์' Where MemID = '102'"));
+    ExecuteSql(QStringLiteral("Delete From Member Where MemID = '103'"));
+    QCOMPARE(scanned(text).size(), 4);
+    QCOMPARE(searched(text, 7), scanned(text));
+    QCOMPARE(searched(QStringLiteral("filler 0000"), 7), scanned(QStringLiteral("filler 0000")));
 }
 
 void TestMemberRules::typeEntryKeepsTheCodeOutOfSight_data()
