@@ -67,7 +67,8 @@ void Copy(benchmark::State& state)
 {
     const QString path = busyYearDatabase(Today);
     QTemporaryDir dir;
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("daily copy (checked, synced, renamed)"));
+    BenchTable::Row& row =
+        BenchTable::instance().row(QStringLiteral("daily copy (checked, synced, renamed)"));
     int n = 0;
     for (auto _ : state) {
         const QString target = dir.filePath(QStringLiteral("copy-%1.db").arg(++n));
@@ -87,7 +88,8 @@ void CopyFloor(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(busyYearDatabase(Today));
     QTemporaryDir dir;
-    BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("daily copy (checked, synced, renamed)"));
+    BenchTable::Row& row =
+        BenchTable::instance().row(QStringLiteral("daily copy (checked, synced, renamed)"));
     int n = 0;
     for (auto _ : state) {
         const QString target = dir.filePath(QStringLiteral("floor-%1.db").arg(++n));
@@ -125,7 +127,8 @@ void StartupWhileChecking(benchmark::State& state)
         Safekeeping checking(path);
         // A check without a copy: the day's copy is already taken.
         QDir().mkpath(Backups::folder(path));
-        QFile(QDir(Backups::folder(path)).filePath(clock->moment.toString(QStringLiteral("'Brimvale-'yyyyMMdd-HHmmss'.db'"))))
+        QFile(QDir(Backups::folder(path))
+                  .filePath(clock->moment.toString(QStringLiteral("'Brimvale-'yyyyMMdd-HHmmss'.db'"))))
             .open(QIODevice::WriteOnly);
         checking.startOfDay(clock->moment);
         QThread::msleep(20); // the check is under way

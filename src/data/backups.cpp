@@ -57,7 +57,8 @@ void sortNewestFirst(QList<Entry>& entries)
 
 bool syncPath(const QString& path, bool directory)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -67,7 +68,8 @@ bool syncPath(const QString& path, bool directory)
 
 void removeQuietly(const QString& path)
 {
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
 }
 
@@ -105,7 +107,8 @@ QString newest(const QString& databasePath)
 bool takenOn(const QString& databasePath, QDate day)
 {
     const QList<Entry> entries = entriesIn(folder(databasePath), routineName());
-    return std::any_of(entries.begin(), entries.end(), [day](const Entry& entry) { return entry.moment.date() == day; });
+    return std::any_of(entries.begin(), entries.end(),
+                       [day](const Entry& entry) { return entry.moment.date() == day; });
 }
 
 QString write(const QString& databasePath, const QString& target, Interrupter* interrupter)
@@ -132,13 +135,15 @@ QString write(const QString& databasePath, const QString& target, Interrupter* i
             interrupter->detach();
     }
     if (error.isEmpty()) {
-        const IntegrityCheck::Outcome check = IntegrityCheck::run(partial, false, SqliteFile::Immutable, interrupter);
+        const IntegrityCheck::Outcome check =
+            IntegrityCheck::run(partial, false, SqliteFile::Immutable, interrupter);
         if (!check.sound)
             error = check.detail.isEmpty() ? QStringLiteral("quick_check failed") : check.detail;
     }
     if (error.isEmpty() && !syncPath(partial, false))
         error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(partial), qt_error_string(errno));
-    if (error.isEmpty() && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
+    if (error.isEmpty() &&
+        ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
         error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), qt_error_string(errno));
     if (!error.isEmpty()) {
         removeQuietly(partial);
@@ -148,7 +153,8 @@ QString write(const QString& databasePath, const QString& target, Interrupter* i
     return QString();
 }
 
-QString writeRoutine(const QString& databasePath, const QDateTime& now, QString* written, Interrupter* interrupter)
+QString writeRoutine(const QString& databasePath, const QDateTime& now, QString* written,
+                     Interrupter* interrupter)
 {
     const QString dir = folder(databasePath);
     if (!QDir().mkpath(dir))
@@ -170,7 +176,8 @@ void prune(const QString& databasePath, int keep)
     sortNewestFirst(entries);
     for (qsizetype i = keep; i < entries.size(); ++i)
         QFile::remove(entries.at(i).path);
-    const QStringList leftovers = QDir(dir).entryList({QStringLiteral("*") + PartialSuffix + QStringLiteral("*")}, QDir::Files);
+    const QStringList leftovers =
+        QDir(dir).entryList({QStringLiteral("*") + PartialSuffix + QStringLiteral("*")}, QDir::Files);
     for (const QString& name : leftovers)
         QFile::remove(QDir(dir).filePath(name));
 }

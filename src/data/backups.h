@@ -19,8 +19,7 @@ QString folder(const QString& databasePath);
 // gets "-2", "-3"... after the time.
 QString routinePath(const QString& databasePath, const QDateTime& now);
 
-struct Entry
-{
+struct Entry {
     QString path;
     QDateTime moment; // from the name
 };

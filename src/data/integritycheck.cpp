@@ -18,7 +18,8 @@ Outcome run(const QString& path, bool full, SqliteFile::Mode mode, Interrupter* 
     if (interrupter)
         interrupter->attach(file.handle());
     QStringList findings;
-    const bool done = file.exec(full ? QStringLiteral("PRAGMA integrity_check(20)") : QStringLiteral("PRAGMA quick_check(20)"),
+    const bool done = file.exec(full ? QStringLiteral("PRAGMA integrity_check(20)")
+                                     : QStringLiteral("PRAGMA quick_check(20)"),
                                 {}, &findings);
     if (interrupter)
         interrupter->detach();

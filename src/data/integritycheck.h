@@ -7,8 +7,7 @@
 // Reading a database file page by page for damage.
 namespace IntegrityCheck {
 
-struct Outcome
-{
+struct Outcome {
     bool sound = false;
     bool interrupted = false;
     int code = 0;   // SQLite's result code when the file could not be read to the end

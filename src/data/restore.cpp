@@ -27,9 +27,9 @@ const QStringList Suffixes = {QString(), QStringLiteral("-wal"), QStringLiteral(
 
 bool isOurs(SqliteFile& file)
 {
-    const QVariant tables = file.value(QStringLiteral(
-        "Select count(*) From sqlite_master Where type = 'table' And name In"
-        " ('CafeSetup', 'Computer', 'MemberType', 'Member', 'Statement', 'StatementDelete')"));
+    const QVariant tables = file.value(
+        QStringLiteral("Select count(*) From sqlite_master Where type = 'table' And name In"
+                       " ('CafeSetup', 'Computer', 'MemberType', 'Member', 'Statement', 'StatementDelete')"));
     return tables.toInt() == 6;
 }
 
@@ -62,7 +62,8 @@ std::optional<std::pair<RestoreRefusal, QString>> refusal(const QString& backupP
 
 bool syncPath(const QString& path, bool directory)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -80,7 +81,8 @@ bool renameFile(const QString& from, const QString& to)
 QString setAsidePath(const QString& databasePath, const QDateTime& now)
 {
     const QFileInfo info(databasePath);
-    const QString stem = info.completeBaseName() + QStringLiteral("-replaced-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = info.completeBaseName() + QStringLiteral("-replaced-") +
+                         now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = info.absoluteDir().filePath(stem + QStringLiteral(".db"));
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = info.absoluteDir().filePath(stem + QStringLiteral("-%1.db").arg(n));
@@ -108,7 +110,8 @@ Outcome restore(const QString& backupPath, const QString& databasePath, const QD
     if (!QFile::copy(backupPath, incoming) || !syncPath(incoming, false)) {
         const QString detail = qt_error_string(errno);
         QFile::remove(incoming);
-        outcome.message = DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, detail);
+        outcome.message =
+            DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, detail);
         return outcome;
     }
     QFile::setPermissions(incoming, QFile::permissions(incoming) | QFileDevice::WriteOwner);
@@ -125,7 +128,8 @@ Outcome restore(const QString& backupPath, const QString& databasePath, const QD
                     if (QFileInfo::exists(aside + moved))
                         renameFile(aside + moved, database + moved);
                 QFile::remove(incoming);
-                outcome.message = DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, detail);
+                outcome.message =
+                    DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, detail);
                 return outcome;
             }
         }
@@ -133,7 +137,8 @@ Outcome restore(const QString& backupPath, const QString& databasePath, const QD
     }
     if (!renameFile(incoming, database)) {
         const QString detail = qt_error_string(errno);
-        outcome.message = DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, detail);
+        outcome.message =
+            DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, detail);
         return outcome;
     }
     syncPath(QFileInfo(database).absolutePath(), true);
@@ -150,7 +155,9 @@ QStringList listing(const QString& databasePath)
         SqliteFile file(entry.path, SqliteFile::Immutable);
         QString newest = DataMessages::unreadableBackup();
         QStringList rows;
-        if (file.exec(QStringLiteral("Select StmID || ' ' || StmDate From Statement Order By StmID Desc Limit 1"), {}, &rows)) {
+        if (file.exec(
+                QStringLiteral("Select StmID || ' ' || StmDate From Statement Order By StmID Desc Limit 1"),
+                {}, &rows)) {
             if (rows.isEmpty()) {
                 newest = DataMessages::noStatement();
             } else {

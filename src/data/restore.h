@@ -7,8 +7,7 @@
 // Putting a copy back in place of the shop's database, and listing the copies.
 namespace Restore {
 
-struct Outcome
-{
+struct Outcome {
     bool restored = false;
     QString message;  // for the operator, either way
     QString setAside; // where the replaced database went (empty when there was none)

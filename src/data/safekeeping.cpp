@@ -49,13 +49,15 @@ void Safekeeping::startOfDay(const QDateTime& now)
     QMetaObject::invokeMethod(m_worker, [this, path, now] {
         QElapsedTimer timer;
         timer.start();
-        const IntegrityCheck::Outcome outcome = IntegrityCheck::run(path, false, SqliteFile::ReadOnly, &m_interrupter);
+        const IntegrityCheck::Outcome outcome =
+            IntegrityCheck::run(path, false, SqliteFile::ReadOnly, &m_interrupter);
         const double ms = msSince(timer);
         if (outcome.interrupted || m_interrupter.interrupted())
             return;
         const bool sound = outcome.sound;
         // A file this connection could not read for another reason (busy, gone) is not called damaged.
-        const bool damage = !sound && DataMessages::classify(outcome.code, outcome.detail, path) == DatabaseFault::Damaged;
+        const bool damage =
+            !sound && DataMessages::classify(outcome.code, outcome.detail, path) == DatabaseFault::Damaged;
         const QString detail = outcome.detail;
         QMetaObject::invokeMethod(this, [this, sound, damage, detail, ms, now] {
             emit checked(sound, ms);

@@ -29,8 +29,9 @@ namespace {
 QStringList stations(const QString& status, const QString& upTo)
 {
     QStringList ids;
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID From Computer Where ComRecSts = ? And ComID <= ? Order By ComID"),
-                                   {status, upTo});
+    QSqlQuery rows = OpenRecordset(
+        QStringLiteral("Select ComID From Computer Where ComRecSts = ? And ComID <= ? Order By ComID"),
+        {status, upTo});
     while (rows.next())
         ids << rows.value(0).toString();
     return ids;
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
             if (action < 35) {
                 const QString comId = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
                 const QString custId = QStringLiteral("R%1-%2").arg(run).arg(n);
-                if (!comId.isEmpty() && WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now)) {
+                if (!comId.isEmpty() &&
+                    WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now)) {
                     const QByteArray line = custId.toLatin1() + '\n';
                     if (::write(log, line.constData(), size_t(line.size())) != line.size())
                         return 3;
@@ -82,7 +84,8 @@ int main(int argc, char** argv)
                 above.removeIf([](const QString& id) { return id <= QLatin1String("10"); });
                 const QString comId = pick(random, above);
                 if (count == 12 && !comId.isEmpty())
-                    WriteCheckIn(comId, QStringLiteral("F%1-%2").arg(run).arg(n), QStringLiteral("stand-in"), 0, now);
+                    WriteCheckIn(comId, QStringLiteral("F%1-%2").arg(run).arg(n), QStringLiteral("stand-in"),
+                                 0, now);
             } else if (action < 65) {
                 const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));
                 if (!comId.isEmpty()) {

@@ -46,8 +46,9 @@ void makeShop(const QString& path)
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery query(db);
-            query.exec(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
-                                      " CafeComNum, CafeIsUse, CafeRecSts) Values ('ร้าน', 'ที่อยู่', 20, 5, 10, '0', '1')"));
+            query.exec(QStringLiteral(
+                "Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
+                " CafeComNum, CafeIsUse, CafeRecSts) Values ('ร้าน', 'ที่อยู่', 20, 5, 10, '0', '1')"));
         }
         db.close();
     }
@@ -94,24 +95,29 @@ QStringList checkShop(const QString& path, const QSet<QString>& checkedIn)
             problems << QStringLiteral("integrity_check: ") + integrity.join(QLatin1Char(' '));
         for (const QString& table : {QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
             // Numbers of each year: 1 to the count, each once.
-            problems << rows(QStringLiteral("Select '%1 ' || y || ': ' || n || ' rows, largest ' || top From"
-                                            " (Select substr(StmID, 1, 4) As y, count(*) As n, count(Distinct StmID) As d,"
-                                            "  max(cast(substr(StmID, 5) As Integer)) As top From %1 Group By y)"
-                                            " Where n <> top Or d <> n")
-                                 .arg(table));
+            problems << rows(
+                QStringLiteral("Select '%1 ' || y || ': ' || n || ' rows, largest ' || top From"
+                               " (Select substr(StmID, 1, 4) As y, count(*) As n, count(Distinct StmID) As d,"
+                               "  max(cast(substr(StmID, 5) As Integer)) As top From %1 Group By y)"
+                               " Where n <> top Or d <> n")
+                    .arg(table));
         }
-        problems << rows(QStringLiteral("Select 'paid and still occupied: ' || c.ComID From Computer c Join Statement s"
-                                        " On s.StmComID = c.ComID And s.StmTimeIn = c.ComChkIn And s.StmCustID = c.CustID"
-                                        " Where c.ComRecSts = '1'"));
-        problems << rows(QStringLiteral("Select 'on two stations: ' || CustID From Computer Where ComRecSts = '1'"
-                                        " Group By CustID Having count(*) > 1"));
-        problems << rows(QStringLiteral("Select 'occupied above the count: ' || ComID From Computer Where ComRecSts = '1'"
-                                        " And ComID > (Select printf('%02d', CafeComNum) From CafeSetup)"));
+        problems << rows(
+            QStringLiteral("Select 'paid and still occupied: ' || c.ComID From Computer c Join Statement s"
+                           " On s.StmComID = c.ComID And s.StmTimeIn = c.ComChkIn And s.StmCustID = c.CustID"
+                           " Where c.ComRecSts = '1'"));
+        problems << rows(
+            QStringLiteral("Select 'on two stations: ' || CustID From Computer Where ComRecSts = '1'"
+                           " Group By CustID Having count(*) > 1"));
+        problems << rows(
+            QStringLiteral("Select 'occupied above the count: ' || ComID From Computer Where ComRecSts = '1'"
+                           " And ComID > (Select printf('%02d', CafeComNum) From CafeSetup)"));
         // Every committed check-in is still running, paid once or cancelled once.
         QSet<QString> seen;
-        const QStringList places = rows(QStringLiteral("Select CustID From Computer Where ComRecSts = '1' And CustID Like 'R%'"
-                                                       " Union All Select StmCustID From Statement"
-                                                       " Union All Select StmCustID From StatementDelete"));
+        const QStringList places =
+            rows(QStringLiteral("Select CustID From Computer Where ComRecSts = '1' And CustID Like 'R%'"
+                                " Union All Select StmCustID From Statement"
+                                " Union All Select StmCustID From StatementDelete"));
         for (const QString& custId : places) {
             if (seen.contains(custId))
                 problems << QStringLiteral("recorded twice: ") + custId;
@@ -153,7 +159,8 @@ void TestCrash::killedAtRandomMomentsLosesNothing()
     makeShop(path);
 
     for (int kill = 0; kill < Kills; ++kill) {
-        QVERIFY2(runAndKill(random, {path, log, QString::number(random.generate()), QString::number(kill)}, 150000),
+        QVERIFY2(runAndKill(random, {path, log, QString::number(random.generate()), QString::number(kill)},
+                            150000),
                  qPrintable(QStringLiteral("the worker did not run until killed (seed %1)").arg(seed)));
         const QStringList problems = checkShop(path, readLog(log));
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("after kill %1 (seed %2): %3")
@@ -174,10 +181,14 @@ void TestCrash::killedCopyLeavesNoFalseCopy()
     const QString path = dir.filePath(QStringLiteral("Brimvale.db"));
     makeShop(path);
     for (int kill = 0; kill < 10; ++kill)
-        QVERIFY(runAndKill(random, {path, dir.filePath(QStringLiteral("unused.log")), QStringLiteral("0"), QStringLiteral("copy")}, 200000));
+        QVERIFY(runAndKill(
+            random,
+            {path, dir.filePath(QStringLiteral("unused.log")), QStringLiteral("0"), QStringLiteral("copy")},
+            200000));
 
     // Whatever carries a copy's name is a whole, sound copy.
-    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Brimvale-before-reset-*.db")}, QDir::Files);
+    const QStringList copies =
+        QDir(dir.path()).entryList({QStringLiteral("Brimvale-before-reset-*.db")}, QDir::Files);
     QVERIFY(!copies.isEmpty());
     for (const QString& copy : copies) {
         const QString name = QStringLiteral("copy-check");
@@ -189,7 +200,8 @@ void TestCrash::killedCopyLeavesNoFalseCopy()
             QSqlQuery query(db);
             QVERIFY2(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next(), qPrintable(copy));
             QCOMPARE(query.value(0).toString(), QStringLiteral("ok"));
-            QVERIFY2(query.exec(QStringLiteral("Select count(*) From Computer")) && query.next(), qPrintable(copy));
+            QVERIFY2(query.exec(QStringLiteral("Select count(*) From Computer")) && query.next(),
+                     qPrintable(copy));
             QCOMPARE(query.value(0).toInt(), 54);
             query.finish();
             db.close();

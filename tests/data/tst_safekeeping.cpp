@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,11 +46,12 @@ QStringList filesIn(const QString& folder)
 // `count` paid rentals of December 2026, numbered from 1, written in one statement.
 void addStatements(int count, int from = 1)
 {
-    ExecuteSql(QStringLiteral("With Recursive n(i) As (Select ? Union All Select i + 1 From n Where i < ?)"
-                              " Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
-                              " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
-                              " Select printf('2026%07d', i), '20261201', '', printf('ลูกค้าคนที่ %d ที่มาเล่นทั้งวัน', i), '01',"
-                              " '2026-12-01 08:00:00', '2026-12-01 09:00:00', 60, 20, 0, 20 From n"),
+    ExecuteSql(QStringLiteral(
+                   "With Recursive n(i) As (Select ? Union All Select i + 1 From n Where i < ?)"
+                   " Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                   " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                   " Select printf('2026%07d', i), '20261201', '', printf('ลูกค้าคนที่ %d ที่มาเล่นทั้งวัน', i), '01',"
+                   " '2026-12-01 08:00:00', '2026-12-01 09:00:00', 60, 20, 0, 20 From n"),
                {from, from + count - 1});
 }
 
@@ -82,7 +83,8 @@ bool mount(const QStringList& arguments)
         return false;
     QProcess process;
     process.start(QStringLiteral("mount"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 void unmount(const QString& folder)
@@ -204,7 +206,8 @@ void TestSafekeeping::firstStartOfEachDayWritesASoundCopy()
     QVERIFY(safekeeping.waitUntilIdle(60000));
     QCOMPARE(written.count(), 2);
     QCOMPARE(filesIn(Backups::folder(db.path())),
-             (QStringList{QStringLiteral("Brimvale-20261212-080005.db"), QStringLiteral("Brimvale-20261213-080005.db")}));
+             (QStringList{QStringLiteral("Brimvale-20261212-080005.db"),
+                          QStringLiteral("Brimvale-20261213-080005.db")}));
     QCOMPARE(Backups::newest(db.path()), written.last().first().toString());
 }
 
@@ -214,7 +217,9 @@ void TestSafekeeping::newestThirtyCopiesKept()
     const QString folder = Backups::folder(db.path());
     QDir().mkpath(folder);
     for (int day = 1; day <= 31; ++day)
-        writeFile(QDir(folder).filePath(Morning.addDays(-day).toString(QStringLiteral("'Brimvale-'yyyyMMdd-HHmmss'.db'"))), "old");
+        writeFile(QDir(folder).filePath(
+                      Morning.addDays(-day).toString(QStringLiteral("'Brimvale-'yyyyMMdd-HHmmss'.db'"))),
+                  "old");
     writeFile(QDir(folder).filePath(QStringLiteral("Brimvale-20261211-090000.db.partial")), "left by a kill");
     QString copy;
     QCOMPARE(Backups::writeRoutine(db.path(), Morning, &copy), QString());
@@ -230,14 +235,17 @@ void TestSafekeeping::fullResetIsFollowedByACopy()
     addStatements(20);
     Safekeeping safekeeping(db.path());
     QSignalSpy written(&safekeeping, &Safekeeping::backupWritten);
-    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome), int(FullReset::Result::Cleared));
+    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome),
+             int(FullReset::Result::Cleared));
     QVERIFY(safekeeping.waitUntilIdle(60000));
     QCOMPARE(written.count(), 1);
     const QString copy = written.first().first().toString();
     QCOMPARE(QFileInfo(copy).absolutePath(), Backups::folder(db.path()));
     QCOMPARE(countIn(copy, QStringLiteral("Select count(*) From Statement")), 0);
     // The copy taken before the reset still holds what was there.
-    QCOMPARE(countIn(FullReset::BackupPath(db.path(), Morning), QStringLiteral("Select count(*) From Statement")), 20);
+    QCOMPARE(
+        countIn(FullReset::BackupPath(db.path(), Morning), QStringLiteral("Select count(*) From Statement")),
+        20);
 }
 
 void TestSafekeeping::unwritableBackupsFolderIsReportedAndTheCounterGoesOn()
@@ -251,7 +259,8 @@ void TestSafekeeping::unwritableBackupsFolderIsReportedAndTheCounterGoesOn()
     QVERIFY(safekeeping.waitUntilIdle(60000));
     QCOMPARE(failed.count(), 1);
     const QString message = failed.first().first().toString();
-    QVERIFY2(message.startsWith(QStringLiteral("สำรองฐานข้อมูลไม่สำเร็จ\n") + Backups::folder(db.path())), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("สำรองฐานข้อมูลไม่สำเร็จ\n") + Backups::folder(db.path())),
+             qPrintable(message));
     QVERIFY(!WritingStopped());
     QCOMPARE(ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '1' Where ComID = '01'")), 1);
 }
@@ -267,7 +276,8 @@ void TestSafekeeping::restorePutsTheCopyInPlace()
 
     const Restore::Outcome outcome = Restore::restore(copy, db.path(), Morning.addSecs(3600));
     QVERIFY2(outcome.restored, qPrintable(outcome.message));
-    QCOMPARE(outcome.setAside, QDir(db.folder()).filePath(QStringLiteral("Brimvale-replaced-20261212-090005.db")));
+    QCOMPARE(outcome.setAside,
+             QDir(db.folder()).filePath(QStringLiteral("Brimvale-replaced-20261212-090005.db")));
     QVERIFY(outcome.message.contains(outcome.setAside));
     // The replaced file keeps everything, the copy is still there, and the restored file opens.
     QCOMPARE(countIn(outcome.setAside, QStringLiteral("Select count(*) From Statement")), 15);
@@ -281,11 +291,16 @@ void TestSafekeeping::restoreRefuses_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("says");
-    QTest::newRow("damaged copy") << "damaged" << "ไฟล์สำรองเสียหาย";
-    QTest::newRow("another program's SQLite file") << "foreign" << "ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม";
-    QTest::newRow("text file") << "text" << "ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม";
-    QTest::newRow("empty file") << "empty" << "ไฟล์สำรองว่างเปล่า";
-    QTest::newRow("no such file") << "missing" << "ไม่พบไฟล์สำรอง";
+    QTest::newRow("damaged copy") << "damaged"
+                                  << "ไฟล์สำรองเสียหาย";
+    QTest::newRow("another program's SQLite file") << "foreign"
+                                                   << "ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม";
+    QTest::newRow("text file") << "text"
+                               << "ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม";
+    QTest::newRow("empty file") << "empty"
+                                << "ไฟล์สำรองว่างเปล่า";
+    QTest::newRow("no such file") << "missing"
+                                  << "ไม่พบไฟล์สำรอง";
 }
 
 void TestSafekeeping::restoreRefuses()
@@ -324,7 +339,8 @@ void TestSafekeeping::restoreRefuses()
     QCOMPARE(readAll(db.path()), before);
     QCOMPARE(filesIn(db.folder()), filesBefore);
     QCOMPARE(readAll(backup), backupBefore);
-    QCOMPARE(filesIn(elsewhere.path()), kind == QLatin1String("missing") ? QStringList() : QStringList{QStringLiteral("copy.db")});
+    QCOMPARE(filesIn(elsewhere.path()),
+             kind == QLatin1String("missing") ? QStringList() : QStringList{QStringLiteral("copy.db")});
 }
 
 void TestSafekeeping::restoreRefusedWhileTheProgramRuns()
@@ -372,8 +388,8 @@ void TestSafekeeping::diskFaults()
     QTemporaryDir dir;
     const QString disk = dir.filePath(QStringLiteral("disk"));
     QDir().mkpath(disk);
-    if (!mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=1m"),
-                QStringLiteral("tmpfs"), disk}))
+    if (!mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                QStringLiteral("size=1m"), QStringLiteral("tmpfs"), disk}))
         QSKIP("needs a small disk of its own (mount as the superuser)");
     const QString path = QDir(disk).filePath(QStringLiteral("Brimvale.db"));
     Schema::createDeliveredDatabase(path);
@@ -409,7 +425,8 @@ void TestSafekeeping::diskFaults()
     CloseDatabase();
     if (fault != QLatin1String("full on a write")) {
         QCOMPARE(readAll(path), before);
-        QCOMPARE(filesIn(disk).filter(QStringLiteral("Brimvale")), QStringList{QStringLiteral("Brimvale.db")});
+        QCOMPARE(filesIn(disk).filter(QStringLiteral("Brimvale")),
+                 QStringList{QStringLiteral("Brimvale.db")});
     }
     unmount(disk);
     QVERIFY(refused);
@@ -424,7 +441,8 @@ void TestSafekeeping::portableCopyWinsOverTheUsersData()
     QCOMPARE(DataLocation::userDatabase(), users);
     QCOMPARE(DataLocation::defaultDatabase(program.path()), users);
     writeFile(QDir(program.path()).filePath(QStringLiteral("Brimvale.db")), "portable");
-    QCOMPARE(DataLocation::defaultDatabase(program.path()), QDir(program.path()).filePath(QStringLiteral("Brimvale.db")));
+    QCOMPARE(DataLocation::defaultDatabase(program.path()),
+             QDir(program.path()).filePath(QStringLiteral("Brimvale.db")));
     qunsetenv("XDG_DATA_HOME");
 }
 

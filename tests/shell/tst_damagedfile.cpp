@@ -8,8 +8,8 @@
 #include "support/testdatabase.h"
 
 #include <QTest>
-#include <QTreeView>
 #include <QToolButton>
+#include <QTreeView>
 
 // The program on a file found damaged: the operator's commands that would write are refused with
 // the damage message, and the program, its board and its rentals stay as they were.
@@ -25,7 +25,8 @@ void TestDamagedFile::writingCommandIsRefusedAndTheProgramGoesOn()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
-    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"),
+              QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
     ScriptedMessages messages;
     FrmRent window;
     window.load();
@@ -33,7 +34,8 @@ void TestDamagedFile::writingCommandIsRefusedAndTheProgramGoesOn()
     QApplication::setActiveWindow(&window);
 
     // What the background check does when it finds damage.
-    const DatabaseError damage = DataMessages::error(DatabaseFault::Damaged, db.path(), QStringLiteral("page 9000"));
+    const DatabaseError damage =
+        DataMessages::error(DatabaseFault::Damaged, db.path(), QStringLiteral("page 9000"));
     StopWriting(damage);
 
     window.selectBoardRow(QStringLiteral("COM01"));
@@ -42,7 +44,8 @@ void TestDamagedFile::writingCommandIsRefusedAndTheProgramGoesOn()
     QCOMPARE(messages.errors(), QStringList{damage.message()});
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComID = '01' And ComRecSts = '1'")), 1);
-    QCOMPARE(StationButtonBar::image(window.stationButtons()->button(QStringLiteral("COM01"))), int(StationButtonBar::Occupied));
+    QCOMPARE(StationButtonBar::image(window.stationButtons()->button(QStringLiteral("COM01"))),
+             int(StationButtonBar::Occupied));
     QVERIFY(window.isVisible());
     window.close();
 }
