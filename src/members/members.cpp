@@ -131,7 +131,7 @@ QHash<qint64, MemberListRow> Members::membersByKey(const QList<qint64>& keys)
         values);
     rows.reserve(keys.size());
     while (query.next())
-        rows.insert(query.value(0).toLongLong(), {trimmedText(query.value(1)), trimmedText(query.value(2)),
+        rows.insert(query.value(0).toLongLong(), {query.value(1).toString(), trimmedText(query.value(2)),
                                                   trimmedText(query.value(3)), leadingDate(query.value(4))});
     return rows;
 }

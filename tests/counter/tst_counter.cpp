@@ -224,7 +224,7 @@ void TestCounter::olderDatabaseGainsTheCounterTable()
 {
     TestDatabase db;
     ExecuteSql(QStringLiteral("Drop Table CounterSetup"));
-    ExecuteSql(QStringLiteral("PRAGMA user_version = 1"));
+    ExecuteSql(QStringLiteral("PRAGMA user_version = 2"));
     db.setSettings(QStringLiteral("kept"), Money::fromBaht(20), Money(), 10);
     CloseDatabase();
     OpenDatabase(db.path(), QString());

@@ -187,6 +187,7 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
           QStringLiteral("Drop Index StatementByTimeOut"), QStringLiteral("Drop Trigger MemberNameSearchInsert"),
           QStringLiteral("Drop Trigger MemberNameSearchDelete"), QStringLiteral("Drop Trigger MemberNameSearchUpdate"),
           QStringLiteral("Drop Table MemberNameSearch"), QStringLiteral("Drop Index MemberByCode"),
+          QStringLiteral("Drop Table CounterSetup"),
           QStringLiteral("PRAGMA user_version = 1")})
         ExecuteSql(statement);
     db.addMember(QStringLiteral("00101"), QStringLiteral("มานี ใจดี"), QStringLiteral("01"));
