@@ -6,6 +6,8 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" || exit 1
 export QT_QPA_PLATFORM=offscreen
+# Compiler cache hits across clones in other folders (CI builds a fresh clone each time).
+export CCACHE_BASEDIR="$root"
 
 status=0
 run_suite() {
