@@ -6,9 +6,11 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "reports/reportpainter.h"
+#include "reports/reportpdfwriter.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QSaveFile>
 
 namespace {
 
@@ -56,13 +58,21 @@ public:
                               Qt::AlignLeft,
                               ReportFont::Detail,
                               -1,
-                              false};
+                              false,
+                              {}};
         m_top += 120;
     }
 
-    QRect square(int side)
+    // A square picture centred across the roll.
+    QRect image(const QString& name, const QImage& picture, int side)
     {
         const QRect box((m_width - side) / 2, m_top, side, side);
+        ReportItem item;
+        item.kind = ReportItem::Image;
+        item.name = name;
+        item.box = box;
+        item.image = picture;
+        m_items << item;
         m_top += side + 60;
         return box;
     }
@@ -74,8 +84,8 @@ private:
     void add(const QString& name, const QRect& box, const QString& text, Qt::Alignment alignment,
              ReportFont font, bool clipped)
     {
-        m_items << ReportItem{ReportItem::Text, ReportBand::Detail, name, box, text, alignment, font, -1,
-                              clipped};
+        m_items << ReportItem{
+            ReportItem::Text, ReportBand::Detail, name, box, text, alignment, font, -1, clipped, {}};
     }
 
     int m_width;
@@ -173,9 +183,10 @@ Receipt BuildReceipt(const ReceiptData& data, int paperMillimetres)
     out.rule();
     if (!data.promptPayId.isEmpty() && data.net > Money()) {
         out.centred(QStringLiteral("lblPromptPay"), QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"), ReportFont::Detail);
-        // About 40 mm on the narrow roll, 50 mm on the wide one: read by any phone.
-        receipt.qrBox = out.square(twipsOf(paperMillimetres == 58 ? 40 : 50));
         receipt.qrPayload = PromptPay::payload(data.promptPayId, data.net);
+        // About 40 mm on the narrow roll, 50 mm on the wide one: read by any phone.
+        receipt.qrBox = out.image(QStringLiteral("imgPromptPay"), QrCodeImage(receipt.qrPayload, 8),
+                                  twipsOf(paperMillimetres == 58 ? 40 : 50));
     }
     out.centred(QStringLiteral("lblThanks"), QStringLiteral("ขอบคุณที่ใช้บริการ"), ReportFont::Detail);
 
@@ -189,15 +200,6 @@ Receipt BuildReceipt(const ReceiptData& data, int paperMillimetres)
 void PaintReceipt(QPainter& painter, const Receipt& receipt)
 {
     PaintReportPage(painter, receipt.page, receipt.paper);
-    if (receipt.qrPayload.isEmpty())
-        return;
-    const QImage code = QrCodeImage(receipt.qrPayload, 8);
-    // Whole modules, drawn unsmoothed: a blurred edge between modules is what makes a code unreadable.
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.translate(receipt.paper.leftMargin, receipt.paper.topMargin);
-    painter.drawImage(receipt.qrBox, code);
-    painter.restore();
 }
 
 bool PaintReceipt(QPagedPaintDevice& device, const Receipt& receipt)
@@ -209,4 +211,14 @@ bool PaintReceipt(QPagedPaintDevice& device, const Receipt& receipt)
     painter.scale(device.logicalDpiX() / 1440.0, device.logicalDpiY() / 1440.0);
     PaintReceipt(painter, receipt);
     return painter.end();
+}
+
+bool SaveReceiptPdf(const Receipt& receipt, const QString& title, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly) &&
+                       WriteReportPdf(file, {receipt.page}, receipt.paper, title) && file.commit();
+    if (!saved && error)
+        *error = file.errorString();
+    return saved;
 }

@@ -34,8 +34,9 @@ struct ReceiptData {
 // nothing when there is no such statement.
 std::optional<ReceiptData> ReadReceiptData(const QString& stmId);
 
-// A receipt laid out for a roll of paper: one page of positioned texts and rules in twips, as the
-// reports' pages are, and the place of the PromptPay QR code (an empty box when there is none).
+// A receipt laid out for a roll of paper: one page of positioned texts, rules and the PromptPay QR
+// code (the image item "imgPromptPay") in twips, as the reports' pages are; qrBox is the code's
+// box (empty when there is none).
 struct Receipt {
     ReportPaper paper; // the roll's width, the receipt's length
     ReportPage page;
@@ -56,3 +57,9 @@ void PaintReceipt(QPainter& painter, const Receipt& receipt);
 // Paints the receipt on one page of a printer or PDF writer set to its paper. False when the
 // device could not be painted on.
 bool PaintReceipt(QPagedPaintDevice& device, const Receipt& receipt);
+
+// Writes the receipt as a one-page PDF of the roll's size through the reports' PDF writer (faces
+// embedded, Thai text extractable as laid out). The file is replaced only when complete; on
+// failure `error` says why.
+bool SaveReceiptPdf(const Receipt& receipt, const QString& title, const QString& path,
+                    QString* error = nullptr);

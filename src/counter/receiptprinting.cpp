@@ -4,20 +4,48 @@
 #include "counter/countersettings.h"
 #include "counter/receipt.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace ReceiptPrinting {
 
 namespace {
 
-bool runPrintDialog(QPrinter& printer, QWidget* parent)
+constexpr int SavePdfResult = 2; // beside QDialog::Accepted and Rejected
+
+Choice runPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("พิมพ์ใบเสร็จ"));
-    return dialog.exec() == QDialog::Accepted;
+    // Qt's "print to file" drops the Thai marks the shaper moves; this button writes the receipt
+    // through our own PDF writer, whose text reads back exactly.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* save = buttons->addButton(QStringLiteral("บันทึกเป็น PDF"), QDialogButtonBox::ActionRole);
+        save->setObjectName(QStringLiteral("SavePdf"));
+        QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(SavePdfResult); });
+    }
+    switch (dialog.exec()) {
+    case QDialog::Accepted:
+        return Choice::Print;
+    case SavePdfResult:
+        return Choice::SavePdf;
+    default:
+        return Choice::Cancel;
+    }
+}
+
+QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& suggested,
+                       const QString& filter)
+{
+    // Qt's own dialog, which speaks Thai.
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
 }
 
 PrintDialogRunner& dialogRunner()
@@ -26,11 +54,42 @@ PrintDialogRunner& dialogRunner()
     return runner;
 }
 
+FileChooser& fileChooser()
+{
+    static FileChooser chooser = chooseSaveFile;
+    return chooser;
+}
+
+// Told: it failed and the operator was already told why.
+enum class Outcome { Done, NotDone, Told };
+
+Outcome savePdf(QWidget* parent, const Receipt& receipt, const QString& stmId, const QString& title)
+{
+    const QString suggested = QDir::home().filePath(QStringLiteral("ใบเสร็จ-%1.pdf").arg(stmId));
+    QString path = fileChooser()(parent, SavePdfCaption, suggested, QStringLiteral("ไฟล์ PDF (*.pdf)"));
+    if (path.isEmpty())
+        return Outcome::NotDone;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QLatin1String(".pdf");
+    QString error;
+    if (!SaveReceiptPdf(receipt, title, path, &error)) {
+        ShowError(NotSaved.arg(QDir::toNativeSeparators(path), error));
+        return Outcome::Told;
+    }
+    ShowInfo(Saved.arg(QDir::toNativeSeparators(path)));
+    return Outcome::Done;
+}
+
 } // namespace
 
 void setPrintDialogRunner(PrintDialogRunner runner)
 {
     dialogRunner() = runner ? std::move(runner) : PrintDialogRunner(runPrintDialog);
+}
+
+void setFileChooser(FileChooser chooser)
+{
+    fileChooser() = chooser ? std::move(chooser) : FileChooser(chooseSaveFile);
 }
 
 bool print(QWidget* parent, const QString& stmId)
@@ -41,20 +100,31 @@ bool print(QWidget* parent, const QString& stmId)
         return false;
     }
     const Receipt receipt = BuildReceipt(*data, LoadCounterSettings().paperMillimetres);
+    const QString title = QStringLiteral("ใบเสร็จ ") + data->stmId;
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("ใบเสร็จ ") + data->stmId);
+    printer.setDocName(title);
     printer.setFullPage(true);
     // The roll's width and the receipt's own length; a sheet printer takes it as a custom size.
     printer.setPageLayout(QPageLayout(QPageSize(QSizeF(receipt.paper.width, receipt.paper.height) / 20.0,
                                                 QPageSize::Point, QString(), QPageSize::ExactMatch),
                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    const bool printed = dialogRunner()(printer, parent) && PaintReceipt(printer, receipt) &&
-                         printer.printerState() != QPrinter::Error &&
-                         printer.printerState() != QPrinter::Aborted;
-    if (!printed)
+    Outcome outcome = Outcome::NotDone;
+    switch (dialogRunner()(printer, parent)) {
+    case Choice::Print:
+        if (PaintReceipt(printer, receipt) && printer.printerState() != QPrinter::Error &&
+            printer.printerState() != QPrinter::Aborted)
+            outcome = Outcome::Done;
+        break;
+    case Choice::SavePdf:
+        outcome = savePdf(parent, receipt, data->stmId, title);
+        break;
+    case Choice::Cancel:
+        break;
+    }
+    if (outcome == Outcome::NotDone)
         ShowInfo(NotPrinted.arg(data->stmId));
-    return printed;
+    return outcome == Outcome::Done;
 }
 
 void afterPayment(QWidget* parent, const QString& stmId)

@@ -7,9 +7,9 @@
 class QPrinter;
 class QWidget;
 
-// Printing a paid rental's receipt through the system's printing: any printer, a receipt printer
-// on its roll, or a PDF file. The payment is recorded before any of this runs, and stays recorded
-// whatever the printer does.
+// Printing a paid rental's receipt through the system's printing (any printer, or a receipt
+// printer on its roll), or saving it as a PDF file from the print dialog's "บันทึกเป็น PDF" button.
+// The payment is recorded before any of this runs, and stays recorded whatever the printer does.
 namespace ReceiptPrinting {
 
 inline const QString AskPrompt = QStringLiteral("ต้องการพิมพ์ใบเสร็จหรือไม่");
@@ -17,17 +17,30 @@ inline const QString NumberPrompt = QStringLiteral("เลขที่ใบเ�
 inline const QString NumberTitle = QStringLiteral("พิมพ์ใบเสร็จซ้ำ");
 inline const QString NoSuchStatement = QStringLiteral("ไม่พบรายการรับเงินเลขที่ %1");
 inline const QString NotPrinted = QStringLiteral("ไม่ได้พิมพ์ใบเสร็จเลขที่ %1 (การรับเงินบันทึกไว้แล้ว)");
+inline const QString SavePdfCaption = QStringLiteral("บันทึกใบเสร็จเป็น PDF");
+inline const QString Saved = QStringLiteral("บันทึกใบเสร็จเป็นไฟล์ %1 แล้ว");
+inline const QString NotSaved = QStringLiteral("บันทึกไฟล์ %1 ไม่ได้ : %2");
 
 // After a payment, as the settings say: never, ask first, or always.
 void afterPayment(QWidget* parent, const QString& stmId);
-// Prints the receipt of a statement; tells the operator when it was not printed. Gives whether it was.
+// Prints the receipt of a statement or saves it as PDF, as the operator chooses in the print dialog;
+// tells the operator when it was neither. Gives whether it was printed or saved.
 bool print(QWidget* parent, const QString& stmId);
 // Asks for a statement number and prints its receipt again.
 void reprintByNumber(QWidget* parent);
 
-// How the print dialog is shown: it may change the printer (or choose a PDF file) and returns
-// false when the operator cancels. Tests install their own; an empty function restores the dialog.
-using PrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* parent)>;
+// What the operator chose in the print dialog.
+enum class Choice { Print, SavePdf, Cancel };
+
+// How the print dialog is shown: it may change the printer (or choose a PDF file of the system's
+// printing) and says what the operator chose. Tests install their own; an empty function restores
+// the dialog.
+using PrintDialogRunner = std::function<Choice(QPrinter& printer, QWidget* parent)>;
 void setPrintDialogRunner(PrintDialogRunner runner);
+
+// How the PDF file is chosen; by default Qt's own save dialog, in Thai. An empty result cancels.
+using FileChooser = std::function<QString(QWidget* parent, const QString& caption, const QString& suggested,
+                                          const QString& filter)>;
+void setFileChooser(FileChooser chooser);
 
 } // namespace ReceiptPrinting

@@ -15,13 +15,21 @@ constexpr int FooterTextHeight = 285;
 ReportItem textItem(ReportBand band, const QString& name, const QRect& box, const QString& text,
                     Qt::Alignment alignment, ReportFont font, int row = -1)
 {
-    return ReportItem{ReportItem::Text, band, name, box, text, alignment, font, row, false};
+    return ReportItem{ReportItem::Text, band, name, box, text, alignment, font, row, false, {}};
 }
 
 ReportItem ruleItem(ReportBand band, int top, int width)
 {
-    return ReportItem{ReportItem::Rule, band, QString(), QRect(0, top, width, 0), QString(), Qt::AlignLeft,
-                      ReportFont::Detail, -1, false};
+    return ReportItem{ReportItem::Rule,
+                      band,
+                      QString(),
+                      QRect(0, top, width, 0),
+                      QString(),
+                      Qt::AlignLeft,
+                      ReportFont::Detail,
+                      -1,
+                      false,
+                      {}};
 }
 
 QString totalName(const QString& columnName)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <Qt>
 
-// One page of a laid-out report: positioned texts and rules, in twips from the top-left corner
+// One page of a laid-out report: positioned texts, rules and images, in twips from the top-left corner
 // of the printable area. Nothing here depends on a paint device.
 
 enum class ReportBand { ReportHeader, PageHeader, Detail, PageFooter, ReportFooter };
@@ -15,7 +16,7 @@ enum class ReportFont { CafeName, Title, Heading, Detail, PageFooter, Total };
 
 struct ReportItem
 {
-    enum Kind { Text, Rule };
+    enum Kind { Text, Rule, Image };
 
     Kind kind = Text;
     ReportBand band = ReportBand::Detail;
@@ -28,6 +29,7 @@ struct ReportItem
     // A free text (a customer's name) is cut at the box's edges. Any other text is narrowed to fit
     // its box, never cut: a shortened number would read as a wrong one.
     bool clipped = false;
+    QImage image; // an image item's picture, stretched to its box pixel for pixel (no smoothing)
 };
 
 struct ReportPage

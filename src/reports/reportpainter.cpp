@@ -150,6 +150,14 @@ void PaintReportPage(QPainter& painter, const ReportPage& page, const ReportPape
             painter.drawLine(item.box.left(), item.box.top(), item.box.left() + item.box.width(), item.box.top());
             continue;
         }
+        if (item.kind == ReportItem::Image) {
+            // Unsmoothed: a blurred edge between the modules of a code is what makes it unreadable.
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(item.box, item.image);
+            painter.restore();
+            continue;
+        }
         if (item.text.isEmpty())
             continue;
         if (int(item.font) != currentFont) {

@@ -4,7 +4,9 @@
 
 #include <QGlyphRun>
 #include <QIODevice>
+#include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -366,6 +368,45 @@ void ReportPdfWriter::addText(QByteArray& content, const ReportItem& item)
         content += "Q\n";
 }
 
+void ReportPdfWriter::addImage(QByteArray& content, const ReportItem& item)
+{
+    if (item.image.isNull() || item.box.isEmpty())
+        return;
+    int index = m_imagesByKey.value(item.image.cacheKey(), -1);
+    if (index < 0) {
+        // PDF images have no alpha here: a transparent picture is laid on white paper first.
+        QImage image = item.image;
+        if (image.hasAlphaChannel()) {
+            QImage flat(image.size(), QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            QPainter(&flat).drawImage(0, 0, image);
+            image = flat;
+        }
+        const bool gray = image.allGray();
+        image = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        const qsizetype rowBytes = qsizetype(image.width()) * (gray ? 1 : 3);
+        QByteArray samples;
+        samples.reserve(rowBytes * image.height());
+        for (int y = 0; y < image.height(); ++y)
+            samples.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+        const int object = newObject();
+        writeStream(object,
+                    "/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.width()) +
+                        " /Height " + QByteArray::number(image.height()) + " /ColorSpace " +
+                        (gray ? QByteArray("/DeviceGray") : QByteArray("/DeviceRGB")) +
+                        " /BitsPerComponent 8 /Interpolate false /Filter /FlateDecode",
+                    deflated(samples));
+        index = int(m_imageObjects.size());
+        m_imageObjects << object;
+        m_imagesByKey.insert(item.image.cacheKey(), index);
+    }
+    // The image fills the unit square with its first row at the top; y runs downwards here.
+    const QRect& box = item.box;
+    content += "q " + QByteArray::number(box.width()) + " 0 0 " + QByteArray::number(-box.height()) + ' ' +
+               QByteArray::number(box.left()) + ' ' + QByteArray::number(box.top() + box.height()) +
+               " cm /Im" + QByteArray::number(index + 1) + " Do Q\n";
+}
+
 bool ReportPdfWriter::addPage(const ReportPage& page)
 {
     if (m_finished || !m_ok)
@@ -388,6 +429,8 @@ bool ReportPdfWriter::addPage(const ReportPage& page)
             content += QByteArray::number(box.left()) + ' ' + QByteArray::number(box.top()) + " m " +
                        QByteArray::number(box.left() + box.width()) + ' ' + QByteArray::number(box.top()) +
                        " l S\n";
+        } else if (item.kind == ReportItem::Image) {
+            addImage(content, item);
         } else if (!item.text.isEmpty()) {
             addText(content, item);
         }
@@ -485,8 +528,15 @@ bool ReportPdfWriter::finish()
         writeFace(*face);
         fonts += "/F" + QByteArray::number(face->number) + ' ' + QByteArray::number(face->object) + " 0 R ";
     }
+    QByteArray images;
+    for (int i = 0; i < m_imageObjects.size(); ++i)
+        images +=
+            "/Im" + QByteArray::number(i + 1) + ' ' + QByteArray::number(m_imageObjects.at(i)) + " 0 R ";
     beginObject(3);
-    write("<< /Font << " + fonts + ">> /ProcSet [/PDF /Text] >>\nendobj\n");
+    write("<< /Font << " + fonts + ">>" +
+          (images.isEmpty() ? QByteArray(" /ProcSet [/PDF /Text]")
+                            : " /XObject << " + images + ">> /ProcSet [/PDF /Text /ImageB /ImageC]") +
+          " >>\nendobj\n");
 
     QByteArray kids;
     for (int page : m_pageObjects)

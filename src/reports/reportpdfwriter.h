@@ -31,7 +31,9 @@ class QRawFont;
 //         pdf.addPage(page);
 //     const bool written = pdf.finish();
 //
-// Receipts and any other page of positioned texts go through the same writer.
+// Image items (a receipt's QR code) become image XObjects drawn into their boxes with
+// interpolation off, so every module keeps its sharp edge at any zoom; the same image on several
+// pages is stored once. Receipts and any other page of positioned items go through this writer.
 class ReportPdfWriter
 {
 public:
@@ -58,6 +60,7 @@ private:
     Face& faceFor(const QRawFont& raw);
     void writeFace(const Face& face);
     void addText(QByteArray& content, const ReportItem& item);
+    void addImage(QByteArray& content, const ReportItem& item);
 
     QIODevice& m_device;
     ReportPaper m_paper;
@@ -71,6 +74,8 @@ private:
     QHash<QString, Face*> m_facesByKey;
     QHash<QString, Shaped> m_shaped[int(ReportFont::Total) + 1]; // by report font
     int m_shapedCount = 0;
+    QHash<qint64, int> m_imagesByKey; // QImage::cacheKey → its XObject
+    QList<int> m_imageObjects;        // the resource name is Im<index + 1>
 };
 
 // The same for pages held in memory: writes them to `device` and says whether all was written.

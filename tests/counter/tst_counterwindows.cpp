@@ -6,6 +6,7 @@
 #include "counter/countersettings.h"
 #include "counter/promptpay.h"
 #include "counter/promptpayqrview.h"
+#include "counter/receipt.h"
 #include "counter/receiptprinting.h"
 #include "data/database.h"
 #include "members/frmhistory.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -60,23 +62,39 @@ QString runTool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Prints every receipt into a PDF file instead of showing the print dialog; counts the prints.
+// Answers the print dialog instead of the operator: prints every receipt into a PDF file through
+// the system's printing, or takes the dialog's "save as PDF" road into the same file; counts the
+// dialogs.
 struct PdfPrinting {
     QTemporaryDir dir;
     int prints = 0;
     bool cancel = false;
-    PdfPrinting()
+    bool savePdf = false;
+    QString saveTo;          // what the save dialog answers; empty cancels
+    QStringList chosenFiles; // the captions of the save dialogs
+    PdfPrinting() : saveTo(dir.filePath(QStringLiteral("receipt")))
     {
         ReceiptPrinting::setPrintDialogRunner([this](QPrinter& printer, QWidget*) {
             ++prints;
             if (cancel)
-                return false;
+                return ReceiptPrinting::Choice::Cancel;
+            if (savePdf)
+                return ReceiptPrinting::Choice::SavePdf;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf());
-            return true;
+            return ReceiptPrinting::Choice::Print;
         });
+        ReceiptPrinting::setFileChooser(
+            [this](QWidget*, const QString& caption, const QString&, const QString&) {
+                chosenFiles << caption;
+                return saveTo;
+            });
     }
-    ~PdfPrinting() { ReceiptPrinting::setPrintDialogRunner({}); }
+    ~PdfPrinting()
+    {
+        ReceiptPrinting::setPrintDialogRunner({});
+        ReceiptPrinting::setFileChooser({});
+    }
     QString pdf() const { return dir.filePath(QStringLiteral("receipt.pdf")); }
     QString text() const
     {
@@ -118,7 +136,10 @@ private slots:
     void paymentDialogShowsTheQrOfTheNet();
     void receiptAfterPayment_data();
     void receiptAfterPayment();
+    void printedReceiptReadsInThaiWithItsCode_data();
     void printedReceiptReadsInThaiWithItsCode();
+    void printDialogOffersSavingAsPdf();
+    void receiptNotPrintedKeepsThePayment_data();
     void receiptNotPrintedKeepsThePayment();
     void receiptAgainFromTheHistory();
     void receiptAgainByNumber();
@@ -357,8 +378,16 @@ void TestCounterWindows::receiptAfterPayment()
     window.close();
 }
 
+void TestCounterWindows::printedReceiptReadsInThaiWithItsCode_data()
+{
+    QTest::addColumn<bool>("savePdf");
+    QTest::newRow("printer") << false;
+    QTest::newRow("save as PDF") << true;
+}
+
 void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
 {
+    QFETCH(bool, savePdf);
     TestDatabase db;
     db.setSettings(QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), Money::fromBaht(20), Money::fromBaht(10), 10);
     db.occupy(QStringLiteral("03"), QString(), QStringLiteral("สมหญิง ใจงาม"),
@@ -367,10 +396,14 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
     FakeClock clock(Now);
     ScriptedMessages messages;
     PdfPrinting printing;
+    printing.savePdf = savePdf;
     FrmRent window;
     payStation03(window);
     window.close();
     QCOMPARE(printing.prints, 1);
+    QCOMPARE(printing.chosenFiles, savePdf ? QStringList{ReceiptPrinting::SavePdfCaption} : QStringList());
+    QCOMPARE(messages.infos(),
+             savePdf ? QStringList{ReceiptPrinting::Saved.arg(printing.pdf())} : QStringList());
 
     const QString text = printing.text();
     for (const QString& expected :
@@ -378,12 +411,19 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
           QStringLiteral("com-03"), QStringLiteral("สมหญิง ใจงาม"), QStringLiteral("01.35 ชม."),
           QStringLiteral("สุทธิ"), QStringLiteral("30.00")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
-    // Tone marks that the face draws in a shifted form (above another mark, beside a tall letter)
-    // come out of Qt's PDF writer without their character: the report export's known fault.
-    for (const QString& expected : {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"),
-                                    QStringLiteral("ขอบคุณที่ใช้บริการ")}) {
-        QEXPECT_FAIL("", "shifted tone marks do not extract from the PDF yet", Continue);
-        QVERIFY2(text.contains(expected), qPrintable(expected));
+    if (savePdf) {
+        // Tone marks the face draws in a shifted form (above an upper vowel, beside a tall letter)
+        // come back as characters: the text reads exactly as laid out, in the receipt's order.
+        for (const QString& expected : {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"),
+                                        QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"), QStringLiteral("ขอบคุณที่ใช้บริการ")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
+        QStringList laidOut;
+        for (const ReportItem& item :
+             BuildReceipt(*ReadReceiptData(QStringLiteral("20050000001")), 58).page.items) {
+            if (item.kind == ReportItem::Text)
+                laidOut << item.text;
+        }
+        QCOMPARE(text.simplified(), laidOut.join(QLatin1Char(' ')));
     }
 
     // Every font embedded: the "emb" column of pdffonts, fifth from the right.
@@ -407,8 +447,54 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
              QStringList{PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(30))});
 }
 
+void TestCounterWindows::printDialogOffersSavingAsPdf()
+{
+    TestDatabase db;
+    const QDateTime in(QDate(2005, 9, 20), QTime(10, 0));
+    db.addStatement(QStringLiteral("20050000004"), QString(), QStringLiteral("walk-in"), in, in.addSecs(3600),
+                    Money::fromBaht(20));
+    ScriptedMessages messages;
+    PdfPrinting printing;
+    ReceiptPrinting::setPrintDialogRunner({}); // the real print dialog
+    QString title;
+    QString button;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* dialog = QApplication::activeModalWidget();
+        title = dialog->windowTitle();
+        if (auto* save = dialog->findChild<QPushButton*>(QStringLiteral("SavePdf"))) {
+            button = save->text();
+            QTest::mouseClick(save, Qt::LeftButton);
+        } else {
+            dialog->close();
+        }
+    });
+    QVERIFY(ReceiptPrinting::print(nullptr, QStringLiteral("20050000004")));
+
+    QCOMPARE(title, QStringLiteral("พิมพ์ใบเสร็จ"));
+    QCOMPARE(button, QStringLiteral("บันทึกเป็น PDF"));
+    QCOMPARE(printing.chosenFiles, QStringList{ReceiptPrinting::SavePdfCaption});
+    QCOMPARE(messages.infos(), QStringList{ReceiptPrinting::Saved.arg(printing.pdf())});
+    QVERIFY2(printing.text().contains(QStringLiteral("20050000004")), qPrintable(printing.text()));
+}
+
+void TestCounterWindows::receiptNotPrintedKeepsThePayment_data()
+{
+    QTest::addColumn<bool>("savePdf");
+    QTest::addColumn<QString>("saveTo");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("print dialog cancelled") << false << QString() << QString();
+    QTest::newRow("save dialog cancelled") << true << QString() << QString();
+    QTest::newRow("file not writable")
+        << true << QStringLiteral("/nonexistent/receipt.pdf")
+        << ReceiptPrinting::NotSaved.arg(QStringLiteral("/nonexistent/receipt.pdf"), QString());
+}
+
 void TestCounterWindows::receiptNotPrintedKeepsThePayment()
 {
+    QFETCH(bool, savePdf);
+    QFETCH(QString, saveTo);
+    QFETCH(QString, error);
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 10);
     db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"),
@@ -417,12 +503,24 @@ void TestCounterWindows::receiptNotPrintedKeepsThePayment()
     ScriptedMessages messages;
     messages.answer(Messages::Yes);
     PdfPrinting printing;
-    printing.cancel = true;
+    printing.cancel = !savePdf;
+    printing.savePdf = savePdf;
+    printing.saveTo = saveTo;
     FrmRent window;
     payStation03(window);
 
     QCOMPARE(printing.prints, 1);
-    QCOMPARE(messages.infos(), QStringList{ReceiptPrinting::NotPrinted.arg(QStringLiteral("20050000001"))});
+    if (error.isEmpty()) {
+        QCOMPARE(messages.infos(),
+                 QStringList{ReceiptPrinting::NotPrinted.arg(QStringLiteral("20050000001"))});
+        QCOMPARE(messages.errors(), QStringList());
+    } else {
+        // The system's reason follows; the error alone tells the operator.
+        QCOMPARE(messages.errors().size(), 1);
+        QVERIFY2(messages.errors().first().startsWith(error) && messages.errors().first() != error,
+                 qPrintable(messages.errors().first()));
+        QCOMPARE(messages.infos(), QStringList());
+    }
     QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmNetAmt = 18")), 1);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComID = '03' And ComRecSts = '0'")), 1);
     QCOMPARE(window.cellText(QStringLiteral("COM03"), FrmRent::ColName), QStringLiteral(" "));
