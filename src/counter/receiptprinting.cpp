@@ -1,6 +1,7 @@
 #include "counter/receiptprinting.h"
 
 #include "common/messages.h"
+#include "common/windowparts.h"
 #include "counter/countersettings.h"
 #include "counter/receipt.h"
 
@@ -17,7 +18,7 @@ bool runPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("พิมพ์ใบเสร็จ"));
-    return dialog.exec() == QDialog::Accepted;
+    return runModalToOwner(dialog) == QDialog::Accepted;
 }
 
 PrintDialogRunner& dialogRunner()
