@@ -1,5 +1,7 @@
 #include "common/boxmessages.h"
 
+#include "common/windowparts.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -12,12 +14,13 @@ const QString CancelText = QStringLiteral("ยกเลิก");
 const QString YesText = QStringLiteral("ใช่");
 const QString NoText = QStringLiteral("ไม่ใช่");
 
-// Qt carries no Thai for its standard buttons: every box names its own.
+// Qt carries no Thai for its standard buttons: every box names its own. Each box is modal to the
+// window it stands over only, so time-up alerts stay usable.
 void showWithOk(QMessageBox::Icon icon, const QString& title, const QString& message)
 {
     QMessageBox box(icon, title, message, QMessageBox::Ok, QApplication::activeWindow());
     box.button(QMessageBox::Ok)->setText(OkText);
-    box.exec();
+    runModalToOwner(box);
 }
 
 } // namespace
@@ -40,7 +43,7 @@ Messages::Answer BoxMessages::askYesNo(const QString& prompt, bool defaultYes)
     box.button(QMessageBox::No)->setText(NoText);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes ? Yes : No;
+    return runModalToOwner(box) == QMessageBox::Yes ? Yes : No;
 }
 
 QString BoxMessages::inputBox(const QString& prompt, const QString& title)
@@ -51,5 +54,5 @@ QString BoxMessages::inputBox(const QString& prompt, const QString& title)
     box.setTextEchoMode(QLineEdit::Normal);
     box.setOkButtonText(OkText);
     box.setCancelButtonText(CancelText);
-    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+    return runModalToOwner(box) == QDialog::Accepted ? box.textValue() : QString();
 }

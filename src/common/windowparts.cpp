@@ -3,6 +3,7 @@
 #include "common/twips.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -65,4 +66,11 @@ int setUpReportList(QTreeView* view, const QList<int>& columnTwips)
         total += pixels;
     }
     return total;
+}
+
+int runModalToOwner(QDialog& dialog)
+{
+    if (dialog.parentWidget())
+        dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec();
 }

@@ -5,6 +5,7 @@
 #include <Qt>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QToolBar;
 class QTreeView;
@@ -34,3 +35,8 @@ QLabel* makeTitleLabel(const QString& text, const QString& name, QWidget* parent
 // widths given in twips (call it once the view has its model or columns). Gives the columns' total
 // width in pixels.
 int setUpReportList(QTreeView* view, const QList<int>& columnTwips);
+
+// Runs a dialog modal to its own window only (and the windows that window is modal to), so that a
+// time-up alert raised meanwhile stays usable. A dialog without a parent window stays modal to the
+// whole program. Gives the dialog's result.
+int runModalToOwner(QDialog& dialog);

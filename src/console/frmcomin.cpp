@@ -35,7 +35,7 @@ frmComIn::frmComIn(QWidget* parent) : QDialog(parent)
 
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setMaxLength(13);
+    LimitCharacters(m_text1, 13);
     m_text2 = new QLineEdit(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_dtpTime = new QTimeEdit(this);
@@ -97,6 +97,7 @@ void frmComIn::showEvent(QShowEvent* event)
 
 void frmComIn::clearCustomer()
 {
+    m_member = {};
     m_text1->clear();
     m_text2->clear();
 }
@@ -141,20 +142,22 @@ void frmComIn::memberCodeEntered()
         return;
     }
     m_text2->clear();
-    // Looked up as typed; the duplicate check and the stored code use the trimmed text.
-    const std::optional<QString> name = LookupMemberName(typed);
-    if (!name) {
+    // Looked up as typed; the duplicate check and the stored code are the member's own.
+    const std::optional<CheckInMember> member = LookupMember(typed);
+    if (!member) {
         ShowError(NotFoundMessage);
         m_text1->setFocus(Qt::ActiveWindowFocusReason);
         return;
     }
-    m_text2->setText(*name);
-    if (IsCustomerPlaying(code)) {
+    m_text2->setText(member->name);
+    const QString memId = member->code.trimmed();
+    if (IsCustomerPlaying(memId)) {
         ShowError(DuplicateMessage);
         clearCustomer();
         m_text1->setFocus(Qt::ActiveWindowFocusReason);
         return;
     }
+    m_member = {typed, memId};
     m_cmdOk->setFocus(Qt::TabFocusReason);
 }
 
@@ -169,7 +172,9 @@ void frmComIn::save()
     SelectedFlag = true;
     const QTime time = m_dtpTime->time();
     retTime = time.hour() * 60 + time.minute();
-    retMemID = code;
+    // A member looked up keeps the code as the member has it ("ab123" typed for "AB123"), so that
+    // the rental is the member's at check-out; a code never looked up is taken as typed.
+    retMemID = !m_member.first.isEmpty() && m_member.first == m_text1->text() ? m_member.second : code;
     retMemName = name;
     accept();
 }

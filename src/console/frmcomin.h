@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,4 +44,6 @@ private:
     QTimeEdit* m_dtpTime;
     QPushButton* m_cmdOk;
     QPushButton* m_command1;
+    // The code field's text when a member was looked up, and that member's code.
+    std::pair<QString, QString> m_member;
 };

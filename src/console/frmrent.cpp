@@ -52,17 +52,10 @@ int fromColor(const QColor& color)
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
-// Modal to this window only: a time-up alert raised meanwhile stays usable.
-void runModalToOwner(QDialog& dialog)
-{
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.exec();
-}
-
 } // namespace
 
 FrmRent::FrmRent(QWidget* parent)
-    : QMainWindow(parent), m_runDialog(&runModalToOwner), m_beep([] { QApplication::beep(); })
+    : QMainWindow(parent), m_runDialog([](QDialog& dialog) { runModalToOwner(dialog); }), m_beep([] { QApplication::beep(); })
 {
     setObjectName(QStringLiteral("FrmRent"));
     buildWindow();

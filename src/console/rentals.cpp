@@ -1,6 +1,7 @@
 #include "console/rentals.h"
 
 #include "common/formatting.h"
+#include "data/codematch.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 
@@ -91,38 +92,33 @@ RentRates CustomerRates(const QString& custId)
 
 RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
 {
-    RentRates rates = shopRates;
-    QSqlQuery row = OpenRecordset(
-        QStringLiteral("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
-                       " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID = ?"),
-        {custId});
-    if (row.next()) {
-        rates.rate = Money::fromVariant(row.value(1));
-        rates.minimum = Money::fromVariant(row.value(2));
-    }
-    return rates;
+    return CustomerRates(QStringList{custId}, shopRates).value(custId, shopRates);
 }
 
 QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates)
 {
     QHash<QString, RentRates> rates;
+    QStringList parts;
     QVariantList values;
     for (const QString& custId : custIds) {
-        if (!rates.contains(custId)) {
-            rates.insert(custId, shopRates);
-            values << custId;
-        }
+        if (rates.contains(custId))
+            continue;
+        rates.insert(custId, shopRates);
+        // The member the code names (the exact code first), then its type: a member whose type is
+        // gone pays the shop's rates, even beside a case variant whose type exists.
+        const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("Member.MemID"), custId);
+        parts << QStringLiteral("Select * From (Select ? As Code, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
+                                " From Member Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
+                     match.sql + QLatin1Char(')');
+        values << custId << match.values;
     }
-    if (values.isEmpty())
+    if (parts.isEmpty())
         return rates;
-    // One placeholder per code: the codes themselves are bound.
-    const QString marks = QStringLiteral("?, ").repeated(values.size() - 1) + QLatin1Char('?');
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select MemID, MemRentAmt, MemMinRentAmt  From Member Inner Join MemberType"
-                                                  " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (") +
-                                       marks + QLatin1Char(')'),
-                                   values);
-    while (rows.next())
-        rates.insert(rows.value(0).toString(), {Money::fromVariant(rows.value(1)), Money::fromVariant(rows.value(2))});
+    QSqlQuery rows = OpenRecordset(parts.join(QStringLiteral(" Union All ")), values);
+    while (rows.next()) {
+        if (!rows.value(1).isNull())
+            rates.insert(rows.value(0).toString(), {Money::fromVariant(rows.value(2)), Money::fromVariant(rows.value(3))});
+    }
     return rates;
 }
 
@@ -143,22 +139,21 @@ QString ChargeText(Money rent)
     return FormatAmount(rent, true, decimals);
 }
 
-std::optional<QString> LookupMemberName(const QString& code)
+std::optional<CheckInMember> LookupMember(const QString& code)
 {
-    // Without regard to Latin case, an exact match first; the range keeps the look-up on the key's
-    // index (every case variant lies between the upper- and the lower-case form).
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemID Between upper(?) And"
-                                                 " lower(?) And MemID = ? Collate NoCase Order By MemID = ? Desc Limit 1"),
-                                  {code, code, code, code});
+    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
     if (!row.next())
         return std::nullopt;
-    return trimmedText(row.value(1));
+    return CheckInMember{row.value(0).toString(), trimmedText(row.value(1))};
 }
 
-bool IsCustomerPlaying(const QString& custId)
+bool IsCustomerPlaying(const QString& memId)
 {
-    QSqlQuery row = OpenRecordset(QStringLiteral("select CustID from Computer where CustID = ? and ComRecSts = '1'"),
-                                  {custId});
+    const CodeMatch match = CodeMatch::ofMember(QStringLiteral("Computer.CustID"), memId);
+    QSqlQuery row = OpenRecordset(QStringLiteral("select CustID from Computer where ") + match.sql +
+                                      QStringLiteral(" and ComRecSts = '1'"),
+                                  match.values);
     return row.next();
 }
 

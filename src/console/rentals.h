@@ -36,8 +36,8 @@ QString NextStatementNumber(StatementTable table, QDate today);
 
 // The shop's rates (20 an hour, no minimum, when there is no settings row).
 RentRates ShopRates();
-// The shop's rates, replaced by those of the customer's member type when the customer code is a
-// member whose type exists.
+// The shop's rates, replaced by those of the customer's member type when the customer code names a
+// member (without regard to Latin case, the exact code first) whose type exists.
 RentRates CustomerRates(const QString& custId);
 // The same, on shop rates already read.
 RentRates CustomerRates(const QString& custId, const RentRates& shopRates);
@@ -53,11 +53,17 @@ Money ReadDiscount(const QString& text);
 // fractions) when it has any, so that it reads as the amount stored: 32, 10.50, 0.0005.
 QString ChargeText(Money rent);
 
-// Check-in dialog look-ups. The name of the member with this code, compared without regard to
-// Latin case (the exact code first), if there is one.
-std::optional<QString> LookupMemberName(const QString& code);
-// Whether a running rental already has this customer code.
-bool IsCustomerPlaying(const QString& custId);
+// Check-in dialog look-ups. The member with this code, compared without regard to Latin case (the
+// exact code first), with its code as the member has it.
+struct CheckInMember
+{
+    QString code;
+    QString name; // trimmed
+};
+std::optional<CheckInMember> LookupMember(const QString& code);
+// Whether a running rental is the member's with this code (in any Latin case, unless that form is
+// another member's own code).
+bool IsCustomerPlaying(const QString& memId);
 
 // Marks the station occupied by the customer from `now` with the booked minutes. False when the
 // station has no row.

@@ -1,6 +1,7 @@
 #include "counter/receiptprinting.h"
 
 #include "common/messages.h"
+#include "common/windowparts.h"
 #include "counter/countersettings.h"
 #include "counter/receipt.h"
 
@@ -30,7 +31,7 @@ Choice runPrintDialog(QPrinter& printer, QWidget* parent)
         save->setObjectName(QStringLiteral("SavePdf"));
         QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(SavePdfResult); });
     }
-    switch (dialog.exec()) {
+    switch (runModalToOwner(dialog)) {
     case QDialog::Accepted:
         return Choice::Print;
     case SavePdfResult:

@@ -4,6 +4,7 @@
 #include "common/fieldentry.h"
 #include "common/formatting.h"
 #include "common/thaidateedit.h"
+#include "common/windowparts.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/members.h"
@@ -336,7 +337,7 @@ bool frmMember::eventFilter(QObject* watched, QEvent* event)
 void frmMember::runFind()
 {
     frmFindMem window(this);
-    window.exec();
+    runModalToOwner(window);
     if (!window.SelectedFlag)
         return;
     const int row = records()->findRecord(window.retMemID);
@@ -354,5 +355,5 @@ void frmMember::runHistory()
         return;
     frmHistory window(this);
     window.InitForm(code);
-    window.exec();
+    runModalToOwner(window);
 }

@@ -1,6 +1,7 @@
 #include "members/members.h"
 
 #include "common/formatting.h"
+#include "data/codematch.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "data/schema.h"
@@ -58,17 +59,6 @@ void insert(const QString& code, const MemberEntry& entry, const QDateTime& save
     ExecuteSql(QStringLiteral("Insert Into Member (MemName, MemAddr, MemTel, MemRegDate, MemLastDate, MemIsCard,"
                               " MemTypeID, MemID) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
                writtenValues(entry, savedAt) << code);
-}
-
-// Codes compare without regard to Latin case, an exact match first. Every case variant of a code
-// lies between its upper-case and its lower-case form in binary order, so the search stays on the
-// key's index (for codes of digits, a single entry).
-const QString CodeMatch = QStringLiteral(" MemID Between upper(?) And lower(?) And MemID = ? Collate NoCase");
-const QString ExactFirst = QStringLiteral(" Order By MemID = ? Desc Limit 1");
-
-QVariantList codeMatchValues(const QString& code)
-{
-    return {code, code, code, code};
 }
 
 } // namespace
@@ -154,10 +144,12 @@ QString Members::nextCode()
 
 std::optional<MemberRow> Members::find(const QString& code)
 {
+    // Without regard to Latin case, the exact code first.
+    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
     QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName, MemAddr, MemTel, MemRegDate, MemLastDate,"
-                                                   " MemIsCard, MemTypeID From Member Where") +
-                                        CodeMatch + ExactFirst,
-                                    codeMatchValues(code));
+                                                   " MemIsCard, MemTypeID From Member Where ") +
+                                        match.sql,
+                                    match.values);
     if (!query.next())
         return std::nullopt;
     return MemberRow{query.value(0).toString(),          trimmedText(query.value(1)),

@@ -1,6 +1,7 @@
 #include "members/usagehistory.h"
 
 #include "common/formatting.h"
+#include "data/codematch.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 
@@ -17,29 +18,22 @@ QString amountText(const QVariant& value)
     return FormatAmount(Money::fromVariant(value), true, 0);
 }
 
-// Codes compare without regard to Latin case. The code of the member meant (the exact one where
-// the file holds both forms); every case variant lies between the upper- and the lower-case form,
-// so the range keeps each look-up on its index.
+// The code of the member meant, as the member has it (the exact one where the file holds several
+// case forms); a code of no member stays as given.
 QString memberCode(const QString& code)
 {
-    const QVariant stored = SelectValue(QStringLiteral("Select MemID From Member Where MemID Between upper(?) And lower(?)"
-                                                       " And MemID = ? Collate NoCase Order By MemID = ? Desc Limit 1"),
-                                        {code, code, code, code});
+    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
+    const QVariant stored = SelectValue(QStringLiteral("Select MemID From Member Where ") + match.sql, match.values);
     return stored.isNull() ? code : stored.toString();
 }
 
-// The statements of a customer code in number order. A statement belongs to the member of its
-// exact code, else to the member its code names.
+// The statements of a customer code in number order: those whose code names the same member.
 QSqlQuery historyStatements(const QString& columns, const QString& custId)
 {
-    const QString memId = memberCode(custId);
-    return OpenRecordset(QStringLiteral("Select ") + columns +
-                             QStringLiteral(" From Statement Where StmCustID Between upper(?) And lower(?)"
-                                            " And StmCustID = ? Collate NoCase"
-                                            " And (StmCustID = ? Or Not Exists (Select 1 From Member"
-                                            " Where MemID = Statement.StmCustID))"
-                                            " Order By StmID"),
-                         {memId, memId, memId, memId});
+    const CodeMatch match = CodeMatch::ofMember(QStringLiteral("Statement.StmCustID"), memberCode(custId));
+    return OpenRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From Statement Where ") + match.sql +
+                             QStringLiteral(" Order By StmID"),
+                         match.values);
 }
 
 } // namespace

@@ -125,5 +125,5 @@ void FrmReport::runReport()
 void FrmReport::showPreview(ReportDocument& document)
 {
     ReportPreview preview(document, this);
-    preview.exec();
+    runModalToOwner(preview);
 }

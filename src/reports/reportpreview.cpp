@@ -3,6 +3,7 @@
 #include "common/formatting.h"
 #include "common/messages.h"
 #include "common/windowkeys.h"
+#include "common/windowparts.h"
 #include "reports/reportdocument.h"
 #include "reports/reportexport.h"
 #include "reports/reportpageview.h"
@@ -35,6 +36,18 @@ QAction* addCommand(QToolBar* bar, const QString& key, const QIcon& icon, const 
     action->setObjectName(key);
     action->setToolTip(toolTip);
     return action;
+}
+
+// Qt's own save-file dialog, which speaks Thai, modal to the preview only.
+QString chooseFile(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (runModalToOwner(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace
@@ -205,7 +218,7 @@ void ReportPreview::printReport()
     dialog.setMinMax(1, m_document.pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModalToOwner(dialog) != QDialog::Accepted)
         return;
 
     int first = 0;
@@ -237,10 +250,7 @@ void ReportPreview::saveAs(bool pdf)
     const QString filter = pdf ? QStringLiteral("ไฟล์ PDF (*.pdf)") : QStringLiteral("ไฟล์ CSV (*.csv)");
     const QString suggested =
         QDir::home().filePath(m_document.layout().name + QLatin1Char('-') + DateToCode(m_document.printDate()) + extension);
-    QString path = m_chooseFile ? m_chooseFile(caption, suggested, filter)
-                                : QFileDialog::getSaveFileName(this, caption, suggested, filter, nullptr,
-                                                               // Qt's own dialog, which speaks Thai.
-                                                               QFileDialog::DontUseNativeDialog);
+    QString path = m_chooseFile ? m_chooseFile(caption, suggested, filter) : chooseFile(this, caption, suggested, filter);
     if (path.isEmpty())
         return;
     if (!path.endsWith(extension, Qt::CaseInsensitive))

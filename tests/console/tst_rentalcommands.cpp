@@ -1,3 +1,4 @@
+#include "common/boxmessages.h"
 #include "console/frmcomin.h"
 #include "console/frmpaycom.h"
 #include "console/frmrent.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -129,6 +131,7 @@ private slots:
 
     void checkInFromTheStationButton();
     void checkInCancelledChangesNothing();
+    void memberInOtherLettersPaysTheTypesRate();
     void commandsCheckTheSelectedStation_data();
     void commandsCheckTheSelectedStation();
     void payWithDiscountFreesTheStation();
@@ -142,6 +145,8 @@ private slots:
     void alertWorksOverTheCheckInDialog();
     void alertWorksOverTheMainMenuWindows_data();
     void alertWorksOverTheMainMenuWindows();
+    void alertWorksOverNestedWindowsAndBoxes_data();
+    void alertWorksOverNestedWindowsAndBoxes();
 };
 
 void TestRentalCommands::cleanup()
@@ -194,6 +199,44 @@ void TestRentalCommands::checkInCancelledChangesNothing()
     shop.key(Qt::Key_F2);
     QCOMPARE(shop.dialogs, QStringList{QStringLiteral("frmComIn")});
     QCOMPARE(stationState(shop.window, QStringLiteral("COM02")), before);
+    shop.window.close();
+}
+
+// A member's code typed in other letters is the member: the rental carries the member's own code
+// and is charged at the member type's rate.
+void TestRentalCommands::memberInOtherLettersPaysTheTypesRate()
+{
+    Shop shop;
+    shop.db.addMemberType(QStringLiteral("01"), QStringLiteral("student"), Money::fromBaht(15), Money::fromBaht(5));
+    shop.db.addMember(QStringLiteral("AB123"), QStringLiteral("Anan"), QStringLiteral("01"));
+    QString charge;
+    shop.answer = [&](QDialog& dialog) {
+        if (dialog.objectName() == QLatin1String("FrmPayCom")) {
+            charge = dialog.findChild<QLabel*>(QStringLiteral("lblAmt"))->text();
+            payAnswer(dialog, QString());
+            return;
+        }
+        // Typed and looked up as the operator does it.
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab123"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    };
+    shop.open();
+    shop.clock.set(CheckIn);
+    QTest::mouseClick(shop.window.stationButtons()->button(QStringLiteral("COM03")), Qt::LeftButton);
+    QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("CustID")).toString(), QStringLiteral("AB123"));
+    QCOMPARE(shop.window.cellText(QStringLiteral("COM03"), FrmRent::ColCode), QStringLiteral("AB123"));
+
+    // 95 minutes at 15 an hour: 23.75, so 24 (the shop's 20 would give 32).
+    shop.clock.set(CheckOut);
+    QTest::mouseClick(shop.window.stationButtons()->button(QStringLiteral("COM03")), Qt::LeftButton);
+    QCOMPARE(charge, QStringLiteral("24"));
+    QCOMPARE(SelectValue(QStringLiteral("Select StmCustID || ' ' || StmAmt From Statement")).toString(),
+             QStringLiteral("AB123 24"));
+    QCOMPARE(shop.messages.errors(), QStringList());
     shop.window.close();
 }
 
@@ -575,6 +618,93 @@ void TestRentalCommands::alertWorksOverTheMainMenuWindows()
     QCOMPARE(timeLock, 90);
     QCOMPARE(shop.window.cellText(QStringLiteral("COM01"), FrmRent::ColHours), QStringLiteral("01.30"));
     QTRY_VERIFY(shop.alerts().isEmpty());
+    shop.window.close();
+}
+
+void TestRentalCommands::alertWorksOverNestedWindowsAndBoxes_data()
+{
+    const auto names = [](const char* list) { return QString::fromLatin1(list).split(QLatin1Char(' ')); };
+    QTest::addColumn<QStringList>("commands"); // the main window's, then one in each window it opened
+    QTest::addColumn<QStringList>("opened");   // the windows they opened, by class
+    QTest::addColumn<bool>("realBoxes");       // the program's own message boxes, not scripted answers
+
+    QTest::newRow("member history") << names("Member History") << names("frmMember frmHistory") << false;
+    QTest::newRow("member search") << names("Member Find") << names("frmMember frmFindMem") << false;
+    QTest::newRow("report preview") << names("Report Report") << names("FrmReport ReportPreview") << false;
+    QTest::newRow("report print dialog") << names("Report Report Print")
+                                         << names("FrmReport ReportPreview QPrintDialog") << false;
+    QTest::newRow("report save dialog") << names("Report Report Pdf") << names("FrmReport ReportPreview QFileDialog")
+                                        << false;
+    QTest::newRow("receipt print dialog") << names("Receipt") << names("QPrintDialog") << false;
+    QTest::newRow("question box") << names("Exit") << names("QMessageBox") << true;
+    QTest::newRow("question box over a window") << names("Member Delete") << names("frmMember QMessageBox") << true;
+    QTest::newRow("error box over a window") << names("Setup Save") << names("frmSetup QMessageBox") << true;
+    QTest::newRow("input box") << names("Receipt") << names("QInputDialog") << true;
+}
+
+// Windows opened from other windows, and the message boxes, leave the alerts usable too.
+void TestRentalCommands::alertWorksOverNestedWindowsAndBoxes()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, opened);
+    QFETCH(bool, realBoxes);
+    Shop shop;
+    shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), CheckIn, 60);
+    shop.db.addMember(QStringLiteral("00010"), QStringLiteral("Anan"), QStringLiteral("00"));
+    shop.db.addStatement(QStringLiteral("20050000001"), QStringLiteral("00010"), QStringLiteral("Anan"),
+                         CheckIn.addSecs(-7200), CheckIn.addSecs(-3600), Money::fromBaht(20));
+    // A shop without a name: the settings refuse to save it with an error box.
+    ExecuteSql(QStringLiteral("Update CafeSetup Set CafeName = ''"));
+    shop.messages.input(QStringLiteral("20050000001"));
+    std::unique_ptr<Messages> scripted;
+    if (realBoxes)
+        scripted = Messages::install(std::make_unique<BoxMessages>());
+    shop.clock.set(CheckIn);
+    shop.open();
+
+    QStringList seen;
+    int timeLock = 0;
+    // Runs in the event loop of the window that the command before opened over `owner`.
+    std::function<void(QWidget*, int)> inWindow = [&](QWidget* owner, int next) {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || window == owner)
+            return;
+        seen << QString::fromLatin1(window->metaObject()->className());
+        if (next < commands.size()) {
+            if (QAction* action = window->findChild<QAction*>(commands.at(next))) {
+                QTimer::singleShot(0, this, [&, window, next] { inWindow(window, next + 1); });
+                action->trigger();
+            }
+        } else {
+            // The minute passes while the window is open; the alert is clicked as the window
+            // system delivers it, where a window modal to the whole program would block it.
+            shop.clock.set(CheckIn.addSecs(3600));
+            shop.window.timerTick();
+            if (frmShowMessage* alert = shop.alerts().value(0)) {
+                alert->findChild<QTimeEdit*>(QStringLiteral("dtpTime"))->setTime(QTime(0, 30));
+                QPushButton* ok = alert->findChild<QPushButton*>(QStringLiteral("OKButton"));
+                QTest::mouseClick(alert->windowHandle(), Qt::LeftButton, {}, ok->mapTo(alert, ok->rect().center()));
+            }
+            timeLock = stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt();
+        }
+        if (!window->isVisible())
+            return;
+        if (qobject_cast<QMessageBox*>(window))
+            QTest::keyClick(window, Qt::Key_Escape); // No, where the box asks
+        else
+            qobject_cast<QDialog*>(window)->reject();
+    };
+    QTimer::singleShot(0, this, [&] { inWindow(&shop.window, 1); });
+    shop.window.findChild<QAction*>(commands.first())->trigger();
+
+    QCOMPARE(seen, opened);
+    QCOMPARE(timeLock, 90);
+    QCOMPARE(shop.window.cellText(QStringLiteral("COM01"), FrmRent::ColHours), QStringLiteral("01.30"));
+    QTRY_VERIFY(shop.alerts().isEmpty());
+    QVERIFY(shop.window.isVisible()); // not left through the exit question
+    QCOMPARE(shop.db.count(QStringLiteral("Member")), 1);
+    if (scripted)
+        Messages::install(std::move(scripted));
     shop.window.close();
 }
 

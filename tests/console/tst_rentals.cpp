@@ -165,6 +165,10 @@ void TestRentals::customerRates_data()
     QTest::newRow("member whose type is gone") << true << "00012" << baht("18") << baht("5");
     QTest::newRow("code of no member") << true << "99999" << baht("18") << baht("5");
     QTest::newRow("no settings row") << false << "" << baht("20") << baht("0");
+    QTest::newRow("member in other letters") << true << "ab1" << baht("15") << baht("20");
+    QTest::newRow("both forms on file: exact, small") << true << "cd1" << baht("15") << baht("20");
+    QTest::newRow("both forms on file: exact, capitals") << true << "CD1" << baht("40") << baht("30");
+    QTest::newRow("exact member's type gone: shop's") << true << "ef1" << baht("18") << baht("5");
 }
 
 void TestRentals::customerRates()
@@ -181,9 +185,22 @@ void TestRentals::customerRates()
     db.addMember(QStringLiteral("00010"), QStringLiteral("A"), QStringLiteral("01"));
     db.addMember(QStringLiteral("00011"), QStringLiteral("B"), QStringLiteral("02"));
     db.addMember(QStringLiteral("00012"), QStringLiteral("C"), QStringLiteral("07"));
+    db.addMember(QStringLiteral("AB1"), QStringLiteral("D"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("cd1"), QStringLiteral("E"), QStringLiteral("01"));
+    db.addMember(QStringLiteral("CD1"), QStringLiteral("F"), QStringLiteral("02"));
+    db.addMember(QStringLiteral("ef1"), QStringLiteral("G"), QStringLiteral("07"));
+    db.addMember(QStringLiteral("EF1"), QStringLiteral("H"), QStringLiteral("02"));
     const RentRates rates = CustomerRates(custId);
     QCOMPARE(rates.rate, rate);
     QCOMPARE(rates.minimum, minimum);
+    // The running rentals are valued the same way, all at once.
+    const RentRates shop = ShopRates();
+    const QHash<QString, RentRates> all =
+        CustomerRates(QStringList{QStringLiteral("00010"), custId, QStringLiteral("aB1")}, shop);
+    QCOMPARE(all.value(custId).rate, rate);
+    QCOMPARE(all.value(custId).minimum, minimum);
+    QCOMPARE(all.value(QStringLiteral("00010")).rate, baht("15"));
+    QCOMPARE(all.value(QStringLiteral("aB1")).rate, baht("15"));
 }
 
 void TestRentals::discountReading_data()
@@ -229,10 +246,10 @@ void TestRentals::memberLookupAtCheckIn()
 {
     TestDatabase db;
     db.addMember(QStringLiteral("00007"), QStringLiteral("Somchai"), QStringLiteral("00"));
-    QCOMPARE(LookupMemberName(QStringLiteral("00007")), std::optional<QString>(QStringLiteral("Somchai")));
+    QCOMPARE(LookupMember(QStringLiteral("00007")).value_or(CheckInMember()).name, QStringLiteral("Somchai"));
     // Looked up as typed: blanks around the code find nobody.
-    QCOMPARE(LookupMemberName(QStringLiteral(" 00007 ")), std::nullopt);
-    QCOMPARE(LookupMemberName(QStringLiteral("O'Brien")), std::nullopt);
+    QVERIFY(!LookupMember(QStringLiteral(" 00007 ")));
+    QVERIFY(!LookupMember(QStringLiteral("O'Brien")));
 
     QVERIFY(!IsCustomerPlaying(QStringLiteral("00007")));
     db.occupy(QStringLiteral("05"), QStringLiteral("00007"), QStringLiteral("Somchai"), at(QStringLiteral("2005-09-21 10:00:00")));

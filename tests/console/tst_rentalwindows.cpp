@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,10 @@ private slots:
     void checkInWalkInAndFocusRules();
     void checkInSaveAndCancel_data();
     void checkInSaveAndCancel();
+    void checkInCodeKeepsWholeCharacters_data();
+    void checkInCodeKeepsWholeCharacters();
+    void checkInStoresTheMembersCode_data();
+    void checkInStoresTheMembersCode();
 
     void paymentShowsTheBill();
     void paymentNetAgreesWithStoredDiscount_data();
@@ -103,7 +108,6 @@ void TestRentalWindows::checkInMemberFound()
     showActive(dialog);
     QCOMPARE(labelText(dialog, "LblComNO"), QStringLiteral("  com-01 "));
     auto* text1 = child<QLineEdit>(dialog, "Text1");
-    QCOMPARE(text1->maxLength(), 13);
     QVERIFY(text1->hasFocus());
 
     QTest::keyClicks(text1, QStringLiteral("00010"));
@@ -235,6 +239,97 @@ void TestRentalWindows::checkInSaveAndCancel()
         QCOMPARE(dialog.retTime, retTime);
     }
     QVERIFY(messages.records().isEmpty());
+    dialog.reject();
+}
+
+void TestRentalWindows::checkInCodeKeepsWholeCharacters_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("typed"); // one key event each
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("code");
+    const QString twelve = QStringLiteral("ABCDEFGHIJKL");
+    const QString smile = QStringLiteral("\U0001F600");
+    QTest::newRow("emoji typed as the 13th") << twelve << QStringList{smile, QStringLiteral("x")} << QString()
+                                             << twelve + smile;
+    QTest::newRow("emoji pasted as the 13th") << twelve << QStringList() << smile + smile << twelve + smile;
+    QTest::newRow("emoji typed with no room") << twelve + QStringLiteral("M") << QStringList{smile} << QString()
+                                              << twelve + QStringLiteral("M");
+    QTest::newRow("thai marks join the 13th") << twelve << QStringList{QStringLiteral("น"), QStringLiteral("\u0E49")}
+                                              << QString() << twelve + QStringLiteral("น\u0E49");
+}
+
+// The code field takes 13 characters as the operator sees them, never half of one.
+void TestRentalWindows::checkInCodeKeepsWholeCharacters()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, code);
+    TestDatabase db;
+    ScriptedMessages messages;
+    frmComIn dialog;
+    showActive(dialog);
+    auto* text1 = child<QLineEdit>(dialog, "Text1");
+    QVERIFY(text1->hasFocus());
+    QTest::keyClicks(text1, start);
+    for (const QString& key : typed)
+        QTest::sendKeyEvent(QTest::Click, text1, Qt::Key_unknown, key, Qt::NoModifier);
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(text1, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(text1->text(), code);
+    QTest::keyClick(text1, Qt::Key_F2);
+    QVERIFY(dialog.SelectedFlag);
+    QCOMPARE(dialog.retMemID, code);
+}
+
+void TestRentalWindows::checkInStoresTheMembersCode_data()
+{
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<QString>("playing"); // the code of a running rental on station 05
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("stored"); // what the dialog hands back
+
+    const QStringList ab{QStringLiteral("AB123")};
+    const QStringList both{QStringLiteral("AB123"), QStringLiteral("ab123")};
+    QTest::newRow("small letters: the member's code") << ab << "" << "ab123" << "" << "AB123";
+    QTest::newRow("mixed letters: the member's code") << ab << "" << "aB123" << "" << "AB123";
+    QTest::newRow("exact code") << ab << "" << "AB123" << "" << "AB123";
+    QTest::newRow("both forms on file: the exact one") << both << "" << "ab123" << "" << "ab123";
+    QTest::newRow("playing, typed in other letters") << ab << "AB123" << "ab123" << frmComIn::DuplicateMessage << "";
+    QTest::newRow("playing under other letters") << ab << "ab123" << "AB123" << frmComIn::DuplicateMessage << "";
+    QTest::newRow("both forms: the other member plays") << both << "AB123" << "ab123" << "" << "ab123";
+    QTest::newRow("both forms: this member plays") << both << "ab123" << "ab123" << frmComIn::DuplicateMessage << "";
+}
+
+void TestRentalWindows::checkInStoresTheMembersCode()
+{
+    QFETCH(QStringList, members);
+    QFETCH(QString, playing);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    QFETCH(QString, stored);
+    TestDatabase db;
+    for (const QString& code : members)
+        db.addMember(code, QStringLiteral("สมาชิก ") + code, QStringLiteral("00"));
+    if (!playing.isEmpty())
+        db.occupy(QStringLiteral("05"), playing, QStringLiteral("someone"), CheckIn);
+    ScriptedMessages messages;
+    frmComIn dialog;
+    showActive(dialog);
+    auto* text1 = child<QLineEdit>(dialog, "Text1");
+    QTest::keyClicks(text1, typed);
+    QTest::keyClick(text1, Qt::Key_Return);
+    QCOMPARE(messages.errors(), error.isEmpty() ? QStringList() : QStringList{error});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(dialog.SelectedFlag, !stored.isEmpty());
+    if (!stored.isEmpty()) {
+        QCOMPARE(dialog.retMemID, stored);
+        QCOMPARE(dialog.retMemName, QStringLiteral("สมาชิก ") + stored);
+    }
     dialog.reject();
 }
 

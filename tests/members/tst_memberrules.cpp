@@ -408,8 +408,9 @@ void TestMemberRules::codesIgnoreLatinCase()
 
     const std::optional<MemberRow> member = Members::find(typed);
     QCOMPARE(member ? member->id : QString(), found);
-    const std::optional<QString> name = LookupMemberName(typed);
-    QCOMPARE(name.value_or(QString()), found.isEmpty() ? QString() : QStringLiteral("สมาชิก ") + found);
+    const std::optional<CheckInMember> atCheckIn = LookupMember(typed);
+    QCOMPARE(atCheckIn ? atCheckIn->code : QString(), found);
+    QCOMPARE(atCheckIn ? atCheckIn->name : QString(), found.isEmpty() ? QString() : QStringLiteral("สมาชิก ") + found);
     const auto fault = Members::check(memberEntry(typed), true);
     QCOMPARE(fault ? fault->message : QString(), found.isEmpty() ? QString() : Members::CodeUsed);
 }
