@@ -5,6 +5,8 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 
+#include <QSet>
+
 namespace {
 
 QString elevenDigits(qint64 number)
@@ -92,32 +94,51 @@ RentRates CustomerRates(const QString& custId)
 
 RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
 {
-    return CustomerRates(QStringList{custId}, shopRates).value(custId, shopRates);
+    // The member the code names (the exact code first), then its type: a member whose type is gone
+    // pays the shop's rates, even beside a case variant whose type exists.
+    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("Member.MemID"), custId);
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
+                                                 " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
+                                      match.sql,
+                                  match.values);
+    if (!row.next() || row.value(0).isNull())
+        return shopRates;
+    return {Money::fromVariant(row.value(1)), Money::fromVariant(row.value(2))};
 }
 
 QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates)
 {
     QHash<QString, RentRates> rates;
-    QStringList parts;
     QVariantList values;
     for (const QString& custId : custIds) {
-        if (rates.contains(custId))
-            continue;
-        rates.insert(custId, shopRates);
-        // The member the code names (the exact code first), then its type: a member whose type is
-        // gone pays the shop's rates, even beside a case variant whose type exists.
-        const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("Member.MemID"), custId);
-        parts << QStringLiteral("Select * From (Select ? As Code, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
-                                " From Member Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
-                     match.sql + QLatin1Char(')');
-        values << custId << match.values;
+        if (!rates.contains(custId)) {
+            rates.insert(custId, shopRates);
+            if (!custId.isEmpty()) // a walk-in
+                values << custId;
+        }
     }
-    if (parts.isEmpty())
+    if (values.isEmpty())
         return rates;
-    QSqlQuery rows = OpenRecordset(parts.join(QStringLiteral(" Union All ")), values);
+    // Check-in stores a member's own code, so one statement values nearly every rental; only a code
+    // that is no member's own is looked up again without regard to case.
+    const QString marks = QStringLiteral("?, ").repeated(values.size() - 1) + QLatin1Char('?');
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select MemID, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
+                                                  " From Member Left Join MemberType"
+                                                  " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (") +
+                                       marks + QLatin1Char(')'),
+                                   values);
+    QSet<QString> members;
     while (rows.next()) {
+        const QString code = rows.value(0).toString();
+        members.insert(code);
         if (!rows.value(1).isNull())
-            rates.insert(rows.value(0).toString(), {Money::fromVariant(rows.value(2)), Money::fromVariant(rows.value(3))});
+            rates.insert(code, {Money::fromVariant(rows.value(2)), Money::fromVariant(rows.value(3))});
+    }
+    rows.finish();
+    for (const QVariant& value : std::as_const(values)) {
+        const QString custId = value.toString();
+        if (!members.contains(custId))
+            rates.insert(custId, CustomerRates(custId, shopRates));
     }
     return rates;
 }
