@@ -141,6 +141,55 @@ QStringList version2()
     };
 }
 
+// Version 4 puts the members in Thai dictionary order for the name search:
+// - MemberNameOrder, each member's collation key (made by the program: SQLite has no Thai
+//   collator) and a rank whose integer order is the order of the keys;
+// - MemberNameIndex, the trigram index of the names keyed by that rank, so that its hits come out
+//   in name order; it takes the place of MemberNameSearch, keyed by Member's rowid;
+// - triggers on Member that give a new or renamed member a place-holder rank below every real
+//   one, whoever writes it, until the program gives it its place.
+QString waitingRank()
+{
+    return QStringLiteral("(SELECT min(0, coalesce(min(NameRank), 0)) - 1 FROM MemberNameOrder)");
+}
+
+QStringList version4()
+{
+    return {
+        QStringLiteral("DROP TRIGGER MemberNameSearchInsert"),
+        QStringLiteral("DROP TRIGGER MemberNameSearchDelete"),
+        QStringLiteral("DROP TRIGGER MemberNameSearchUpdate"),
+        QStringLiteral("DROP TABLE MemberNameSearch"),
+        QStringLiteral("CREATE TABLE MemberNameOrder (NameRank INTEGER PRIMARY KEY, MemID TEXT NOT NULL UNIQUE,"
+                       " MemName TEXT NOT NULL, NameKey BLOB)"),
+        QStringLiteral("CREATE INDEX MemberNameOrderByKey ON MemberNameOrder (NameKey)"),
+        QStringLiteral("CREATE VIRTUAL TABLE MemberNameIndex USING fts5(MemName, content='MemberNameOrder',"
+                       " content_rowid='NameRank', tokenize='trigram')"),
+        QStringLiteral("CREATE TRIGGER MemberNameOrderInsert AFTER INSERT ON Member BEGIN"
+                       " INSERT INTO MemberNameOrder (NameRank, MemID, MemName) VALUES (%1, new.MemID, new.MemName);"
+                       " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
+                       " WHERE MemID = new.MemID; END")
+            .arg(waitingRank()),
+        QStringLiteral("CREATE TRIGGER MemberNameOrderDelete AFTER DELETE ON Member BEGIN"
+                       " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', NameRank, MemName"
+                       " FROM MemberNameOrder WHERE MemID = old.MemID;"
+                       " DELETE FROM MemberNameOrder WHERE MemID = old.MemID; END"),
+        QStringLiteral("CREATE TRIGGER MemberNameOrderUpdate AFTER UPDATE OF MemID, MemName ON Member"
+                       " WHEN new.MemID IS NOT old.MemID OR new.MemName IS NOT old.MemName BEGIN"
+                       " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', NameRank, MemName"
+                       " FROM MemberNameOrder WHERE MemID = old.MemID;"
+                       " UPDATE MemberNameOrder SET NameRank = %1, MemID = new.MemID, MemName = new.MemName, NameKey = NULL"
+                       " WHERE MemID = old.MemID;"
+                       " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
+                       " WHERE MemID = new.MemID; END")
+            .arg(waitingRank()),
+        // Every member waits for its place until the program first looks at the order.
+        QStringLiteral("INSERT INTO MemberNameOrder (NameRank, MemID, MemName) SELECT -row_number() OVER (ORDER BY rowid),"
+                       " MemID, MemName FROM Member"),
+        QStringLiteral("INSERT INTO MemberNameIndex (MemberNameIndex) VALUES ('rebuild')"),
+    };
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -179,6 +228,10 @@ void applyMigrations(QSqlDatabase& db, int from)
         // Later versions add their steps here, each guarded by `from < N`.
         if (from < 3) {
             for (const QString& statement : Version3)
+                run(db, statement);
+        }
+        if (from < 4) {
+            for (const QString& statement : version4())
                 run(db, statement);
         }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));
