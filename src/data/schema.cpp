@@ -156,10 +156,10 @@ QString waitingRank()
 QStringList version4()
 {
     return {
-        QStringLiteral("DROP TRIGGER MemberNameSearchInsert"),
-        QStringLiteral("DROP TRIGGER MemberNameSearchDelete"),
-        QStringLiteral("DROP TRIGGER MemberNameSearchUpdate"),
-        QStringLiteral("DROP TABLE MemberNameSearch"),
+        QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchInsert"),
+        QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchDelete"),
+        QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchUpdate"),
+        QStringLiteral("DROP TABLE IF EXISTS MemberNameSearch"),
         QStringLiteral("CREATE TABLE MemberNameOrder (NameRank INTEGER PRIMARY KEY, MemID TEXT NOT NULL UNIQUE,"
                        " MemName TEXT NOT NULL, NameKey BLOB)"),
         QStringLiteral("CREATE INDEX MemberNameOrderByKey ON MemberNameOrder (NameKey)"),

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -92,11 +92,15 @@ void rankAll()
     QList<qsizetype> order(entries.size());
     for (qsizetype i = 0; i < order.size(); ++i)
         order[i] = i;
-    // Equal keys keep the order they had; members still waiting come after those already placed.
+    // Equal keys keep the order they had; members still waiting come after those already placed,
+    // in the order they came (their place-holders count down from -1).
+    const auto arrival = [](const Entry& entry) { return std::pair(entry.rank <= 0, entry.rank <= 0 ? -entry.rank : entry.rank); };
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         const Entry& x = entries.at(a);
         const Entry& y = entries.at(b);
-        return std::tuple(x.key, x.rank <= 0, x.rank) < std::tuple(y.key, y.rank <= 0, y.rank);
+        if (x.key != y.key)
+            return x.key < y.key;
+        return arrival(x) < arrival(y);
     });
     ExecuteSql(QStringLiteral("Delete From MemberNameOrder"));
     QSqlQuery insert(SharedConnection());

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(Money)
 
 namespace {
