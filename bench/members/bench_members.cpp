@@ -100,10 +100,6 @@ double residentMegabytes()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
-    std::printf("name order of the search against QCollator's (sortByName): busy year %lld of %lld members out of place,"
-                " ten years %lld of %lld\n",
-                qlonglong(orderMismatches[0]), qlonglong(orderChecked[0]), qlonglong(orderMismatches[1]),
-                qlonglong(orderChecked[1]));
     return 0;
 }
 
@@ -335,5 +331,9 @@ int main(int argc, char** argv)
     std::printf("\nresident memory with the member window open (VmRSS): busy year %.1f MB, ten years %.1f MB;"
                 " goal <= 100 MB\n",
                 residentWithWindow[0], residentWithWindow[1]);
+    std::printf("name order of the search against QCollator's (sortByName): busy year %lld of %lld members out of place,"
+                " ten years %lld of %lld\n",
+                qlonglong(orderMismatches[0]), qlonglong(orderChecked[0]), qlonglong(orderMismatches[1]),
+                qlonglong(orderChecked[1]));
     return 0;
 }
