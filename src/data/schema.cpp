@@ -100,8 +100,8 @@ QString takeFromDay(const QString& row)
 // Version 2 adds, without touching what version 1 delivers:
 // - StatementDay, the income summary's day lines, kept by triggers on Statement so that every
 //   writer, the purge and the full reset included, keeps it in step;
-// - MemberNameSearch, a trigram index of the member names for the name search, kept by triggers
-//   on Member;
+// - (a trigram index of the member names, MemberNameSearch, that version 4 replaces: a file still
+//   at version 2 or 3 has it, a file made or brought up since never does);
 // - the index that serves the member list in the order of its codes, the one that finds a day's
 //   latest check-out, and the two that give the rental listings of a long range in their order.
 QStringList version2()
@@ -124,18 +124,6 @@ QStringList version2()
                        " SumOfStmNetAmt) SELECT StmDate, Count(*), Max(StmTimeOut), Sum(%1), Sum(%2), Sum(%3)"
                        " FROM Statement GROUP BY StmDate")
             .arg(units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")), units(QStringLiteral("StmNetAmt"))),
-
-        QStringLiteral("CREATE VIRTUAL TABLE MemberNameSearch USING fts5(MemName, content='Member', content_rowid='rowid',"
-                       " tokenize='trigram')"),
-        QStringLiteral("CREATE TRIGGER MemberNameSearchInsert AFTER INSERT ON Member BEGIN"
-                       " INSERT INTO MemberNameSearch (rowid, MemName) VALUES (new.rowid, new.MemName); END"),
-        QStringLiteral("CREATE TRIGGER MemberNameSearchDelete AFTER DELETE ON Member BEGIN"
-                       " INSERT INTO MemberNameSearch (MemberNameSearch, rowid, MemName) VALUES ('delete', old.rowid, old.MemName);"
-                       " END"),
-        QStringLiteral("CREATE TRIGGER MemberNameSearchUpdate AFTER UPDATE OF MemName ON Member BEGIN"
-                       " INSERT INTO MemberNameSearch (MemberNameSearch, rowid, MemName) VALUES ('delete', old.rowid, old.MemName);"
-                       " INSERT INTO MemberNameSearch (rowid, MemName) VALUES (new.rowid, new.MemName); END"),
-        QStringLiteral("INSERT INTO MemberNameSearch (MemberNameSearch) VALUES ('rebuild')"),
 
         QStringLiteral("CREATE INDEX MemberByCode ON Member (MemIsCard,") + Schema::MemberCodeOrder + QStringLiteral(")"),
     };
