@@ -51,8 +51,7 @@ QByteArray collatorVersion()
     return QByteArray(reinterpret_cast<const char*>(version), VersionBytes);
 }
 
-struct Entry
-{
+struct Entry {
     qint64 rank;
     QString name;
     QByteArray key;
@@ -61,15 +60,18 @@ struct Entry
 // The rank of a name's key's place: after every equal key.
 void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
 {
-    ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex, rowid, MemName) Values ('delete', ?, ?)"),
+    ExecuteSql(QStringLiteral(
+                   "Insert Into MemberNameIndex (MemberNameIndex, rowid, MemName) Values ('delete', ?, ?)"),
                {from, name});
-    ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"), {to, key, from});
+    ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
+               {to, key, from});
     ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (rowid, MemName) Values (?, ?)"), {to, name});
 }
 
 qint64 lowestRank()
 {
-    return std::min<qint64>(0, SelectValue(QStringLiteral("Select Min(NameRank) From MemberNameOrder")).toLongLong());
+    return std::min<qint64>(
+        0, SelectValue(QStringLiteral("Select Min(NameRank) From MemberNameOrder")).toLongLong());
 }
 
 // Every member ranked afresh from its key, in key order; members whose key is missing or from
@@ -80,7 +82,8 @@ void rankAll()
     QList<Entry> entries;
     QList<QString> ids;
     {
-        QSqlQuery query = OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey, MemID From MemberNameOrder"));
+        QSqlQuery query =
+            OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey, MemID From MemberNameOrder"));
         while (query.next()) {
             Entry entry{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()};
             if (!entry.key.startsWith(version))
@@ -94,7 +97,9 @@ void rankAll()
         order[i] = i;
     // Equal keys keep the order they had; members still waiting come after those already placed,
     // in the order they came (their place-holders count down from -1).
-    const auto arrival = [](const Entry& entry) { return std::pair(entry.rank <= 0, entry.rank <= 0 ? -entry.rank : entry.rank); };
+    const auto arrival = [](const Entry& entry) {
+        return std::pair(entry.rank <= 0, entry.rank <= 0 ? -entry.rank : entry.rank);
+    };
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         const Entry& x = entries.at(a);
         const Entry& y = entries.at(b);
@@ -104,7 +109,8 @@ void rankAll()
     });
     ExecuteSql(QStringLiteral("Delete From MemberNameOrder"));
     QSqlQuery insert(SharedConnection());
-    insert.prepare(QStringLiteral("Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey) Values (?, ?, ?, ?)"));
+    insert.prepare(QStringLiteral(
+        "Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey) Values (?, ?, ?, ?)"));
     qint64 rank = 0;
     for (const qsizetype i : order) {
         rank += Spacing;
@@ -122,22 +128,27 @@ void rankAll()
 // when that room is too tight, and the whole order must be made afresh.
 bool spreadAround(qint64 rank)
 {
-    const QVariant low = SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameRank > 0 And"
-                                                    " NameRank < ? Order By NameRank Desc Limit 1 Offset ?"),
-                                     {rank, SpreadRows - 1});
+    const QVariant low =
+        SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameRank > 0 And"
+                                   " NameRank < ? Order By NameRank Desc Limit 1 Offset ?"),
+                    {rank, SpreadRows - 1});
     const QVariant high = SelectValue(
-        QStringLiteral("Select NameRank From MemberNameOrder Where NameRank > ? Order By NameRank Limit 1 Offset ?"),
+        QStringLiteral(
+            "Select NameRank From MemberNameOrder Where NameRank > ? Order By NameRank Limit 1 Offset ?"),
         {rank, SpreadRows - 1});
     const qint64 lowRank = low.isNull() ? 0 : low.toLongLong();
     QList<Entry> entries;
     {
-        QSqlQuery query = OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
-                                                       " Where NameRank > ? And (? Is Null Or NameRank < ?) Order By NameRank"),
-                                        {lowRank, high, high});
+        QSqlQuery query = OpenRecordset(
+            QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+                           " Where NameRank > ? And (? Is Null Or NameRank < ?) Order By NameRank"),
+            {lowRank, high, high});
         while (query.next())
-            entries.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
+            entries.append(
+                {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
     }
-    const qint64 highRank = high.isNull() ? entries.last().rank + Spacing * (entries.size() + 1) : high.toLongLong();
+    const qint64 highRank =
+        high.isNull() ? entries.last().rank + Spacing * (entries.size() + 1) : high.toLongLong();
     const qint64 step = (highRank - lowRank) / (entries.size() + 1);
     if (step < LeastSpread)
         return false;
@@ -159,11 +170,14 @@ bool spreadAround(qint64 rank)
 // those two ranks touch.
 std::optional<qint64> rankFor(const QByteArray& key, qint64* before)
 {
-    const QVariant below = SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameKey <= ?"
-                                                      " Order By NameKey Desc, NameRank Desc Limit 1"),
-                                       {key});
+    const QVariant below =
+        SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameKey <= ?"
+                                   " Order By NameKey Desc, NameRank Desc Limit 1"),
+                    {key});
     const QVariant above = SelectValue(
-        QStringLiteral("Select NameRank From MemberNameOrder Where NameKey > ? Order By NameKey, NameRank Limit 1"), {key});
+        QStringLiteral(
+            "Select NameRank From MemberNameOrder Where NameKey > ? Order By NameKey, NameRank Limit 1"),
+        {key});
     const qint64 low = below.isNull() ? 0 : below.toLongLong();
     *before = low;
     if (above.isNull())
@@ -178,9 +192,10 @@ bool keysFromOtherVersion()
 {
     const QByteArray version = collatorVersion();
     for (const QString& direction : {QStringLiteral("Asc"), QStringLiteral("Desc")}) {
-        const QVariant key = SelectValue(QStringLiteral("Select NameKey From MemberNameOrder Where NameKey Is Not Null"
-                                                        " Order By NameKey %1 Limit 1")
-                                             .arg(direction));
+        const QVariant key =
+            SelectValue(QStringLiteral("Select NameKey From MemberNameOrder Where NameKey Is Not Null"
+                                       " Order By NameKey %1 Limit 1")
+                            .arg(direction));
         if (!key.isNull() && !key.toByteArray().startsWith(version))
             return true;
     }
@@ -195,12 +210,13 @@ QByteArray MemberNameOrder::key(const QString& name)
     const qsizetype start = key.size();
     const auto* text = reinterpret_cast<const UChar*>(name.utf16());
     key.resize(start + 32 + name.size() * 4);
-    int32_t length = ucol_getSortKey(thaiCollator(), text, int32_t(name.size()),
-                                     reinterpret_cast<uint8_t*>(key.data() + start), int32_t(key.size() - start));
+    int32_t length =
+        ucol_getSortKey(thaiCollator(), text, int32_t(name.size()),
+                        reinterpret_cast<uint8_t*>(key.data() + start), int32_t(key.size() - start));
     if (length > key.size() - start) {
         key.resize(start + length);
-        length = ucol_getSortKey(thaiCollator(), text, int32_t(name.size()), reinterpret_cast<uint8_t*>(key.data() + start),
-                                 length);
+        length = ucol_getSortKey(thaiCollator(), text, int32_t(name.size()),
+                                 reinterpret_cast<uint8_t*>(key.data() + start), length);
     }
     // The collator's key ends in a zero byte, which no byte inside it is: the name that follows
     // only breaks ties.
@@ -211,7 +227,8 @@ QByteArray MemberNameOrder::key(const QString& name)
 
 bool MemberNameOrder::needsUpdate()
 {
-    return !SelectValue(QStringLiteral("Select 1 From MemberNameOrder Where NameRank <= 0 Limit 1")).isNull() ||
+    return !SelectValue(QStringLiteral("Select 1 From MemberNameOrder Where NameRank <= 0 Limit 1"))
+                .isNull() ||
            keysFromOtherVersion();
 }
 
@@ -223,9 +240,10 @@ void MemberNameOrder::update()
     }
     QList<Entry> waiting;
     {
-        QSqlQuery query = OpenRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank <= 0"
-                                                       " Order By NameRank Desc Limit ?"),
-                                        {MostPlacedOneByOne + 1});
+        QSqlQuery query =
+            OpenRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank <= 0"
+                                         " Order By NameRank Desc Limit ?"),
+                          {MostPlacedOneByOne + 1});
         while (query.next())
             waiting.append({query.value(0).toLongLong(), query.value(1).toString(), {}});
     }

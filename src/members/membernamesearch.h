@@ -25,8 +25,8 @@ private:
     QList<FoundMember> readHits(QSqlQuery& query);
 
     QString m_pattern;
-    QString m_phrase; // empty when the text is too short for the trigram index
-    bool m_all = false; // an empty text: every member
+    QString m_phrase;      // empty when the text is too short for the trigram index
+    bool m_all = false;    // an empty text: every member
     qint64 m_lastRank = 0; // the rank of the last hit read
     bool m_atEnd = false;
 };
