@@ -6,6 +6,7 @@
 #include "data/databaseerror.h"
 #include "data/dbvalues.h"
 #include "data/schema.h"
+#include "members/membernameorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,6 +264,13 @@ void openBenchDatabase(QDate today)
     if (openFile >= 0)
         CloseDatabase();
     OpenDatabase(busyYearDatabase(today), QString());
+    // The generator writes Member with SQL alone, so every member waits for its place in name
+    // order: the program gives it at the first search; here, before anything is measured.
+    if (MemberNameOrder::needsUpdate()) {
+        Transaction transaction;
+        MemberNameOrder::update();
+        transaction.commit();
+    }
     openFile = int(current);
 }
 

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -225,6 +227,33 @@ void NameSearchFloor(benchmark::State& state, const Search& search)
     }
 }
 
+// Whether the search lists every member in the order of sortByName (QCollator, Thai) over the
+// names in the plain scan's order: the members whose place differs, per file (-1: not run).
+qsizetype orderMismatches[BenchTable::Files] = {-1, -1};
+qsizetype orderChecked[BenchTable::Files] = {};
+
+void NameOrderCheck(benchmark::State& state)
+{
+    openBenchDatabase(Today);
+    for (auto _ : state) {
+        QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Order By MemName, rowid"));
+        QList<FoundMember> scanned;
+        while (query.next())
+            scanned.append({query.value(0).toString(), query.value(1).toString().trimmed()});
+        Members::sortByName(scanned);
+        const QList<FoundMember> searched = Members::searchByName(QString());
+        qsizetype mismatches = std::abs(scanned.size() - searched.size());
+        for (qsizetype i = 0; i < std::min(scanned.size(), searched.size()); ++i) {
+            if (scanned.at(i).id != searched.at(i).id)
+                ++mismatches;
+        }
+        orderMismatches[int(currentBenchFile())] = mismatches;
+        orderChecked[int(currentBenchFile())] = scanned.size();
+        state.counters["members"] = double(scanned.size());
+        state.counters["out_of_place"] = double(mismatches);
+    }
+}
+
 QString busiestMember()
 {
     static QString codes[BenchTable::Files];
@@ -288,6 +317,7 @@ BENCHMARK_CAPTURE(NameSearch, noHit, NoHit)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK_CAPTURE(NameSearchFloor, noHit, NoHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
 BENCHMARK_CAPTURE(NameSearch, shortNoHit, ShortNoHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
 BENCHMARK_CAPTURE(NameSearchFloor, shortNoHit, ShortNoHit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SearchRuns);
+BENCHMARK(NameOrderCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(UsageHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(WindowRuns);
 BENCHMARK(UsageHistoryFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(WindowRuns);
 
@@ -301,5 +331,9 @@ int main(int argc, char** argv)
     std::printf("\nresident memory with the member window open (VmRSS): busy year %.1f MB, ten years %.1f MB;"
                 " goal <= 100 MB\n",
                 residentWithWindow[0], residentWithWindow[1]);
+    std::printf("name order of the search against QCollator's (sortByName): busy year %lld of %lld members out of place,"
+                " ten years %lld of %lld\n",
+                qlonglong(orderMismatches[0]), qlonglong(orderChecked[0]), qlonglong(orderMismatches[1]),
+                qlonglong(orderChecked[1]));
     return 0;
 }

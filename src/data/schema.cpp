@@ -100,8 +100,8 @@ QString takeFromDay(const QString& row)
 // Version 2 adds, without touching what version 1 delivers:
 // - StatementDay, the income summary's day lines, kept by triggers on Statement so that every
 //   writer, the purge and the full reset included, keeps it in step;
-// - MemberNameSearch, a trigram index of the member names for the name search, kept by triggers
-//   on Member;
+// - (a trigram index of the member names, MemberNameSearch, that version 4 replaces: a file still
+//   at version 2 or 3 has it, a file made or brought up since never does);
 // - the index that serves the member list in the order of its codes, the one that finds a day's
 //   latest check-out, and the two that give the rental listings of a long range in their order.
 QStringList version2()
@@ -125,19 +125,56 @@ QStringList version2()
                        " FROM Statement GROUP BY StmDate")
             .arg(units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")), units(QStringLiteral("StmNetAmt"))),
 
-        QStringLiteral("CREATE VIRTUAL TABLE MemberNameSearch USING fts5(MemName, content='Member', content_rowid='rowid',"
-                       " tokenize='trigram')"),
-        QStringLiteral("CREATE TRIGGER MemberNameSearchInsert AFTER INSERT ON Member BEGIN"
-                       " INSERT INTO MemberNameSearch (rowid, MemName) VALUES (new.rowid, new.MemName); END"),
-        QStringLiteral("CREATE TRIGGER MemberNameSearchDelete AFTER DELETE ON Member BEGIN"
-                       " INSERT INTO MemberNameSearch (MemberNameSearch, rowid, MemName) VALUES ('delete', old.rowid, old.MemName);"
-                       " END"),
-        QStringLiteral("CREATE TRIGGER MemberNameSearchUpdate AFTER UPDATE OF MemName ON Member BEGIN"
-                       " INSERT INTO MemberNameSearch (MemberNameSearch, rowid, MemName) VALUES ('delete', old.rowid, old.MemName);"
-                       " INSERT INTO MemberNameSearch (rowid, MemName) VALUES (new.rowid, new.MemName); END"),
-        QStringLiteral("INSERT INTO MemberNameSearch (MemberNameSearch) VALUES ('rebuild')"),
-
         QStringLiteral("CREATE INDEX MemberByCode ON Member (MemIsCard,") + Schema::MemberCodeOrder + QStringLiteral(")"),
+    };
+}
+
+// Version 4 puts the members in Thai dictionary order for the name search:
+// - MemberNameOrder, each member's collation key (made by the program: SQLite has no Thai
+//   collator) and a rank whose integer order is the order of the keys;
+// - MemberNameIndex, the trigram index of the names keyed by that rank, so that its hits come out
+//   in name order; it takes the place of MemberNameSearch, keyed by Member's rowid;
+// - triggers on Member that give a new or renamed member a place-holder rank below every real
+//   one, whoever writes it, until the program gives it its place.
+QString waitingRank()
+{
+    return QStringLiteral("(SELECT min(0, coalesce(min(NameRank), 0)) - 1 FROM MemberNameOrder)");
+}
+
+QStringList version4()
+{
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchInsert"),
+        QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchDelete"),
+        QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchUpdate"),
+        QStringLiteral("DROP TABLE IF EXISTS MemberNameSearch"),
+        QStringLiteral("CREATE TABLE MemberNameOrder (NameRank INTEGER PRIMARY KEY, MemID TEXT NOT NULL UNIQUE,"
+                       " MemName TEXT NOT NULL, NameKey BLOB)"),
+        QStringLiteral("CREATE INDEX MemberNameOrderByKey ON MemberNameOrder (NameKey)"),
+        QStringLiteral("CREATE VIRTUAL TABLE MemberNameIndex USING fts5(MemName, content='MemberNameOrder',"
+                       " content_rowid='NameRank', tokenize='trigram')"),
+        QStringLiteral("CREATE TRIGGER MemberNameOrderInsert AFTER INSERT ON Member BEGIN"
+                       " INSERT INTO MemberNameOrder (NameRank, MemID, MemName) VALUES (%1, new.MemID, new.MemName);"
+                       " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
+                       " WHERE MemID = new.MemID; END")
+            .arg(waitingRank()),
+        QStringLiteral("CREATE TRIGGER MemberNameOrderDelete AFTER DELETE ON Member BEGIN"
+                       " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', NameRank, MemName"
+                       " FROM MemberNameOrder WHERE MemID = old.MemID;"
+                       " DELETE FROM MemberNameOrder WHERE MemID = old.MemID; END"),
+        QStringLiteral("CREATE TRIGGER MemberNameOrderUpdate AFTER UPDATE OF MemID, MemName ON Member"
+                       " WHEN new.MemID IS NOT old.MemID OR new.MemName IS NOT old.MemName BEGIN"
+                       " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', NameRank, MemName"
+                       " FROM MemberNameOrder WHERE MemID = old.MemID;"
+                       " UPDATE MemberNameOrder SET NameRank = %1, MemID = new.MemID, MemName = new.MemName, NameKey = NULL"
+                       " WHERE MemID = old.MemID;"
+                       " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
+                       " WHERE MemID = new.MemID; END")
+            .arg(waitingRank()),
+        // Every member waits for its place until the program first looks at the order.
+        QStringLiteral("INSERT INTO MemberNameOrder (NameRank, MemID, MemName) SELECT -row_number() OVER (ORDER BY rowid),"
+                       " MemID, MemName FROM Member"),
+        QStringLiteral("INSERT INTO MemberNameIndex (MemberNameIndex) VALUES ('rebuild')"),
     };
 }
 
@@ -179,6 +216,10 @@ void applyMigrations(QSqlDatabase& db, int from)
         // Later versions add their steps here, each guarded by `from < N`.
         if (from < 3) {
             for (const QString& statement : Version3)
+                run(db, statement);
+        }
+        if (from < 4) {
+            for (const QString& statement : version4())
                 run(db, statement);
         }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));

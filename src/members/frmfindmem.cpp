@@ -1,6 +1,7 @@
 #include "members/frmfindmem.h"
 
 #include "common/windowparts.h"
+#include "members/membernamesearch.h"
 #include "members/members.h"
 #include "members/recordlistmodel.h"
 
@@ -17,7 +18,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
+
+// Hits read at a time: more than a screen of the list holds.
+constexpr int ScreenRows = 64;
 
 // Selects the search text whenever the field gets the focus; the field has no other key handling.
 class SelectOnFocus : public QObject
@@ -103,13 +109,15 @@ void frmFindMem::buttonClick(const QString& key)
 
 void frmFindMem::find()
 {
-    // Every hit is read: Thai dictionary order can only be known over all of them.
-    const QList<FoundMember> found = Members::searchByName(m_text1->text());
-    QList<QStringList> rows;
-    rows.reserve(found.size());
-    for (const FoundMember& member : found)
-        rows.append({member.id, member.name});
-    m_results->setRecords(std::move(rows));
+    // The hits come in name order a screen at a time, the next screen as the list reaches its end.
+    auto search = std::make_shared<MemberNameSearch>(m_text1->text());
+    const auto screen = [search] {
+        QList<QStringList> rows;
+        for (const FoundMember& member : search->next(ScreenRows))
+            rows.append({member.id, member.name});
+        return rows;
+    };
+    m_results->setRecords(screen(), screen);
     // OK picks the first row until the operator moves.
     if (m_results->rowCount() > 0)
         m_listView1->setCurrentIndex(m_results->index(0, 0));

@@ -2,20 +2,12 @@
 
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "members/membernameorder.h"
 
 #include <QSqlQuery>
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
-// Names looked at in name order before the trigram index takes over: when the text is common the
-// next screen is among them; when it is not, the index finds its few members faster. Reading a
-// candidate of the index by its key and sorting it costs about as much as looking at six names in
-// order, so the walk may look at six names for every candidate before giving up.
-constexpr int NamesPerCandidate = 6;
-constexpr int LeastWalk = 256;
 // The trigram index knows texts of three characters or more.
 constexpr int TrigramLength = 3;
 
@@ -40,17 +32,20 @@ QString phraseOf(const QString& text)
     return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
-// Rows after the last one kept, in name order; rowid breaks ties between equal names.
-const QString After = QStringLiteral("(MemName, rowid) > (?, ?)");
-
 } // namespace
 
 MemberNameSearch::MemberNameSearch(const QString& text)
-    : m_pattern(containsPattern(text.trimmed())), m_last{QString(), std::numeric_limits<qint64>::min()}
 {
     const QString trimmed = text.trimmed();
+    m_pattern = containsPattern(trimmed);
+    m_all = trimmed.isEmpty();
     if (trimmed.size() >= TrigramLength)
         m_phrase = phraseOf(trimmed);
+    if (MemberNameOrder::needsUpdate()) {
+        Transaction transaction;
+        MemberNameOrder::update();
+        transaction.commit();
+    }
 }
 
 QList<FoundMember> MemberNameSearch::next(int count)
@@ -58,74 +53,33 @@ QList<FoundMember> MemberNameSearch::next(int count)
     QList<FoundMember> hits;
     if (m_atEnd || count <= 0)
         return hits;
-    if (m_phrase.isEmpty()) {
-        // A text of one or two characters is common: the hits are found by walking the names.
-        hits = walk(count, std::nullopt);
-        if (hits.size() < count)
-            m_atEnd = true;
-        return hits;
-    }
-    if (m_candidates < 0) {
-        // Every hit is a candidate of the index: none, and there is nothing to look for.
-        m_candidates = SelectValue(QStringLiteral("Select count(*) From MemberNameSearch Where MemberNameSearch Match ?"),
-                                   {m_phrase})
-                           .toLongLong();
-    }
-    if (m_candidates == 0) {
-        m_atEnd = true;
-        return hits;
-    }
-    const int budget = int(std::clamp<qint64>(m_candidates * NamesPerCandidate, LeastWalk, 1 << 30));
-    const std::optional<Key> end = keyAfter(budget);
-    hits = walk(count, end);
-    if (hits.size() == count)
-        return hits;
-    if (!end) {
-        // The walk reached the last name.
-        m_atEnd = true;
-        return hits;
-    }
-    m_last = *end;
-    hits += fromIndex(count - int(hits.size()));
+    const auto open = [&] {
+        if (m_all)
+            return OpenRecordset(
+                QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ?"
+                               " Order By NameRank Limit ?"),
+                {m_lastRank, count});
+        // A text of one or two characters walks the names in their order.
+        if (m_phrase.isEmpty())
+            return OpenRecordset(
+                QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ?"
+                               " And MemName Like ? Escape '\\' Order By NameRank Limit ?"),
+                {m_lastRank, m_pattern, count});
+        // The index gives its candidates in rank order, that is in name order; LIKE keeps exactly
+        // those the plain scan finds (the index also folds the case of letters LIKE does not).
+        return OpenRecordset(
+            QStringLiteral(
+                "Select o.NameRank, o.MemID, o.MemName From MemberNameIndex Cross Join MemberNameOrder o"
+                " On o.NameRank = MemberNameIndex.rowid Where MemberNameIndex Match ?"
+                " And MemberNameIndex.rowid > ? And o.MemName Like ? Escape '\\'"
+                " Order By MemberNameIndex.rowid Limit ?"),
+            {m_phrase, m_lastRank, m_pattern, count});
+    };
+    QSqlQuery query = open();
+    hits = readHits(query);
     if (hits.size() < count)
         m_atEnd = true;
     return hits;
-}
-
-QList<FoundMember> MemberNameSearch::walk(int count, const std::optional<Key>& end)
-{
-    QString sql = QStringLiteral("Select rowid, MemID, MemName From Member Where ") + After;
-    QVariantList values = {m_last.name, m_last.rowid};
-    if (end) {
-        sql += QStringLiteral(" And (MemName, rowid) <= (?, ?)");
-        values << end->name << end->rowid;
-    }
-    sql += QStringLiteral(" And MemName Like ? Escape '\\' Order By MemName, rowid Limit ?");
-    values << m_pattern << count;
-    QSqlQuery query = OpenRecordset(sql, values);
-    return readHits(query);
-}
-
-std::optional<MemberNameSearch::Key> MemberNameSearch::keyAfter(int names) const
-{
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemName, rowid From Member Where ") + After +
-                                        QStringLiteral(" Order By MemName, rowid Limit 1 Offset ?"),
-                                    {m_last.name, m_last.rowid, names - 1});
-    if (!query.next())
-        return std::nullopt;
-    return Key{query.value(0).toString(), query.value(1).toLongLong()};
-}
-
-QList<FoundMember> MemberNameSearch::fromIndex(int count)
-{
-    // The index gives every member with the text's trigrams; LIKE keeps exactly those that hold the
-    // text as the plain scan would. The unary + keeps SQLite from walking the name index instead.
-    QSqlQuery query = OpenRecordset(
-        QStringLiteral("Select rowid, MemID, MemName From Member Where rowid In (Select rowid From MemberNameSearch"
-                       " Where MemberNameSearch Match ?) And ") +
-            After + QStringLiteral(" And MemName Like ? Escape '\\' Order By +MemName, rowid Limit ?"),
-        {m_phrase, m_last.name, m_last.rowid, m_pattern, count});
-    return readHits(query);
 }
 
 QList<FoundMember> MemberNameSearch::readHits(QSqlQuery& query)
@@ -133,7 +87,7 @@ QList<FoundMember> MemberNameSearch::readHits(QSqlQuery& query)
     QList<FoundMember> hits;
     while (query.next()) {
         hits.append({query.value(1).toString(), trimmedText(query.value(2))});
-        m_last = {query.value(2).toString(), query.value(0).toLongLong()};
+        m_lastRank = query.value(0).toLongLong();
     }
     return hits;
 }

@@ -5,17 +5,16 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 class QSqlQuery;
 
-// The hits of the name search, read a screen at a time in name order, so that the first screen
-// shows at once however many members there are. Every member, card members included, whose name
-// contains the text (blanks around it ignored, "%", "_" and "\" plain characters, ASCII letters in
-// either case as LIKE finds them).
+// The hits of the name search, read a screen at a time in Thai dictionary order (the order of
+// sortByName), so that the first screen shows at once however many members there are. Every
+// member, card members included, whose name contains the text (blanks around it ignored, "%", "_"
+// and "\" plain characters, ASCII letters in either case as LIKE finds them).
 class MemberNameSearch
 {
 public:
+    // Places first any member still waiting for its place in the order (see MemberNameOrder).
     explicit MemberNameSearch(const QString& text);
 
     // The next hits, at most `count`; fewer only at the end.
@@ -23,21 +22,11 @@ public:
     bool atEnd() const { return m_atEnd; }
 
 private:
-    // A place in name order; rowid breaks ties between equal names.
-    struct Key
-    {
-        QString name;
-        qint64 rowid;
-    };
-
-    QList<FoundMember> walk(int count, const std::optional<Key>& end);
-    std::optional<Key> keyAfter(int names) const;
-    QList<FoundMember> fromIndex(int count);
     QList<FoundMember> readHits(QSqlQuery& query);
 
     QString m_pattern;
-    QString m_phrase; // empty when the text is too short for the trigram index
-    Key m_last; // the last name read
-    qint64 m_candidates = -1; // members the trigram index gives for the text, counted once
+    QString m_phrase;      // empty when the text is too short for the trigram index
+    bool m_all = false;    // an empty text: every member
+    qint64 m_lastRank = 0; // the rank of the last hit read
     bool m_atEnd = false;
 };

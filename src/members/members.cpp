@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "data/schema.h"
+#include "members/membernameorder.h"
 #include "members/membernamesearch.h"
 
 #include <QCollator>
@@ -175,16 +176,20 @@ std::optional<EntryFault<Members::Field>> Members::check(const MemberEntry& entr
 void Members::save(const MemberEntry& entry, bool isNew, const QDateTime& savedAt)
 {
     const QString code = entry.code.trimmed();
+    // The member and its place in name order are written together.
+    Transaction transaction;
     if (isNew) {
         insert(code, entry, savedAt);
-        return;
+    } else {
+        const int changed = ExecuteSql(QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
+                                                      " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
+                                       writtenValues(entry, savedAt) << entry.code);
+        // The member was deleted behind the window's back: keep what the operator typed rather than lose it.
+        if (changed == 0)
+            insert(code, entry, savedAt);
     }
-    const int changed = ExecuteSql(QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
-                                                  " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
-                                   writtenValues(entry, savedAt) << entry.code);
-    // The member was deleted behind the window's back: keep what the operator typed rather than lose it.
-    if (changed == 0)
-        insert(code, entry, savedAt);
+    MemberNameOrder::update();
+    transaction.commit();
 }
 
 bool Members::remove(const QString& code)
@@ -198,7 +203,6 @@ QList<FoundMember> Members::searchByName(const QString& text)
     QList<FoundMember> found;
     while (!search.atEnd())
         found += search.next(1000);
-    sortByName(found);
     return found;
 }
 

@@ -94,7 +94,7 @@ bool remove(const QString& code);
 
 // Every member, card members included, whose name contains `text` (blanks around it ignored;
 // "%" and "_" are plain characters), in name order (sortByName); codes as stored. The hits are
-// found through MemberNameSearch.
+// read through MemberNameSearch, which the search window reads a screen at a time.
 QList<FoundMember> searchByName(const QString& text);
 
 // Thai dictionary order of the names: a name beginning with a leading vowel sorts by its

@@ -42,8 +42,9 @@ ListingStatements rentalStatements(ReportKind kind, const QVariantList& range)
                                           : QStringLiteral(" Where StmDate Between ? And ?");
     return ListingStatements{
         QStringLiteral("Select * From qStmn1") + where + order,
-        QStringLiteral("Select StmID From qStmn1") + where + order,
-        QStringLiteral("Select * From qStmn1 Where StmID In (%1)"),
+        QStringLiteral("Select rowid From Statement") + where + order,
+        QStringLiteral("Select Statement.rowid As RowKey, qStmn1.* From Statement Join qStmn1 On qStmn1.StmID = Statement.StmID"
+                       " Where Statement.rowid In (%1)"),
         // The count and totals of the range from the day sums kept in step with Statement.
         QStringLiteral("Select Coalesce(Sum(StmCount), 0), %1, %2, %3 From StatementDay Where StmDate Between ? And ?")
             .arg(amountOfUnits(QStringLiteral("Sum(SumOfStmAmt)"), QStringLiteral("StmAmt")),
@@ -57,8 +58,9 @@ ListingStatements cancelledStatements(const QVariantList& range)
 {
     return ListingStatements{
         QStringLiteral("Select * From qStmnDel Where StmDate Between ? And ? Order By StmID"),
-        QStringLiteral("Select StmID From qStmnDel Where StmDate Between ? And ? Order By StmID"),
-        QStringLiteral("Select * From qStmnDel Where StmID In (%1)"),
+        QStringLiteral("Select rowid From StatementDelete Where StmDate Between ? And ? Order By StmID"),
+        QStringLiteral("Select StatementDelete.rowid As RowKey, qStmnDel.* From StatementDelete"
+                       " Join qStmnDel On qStmnDel.StmID = StatementDelete.StmID Where StatementDelete.rowid In (%1)"),
         QStringLiteral("Select Count(*), Sum(StmAmt) From qStmnDel Where StmDate Between ? And ?"),
         range,
     };

@@ -125,22 +125,22 @@ QList<ReportRow> ListingRowSource::rows(int first, int count)
     }
 
     loadKeys();
-    const QStringList keys = m_keys.mid(first, count);
+    const QList<qint64> keys = m_keys.mid(first, count);
     QStringList marks;
     QVariantList values;
-    for (const QString& key : keys) {
+    for (const qint64 key : keys) {
         marks << QStringLiteral("?");
         values << key;
     }
     QSqlQuery query = OpenRecordset(m_statements.byKeys.arg(marks.join(QLatin1Char(','))), values);
     const QList<int> indexes = columnIndexes(query, m_fields);
-    const int keyIndex = query.record().indexOf(QStringLiteral("StmID"));
-    QHash<QString, ReportRow> byKey;
+    const int keyIndex = query.record().indexOf(QStringLiteral("RowKey"));
+    QHash<qint64, ReportRow> byKey;
     byKey.reserve(keys.size());
     while (query.next())
-        byKey.insert(query.value(keyIndex).toString(), readRow(query, indexes));
+        byKey.insert(query.value(keyIndex).toLongLong(), readRow(query, indexes));
     // A row deleted since the keys were read leaves its place empty rather than shifting the page.
-    for (const QString& key : keys)
+    for (const qint64 key : keys)
         result << byKey.value(key, ReportRow(m_fields.size()));
     return result;
 }
@@ -160,6 +160,6 @@ void ListingRowSource::loadKeys()
     QSqlQuery query = OpenRecordset(m_statements.keys, m_statements.values);
     m_keys.reserve(m_rowCount);
     while (query.next())
-        m_keys << query.value(0).toString();
+        m_keys << query.value(0).toLongLong();
     m_keysLoaded = true;
 }

@@ -57,15 +57,15 @@ private:
 struct ListingStatements
 {
     QString rows;    // every column, in report order (a unique order: paging relies on it)
-    QString keys;    // StmID alone, in the same order
-    QString byKeys;  // every column of the rows whose StmID is in "(%1)"
+    QString keys;    // the table's rowid alone, in the same order
+    QString byKeys;  // RowKey (that rowid) and every column of the rows whose rowid is in "(%1)"
     QString summary; // Count(*) followed by the sums of the total fields
     QVariantList values;
 };
 
 // Rows of a listing read from the database a page at a time. Opening it costs one aggregate
 // query; the first page comes from a LIMIT query; any other page makes the source read the list
-// of row keys once (in report order) and then fetch each page by key.
+// of row keys once (in report order, as rowids: millions of them) and then fetch each page by key.
 class ListingRowSource final : public ReportRowSource
 {
 public:
@@ -87,5 +87,5 @@ private:
     int m_rowCount = 0;
     QList<Money> m_totals;
     bool m_keysLoaded = false;
-    QStringList m_keys;
+    QList<qint64> m_keys;
 };

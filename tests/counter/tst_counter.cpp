@@ -223,8 +223,13 @@ void TestCounter::counterSettingsAreStoredInTheirOwnTable()
 void TestCounter::olderDatabaseGainsTheCounterTable()
 {
     TestDatabase db;
-    ExecuteSql(QStringLiteral("Drop Table CounterSetup"));
-    ExecuteSql(QStringLiteral("PRAGMA user_version = 2"));
+    // What later versions add taken away again.
+    for (const QString& statement :
+         {QStringLiteral("Drop Table CounterSetup"), QStringLiteral("Drop Trigger MemberNameOrderInsert"),
+          QStringLiteral("Drop Trigger MemberNameOrderDelete"), QStringLiteral("Drop Trigger MemberNameOrderUpdate"),
+          QStringLiteral("Drop Table MemberNameIndex"), QStringLiteral("Drop Table MemberNameOrder"),
+          QStringLiteral("PRAGMA user_version = 2")})
+        ExecuteSql(statement);
     db.setSettings(QStringLiteral("kept"), Money::fromBaht(20), Money(), 10);
     CloseDatabase();
     OpenDatabase(db.path(), QString());

@@ -3,6 +3,7 @@
 #include "data/dbvalues.h"
 #include "data/instancelock.h"
 #include "data/schema.h"
+#include "members/members.h"
 #include "support/testdatabase.h"
 
 #include <QFile>
@@ -184,9 +185,10 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
          {QStringLiteral("Drop Trigger StatementDayInsert"), QStringLiteral("Drop Trigger StatementDayDelete"),
           QStringLiteral("Drop Trigger StatementDayUpdate"), QStringLiteral("Drop Table StatementDay"),
           QStringLiteral("Drop Index StatementByDateTimeOut"), QStringLiteral("Drop Index StatementByTimeIn"),
-          QStringLiteral("Drop Index StatementByTimeOut"), QStringLiteral("Drop Trigger MemberNameSearchInsert"),
-          QStringLiteral("Drop Trigger MemberNameSearchDelete"), QStringLiteral("Drop Trigger MemberNameSearchUpdate"),
-          QStringLiteral("Drop Table MemberNameSearch"), QStringLiteral("Drop Index MemberByCode"),
+          QStringLiteral("Drop Index StatementByTimeOut"), QStringLiteral("Drop Trigger MemberNameOrderInsert"),
+          QStringLiteral("Drop Trigger MemberNameOrderDelete"), QStringLiteral("Drop Trigger MemberNameOrderUpdate"),
+          QStringLiteral("Drop Table MemberNameIndex"), QStringLiteral("Drop Table MemberNameOrder"),
+          QStringLiteral("Drop Index MemberByCode"),
           QStringLiteral("Drop Table CounterSetup"),
           QStringLiteral("PRAGMA user_version = 1")})
         ExecuteSql(statement);
@@ -210,10 +212,11 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
     QCOMPARE(day.value(4).toLongLong(), 2500);
     QCOMPARE(day.value(5).toLongLong(), 322500);
     QVERIFY(!day.next());
-    QCOMPARE(SelectValue(QStringLiteral("Select count(*) From MemberNameSearch Where MemberNameSearch Match ?"),
-                         {QStringLiteral("\"ใจดี\"")})
-                 .toInt(),
-             2);
+    // The members written before are found, in Thai order (ป before ม).
+    const QList<FoundMember> found = Members::searchByName(QStringLiteral("ใจดี"));
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).name, QStringLiteral("ปิติ ใจดี"));
+    QCOMPARE(found.at(1).name, QStringLiteral("มานี ใจดี"));
     // Later writes keep them in step.
     db.addStatement(QStringLiteral("20050000003"), QString(), QStringLiteral("ค"), out, out.addSecs(120), Money::fromBaht(5));
     QCOMPARE(SelectValue(QStringLiteral("Select StmCount || ' ' || MaxOfStmTimeOut From StatementDay")).toString(),

@@ -62,14 +62,24 @@ int countIn(const QString& path, const QString& sql)
     return value.isNull() ? -1 : value.toInt();
 }
 
-// Overwrites one page in the middle of the (closed) file with noise.
-void damageMiddlePage(const QString& path)
+// The middle one of the leaf pages that hold Statement's rows (pages counted from 1).
+qint64 middleStatementPage(const QString& path)
+{
+    SqliteFile file(path, SqliteFile::Immutable);
+    return file.value(QStringLiteral("Select pageno From dbstat Where name = 'Statement' And pagetype = 'leaf'"
+                                     " Order By pageno Limit 1 Offset (Select count(*) / 2 From dbstat"
+                                     " Where name = 'Statement' And pagetype = 'leaf')"))
+        .toLongLong();
+}
+
+// Overwrites one page of the (closed) file with noise: the given page, or one in the middle.
+void damageMiddlePage(const QString& path, qint64 page = 0)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     const qint64 pages = file.size() / 4096;
     QVERIFY(pages > 20);
-    QVERIFY(file.seek((pages / 2) * 4096));
+    QVERIFY(file.seek((page > 0 ? page - 1 : pages / 2) * 4096));
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + 13) & 0xff);
@@ -158,7 +168,10 @@ void TestSafekeeping::damagedPageMetByAStatementStopsWriting()
     TestDatabase db;
     addStatements(3000);
     CloseDatabase();
-    damageMiddlePage(db.path());
+    // A page the statement below must read, wherever the file's other tables put it.
+    const qint64 page = middleStatementPage(db.path());
+    QVERIFY(page > 0);
+    damageMiddlePage(db.path(), page);
     OpenDatabase(db.path(), QString());
     QVERIFY(!WritingStopped());
     try {

@@ -1,4 +1,5 @@
 #include "members/frmfindmem.h"
+#include "members/members.h"
 #include "members/recordlistmodel.h"
 #include "support/testdatabase.h"
 #include "support/openwindows.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeView>
 
 using namespace WindowTesting;
 
@@ -38,6 +40,7 @@ private slots:
     void doubleClickPicksThatRow();
     void leavingWithoutAPick_data();
     void leavingWithoutAPick();
+    void manyHitsComeAsTheListScrolls();
 };
 
 void TestFindMemWindow::cleanup()
@@ -153,6 +156,46 @@ void TestFindMemWindow::leavingWithoutAPick()
         window.close();
     QVERIFY(!window.isVisible());
     QVERIFY(!window.SelectedFlag);
+}
+
+void TestFindMemWindow::manyHitsComeAsTheListScrolls()
+{
+    TestDatabase db;
+    // Written in an order that is neither Thai nor code-point order.
+    const QStringList first = {QStringLiteral("ไก่"), QStringLiteral("Somchai"), QStringLiteral("กมล"),
+                               QStringLiteral("เจน"), QStringLiteral("ใจ"), QStringLiteral("alice")};
+    QList<FoundMember> expected;
+    for (int i = 0; i < 300; ++i) {
+        const QString code = QStringLiteral("%1").arg(1000 + i);
+        const QString name = first.at(i % first.size()) + QStringLiteral(" ชื่อ %1").arg(299 - i, 3, 10, QLatin1Char('0'));
+        db.addMember(code, name, QStringLiteral("01"));
+        expected.append({code, name});
+    }
+    Members::sortByName(expected);
+    OPEN_WINDOW(window);
+    window.Text1()->setText(QStringLiteral("ชื่อ"));
+    QTest::keyClick(window.Text1(), Qt::Key_Return);
+    // A screen or two, not every hit.
+    QVERIFY(window.results()->rowCount() > 0);
+    QVERIFY(window.results()->rowCount() < 300);
+    QCOMPARE(window.results()->text(0, 0), expected.first().id);
+
+    // End in the list, as long as the list grows: every hit, in Thai dictionary order.
+    QTreeView* view = window.ListView1();
+    view->setFocus();
+    for (int rows = -1; rows != window.results()->rowCount();) {
+        rows = window.results()->rowCount();
+        QTest::keyClick(view, Qt::Key_End);
+        QCoreApplication::processEvents();
+    }
+    QStringList shown;
+    QStringList wanted;
+    for (int row = 0; row < window.results()->rowCount(); ++row)
+        shown << window.results()->text(row, 0);
+    for (const FoundMember& member : expected)
+        wanted << member.id;
+    QCOMPARE(shown, wanted);
+    window.close();
 }
 
 QTEST_MAIN(TestFindMemWindow)

@@ -1,5 +1,6 @@
 #include "console/rentals.h"
 #include "data/database.h"
+#include "members/membernameorder.h"
 #include "members/membernamesearch.h"
 #include "members/members.h"
 #include "members/membertypes.h"
@@ -7,6 +8,8 @@
 #include "support/testdatabase.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 Q_DECLARE_METATYPE(Money)
 
@@ -70,6 +73,7 @@ private slots:
     void searchFindsWhatTheScanFinds_data();
     void searchFindsWhatTheScanFinds();
     void searchFollowsEveryChangeOfTheNames();
+    void orderKeysSortAsTheCollator();
     void typeEntryKeepsTheCodeOutOfSight_data();
     void typeEntryKeepsTheCodeOutOfSight();
 };
@@ -540,7 +544,7 @@ void addManyMembers()
     transaction.commit();
 }
 
-// The plain scan the search must agree with.
+// The plain scan the search must agree with, in the order sortByName gives its hits.
 QStringList scanned(const QString& text)
 {
     QString pattern;
@@ -552,9 +556,13 @@ QStringList scanned(const QString& text)
     QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemName Like ? Escape '\\'"
                                                    " Order By MemName, rowid"),
                                     {QString(QLatin1Char('%') + pattern + QLatin1Char('%'))});
-    QStringList rows;
+    QList<FoundMember> found;
     while (query.next())
-        rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+        found.append({query.value(0).toString(), query.value(1).toString()});
+    Members::sortByName(found);
+    QStringList rows;
+    for (const FoundMember& member : found)
+        rows << member.id + QLatin1Char('|') + member.name;
     return rows;
 }
 
@@ -605,7 +613,42 @@ void TestMemberRules::searchFindsWhatTheScanFinds()
     const QStringList expected = scanned(text);
     QCOMPARE(searched(text, 7), expected);
     QCOMPARE(searched(text, 500), expected);
-    QCOMPARE(namesOf(Members::searchByName(text)).size(), expected.size());
+    QStringList all;
+    for (const FoundMember& member : Members::searchByName(text))
+        all << member.id + QLatin1Char('|') + member.name;
+    QCOMPARE(all, expected);
+}
+
+void TestMemberRules::orderKeysSortAsTheCollator()
+{
+    // Leading vowels, tone and other marks, digits, blanks and signs, Latin letters in both cases
+    // (names equal but for case, and names only equal), accented letters and other scripts.
+    QStringList names = {
+        QStringLiteral("กมล ดี"),   QStringLiteral("เกศ สุข"),   QStringLiteral("แก้ว ตา"),  QStringLiteral("แก่ว ตา"),
+        QStringLiteral("แกว ตา"),   QStringLiteral("โกวิท ชัย"), QStringLiteral("ไก่ ย่าง"),  QStringLiteral("ไก ย่าง"),
+        QStringLiteral("ใก"),       QStringLiteral("ก"),         QStringLiteral("กา"),        QStringLiteral("ก่า"),
+        QStringLiteral("ก้า"),      QStringLiteral("กำ"),        QStringLiteral("กะ"),        QStringLiteral("ขวัญ ใจ"),
+        QStringLiteral("ฃ"),        QStringLiteral("ฤดี"),       QStringLiteral("ฦ"),         QStringLiteral("ฮ"),
+        QStringLiteral("เจน จิรา"), QStringLiteral("ใจ ดี"),     QStringLiteral("ใจดี"),      QStringLiteral("ใจ  ดี"),
+        QStringLiteral("สมชาย ๑๒"), QStringLiteral("สมชาย 12"),  QStringLiteral("สมชาย 2"),   QStringLiteral("สมชาย-ใจดี"),
+        QStringLiteral("alice"),    QStringLiteral("Alice"),     QStringLiteral("ALICE"),     QStringLiteral("ANNA"),
+        QStringLiteral("Bob Lee"),  QStringLiteral("bob lee"),   QStringLiteral("Émile"),     QStringLiteral("emile"),
+        QStringLiteral("Zoë"),      QStringLiteral("100%"),      QStringLiteral("_x"),        QStringLiteral("\\"),
+        QStringLiteral("O'Brien"),  QStringLiteral("\"ใจ\""),     QStringLiteral("张伟"),       QStringLiteral("Иван"),
+        QStringLiteral(""),         QStringLiteral(" "),         QStringLiteral("ใจ ดี"),     QStringLiteral("alice"),
+    };
+    // sortByName keeps names it holds equal in the order given: the scan's binary order.
+    std::sort(names.begin(), names.end());
+    QList<FoundMember> byCollator;
+    for (const QString& name : names)
+        byCollator.append({QString(), name});
+    Members::sortByName(byCollator);
+
+    QStringList byKey = names;
+    std::stable_sort(byKey.begin(), byKey.end(), [](const QString& a, const QString& b) {
+        return MemberNameOrder::key(a) < MemberNameOrder::key(b);
+    });
+    QCOMPARE(byKey, namesOf(byCollator));
 }
 
 void TestMemberRules::searchFollowsEveryChangeOfTheNames()
@@ -624,6 +667,22 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     QCOMPARE(scanned(text).size(), 4);
     QCOMPARE(searched(text, 7), scanned(text));
     QCOMPARE(searched(QStringLiteral("filler 0000"), 7), scanned(QStringLiteral("filler 0000")));
+
+    // Many new names between the same two neighbours, each before the one saved last, until their
+    // places have to be spread out again, more than once.
+    for (int i = 0; i < 150; ++i)
+        Members::save(memberEntry(QStringLiteral("8%1").arg(i, 4, 10, QLatin1Char('0')),
+                                  QStringLiteral("filler 0001 a%1").arg(1000 - i, 4, 10, QLatin1Char('0'))),
+                      true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
+    QCOMPARE(searched(QStringLiteral("filler 000"), 7), scanned(QStringLiteral("filler 000")));
+    QCOMPARE(searched(QString(), 500), scanned(QString()));
+
+    // Keys another collator version made are all made again.
+    ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
+    QVERIFY(MemberNameOrder::needsUpdate());
+    QCOMPARE(searched(QString(), 500), scanned(QString()));
+    QVERIFY(!MemberNameOrder::needsUpdate());
+    QCOMPARE(searched(QStringLiteral("ใจดี"), 7), scanned(QStringLiteral("ใจดี")));
 }
 
 void TestMemberRules::typeEntryKeepsTheCodeOutOfSight_data()

@@ -632,7 +632,17 @@ void TestReports::pagesReadAloneMatchPagesReadInOnePass()
 {
     TestDatabase db;
     addManyRentals(100);
-    for (ReportKind kind : {ReportKind::RentalsByTimeIn, ReportKind::RentalsByTimeOut}) {
+    {
+        // Numbered against the order they are written in, so that rowid order is not report order.
+        Transaction transaction;
+        for (int i = 0; i < 100; ++i) {
+            const QDateTime in = at(21, 9, 0).addSecs(60 * i);
+            addCancelled(QStringLiteral("2005%1").arg(100 - i, 7, 10, QLatin1Char('0')), QStringLiteral("01"),
+                         QStringLiteral("ยกเลิก %1").arg(i), in, in.addSecs(600), i);
+        }
+        transaction.commit();
+    }
+    for (ReportKind kind : {ReportKind::RentalsByTimeIn, ReportKind::RentalsByTimeOut, ReportKind::Cancelled}) {
         auto streamed = open(kind, QDate(2005, 9, 21), QDate(2005, 9, 21));
         QList<QStringList> inOnePass;
         QVERIFY(streamed->forEachPage(0, streamed->pageCount() - 1, [&](const ReportPage& page) {

@@ -1,0 +1,267 @@
+#include "members/membernameorder.h"
+
+#include "data/database.h"
+#include "data/databaseerror.h"
+
+#include <QList>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Ranks of a fresh order stand this far apart, so that a new name finds room between two others
+// for many inserts before its neighbours must be spread out again.
+constexpr qint64 Spacing = qint64(1) << 36;
+// Neighbours on each side spread out again when two ranks touch.
+constexpr int SpreadRows = 512;
+// The least distance between ranks after a spread; closer than that, every rank is made afresh.
+constexpr qint64 LeastSpread = qint64(1) << 12;
+// More waiting members than this are placed by making the whole order afresh.
+constexpr int MostPlacedOneByOne = 2000;
+constexpr int VersionBytes = int(sizeof(UVersionInfo));
+
+// The collator QCollator makes for the Thai locale, case-insensitive: the same attributes, so
+// that its keys order names exactly as QCollator compares them.
+UCollator* thaiCollator()
+{
+    static UCollator* const collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* made = ucol_open("th_TH", &status);
+        ucol_setAttribute(made, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(made, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(made, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(made, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        if (U_FAILURE(status))
+            throw DatabaseError(QStringLiteral("ICU: %1").arg(QString::fromLatin1(u_errorName(status))));
+        return made;
+    }();
+    return collator;
+}
+
+QByteArray collatorVersion()
+{
+    UVersionInfo version;
+    ucol_getVersion(thaiCollator(), version);
+    return QByteArray(reinterpret_cast<const char*>(version), VersionBytes);
+}
+
+struct Entry {
+    qint64 rank;
+    QString name;
+    QByteArray key;
+};
+
+// The rank of a name's key's place: after every equal key.
+void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
+{
+    ExecuteSql(QStringLiteral(
+                   "Insert Into MemberNameIndex (MemberNameIndex, rowid, MemName) Values ('delete', ?, ?)"),
+               {from, name});
+    ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
+               {to, key, from});
+    ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (rowid, MemName) Values (?, ?)"), {to, name});
+}
+
+qint64 lowestRank()
+{
+    return std::min<qint64>(
+        0, SelectValue(QStringLiteral("Select Min(NameRank) From MemberNameOrder")).toLongLong());
+}
+
+// Every member ranked afresh from its key, in key order; members whose key is missing or from
+// another collator version get a new one.
+void rankAll()
+{
+    const QByteArray version = collatorVersion();
+    QList<Entry> entries;
+    QList<QString> ids;
+    {
+        QSqlQuery query =
+            OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey, MemID From MemberNameOrder"));
+        while (query.next()) {
+            Entry entry{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()};
+            if (!entry.key.startsWith(version))
+                entry.key = MemberNameOrder::key(entry.name);
+            entries.append(std::move(entry));
+            ids.append(query.value(3).toString());
+        }
+    }
+    QList<qsizetype> order(entries.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Equal keys keep the order they had; members still waiting come after those already placed,
+    // in the order they came (their place-holders count down from -1).
+    const auto arrival = [](const Entry& entry) {
+        return std::pair(entry.rank <= 0, entry.rank <= 0 ? -entry.rank : entry.rank);
+    };
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const Entry& x = entries.at(a);
+        const Entry& y = entries.at(b);
+        if (x.key != y.key)
+            return x.key < y.key;
+        return arrival(x) < arrival(y);
+    });
+    ExecuteSql(QStringLiteral("Delete From MemberNameOrder"));
+    QSqlQuery insert(SharedConnection());
+    insert.prepare(QStringLiteral(
+        "Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey) Values (?, ?, ?, ?)"));
+    qint64 rank = 0;
+    for (const qsizetype i : order) {
+        rank += Spacing;
+        insert.bindValue(0, rank);
+        insert.bindValue(1, ids.at(i));
+        insert.bindValue(2, entries.at(i).name);
+        insert.bindValue(3, entries.at(i).key);
+        if (!insert.exec())
+            throw DatabaseError(insert.lastError().text());
+    }
+    ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex) Values ('rebuild')"));
+}
+
+// Spreads the ranks around `rank` evenly over the room between their outer neighbours; false
+// when that room is too tight, and the whole order must be made afresh.
+bool spreadAround(qint64 rank)
+{
+    const QVariant low =
+        SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameRank > 0 And"
+                                   " NameRank < ? Order By NameRank Desc Limit 1 Offset ?"),
+                    {rank, SpreadRows - 1});
+    const QVariant high = SelectValue(
+        QStringLiteral(
+            "Select NameRank From MemberNameOrder Where NameRank > ? Order By NameRank Limit 1 Offset ?"),
+        {rank, SpreadRows - 1});
+    const qint64 lowRank = low.isNull() ? 0 : low.toLongLong();
+    QList<Entry> entries;
+    {
+        QSqlQuery query = OpenRecordset(
+            QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+                           " Where NameRank > ? And (? Is Null Or NameRank < ?) Order By NameRank"),
+            {lowRank, high, high});
+        while (query.next())
+            entries.append(
+                {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
+    }
+    const qint64 highRank =
+        high.isNull() ? entries.last().rank + Spacing * (entries.size() + 1) : high.toLongLong();
+    const qint64 step = (highRank - lowRank) / (entries.size() + 1);
+    if (step < LeastSpread)
+        return false;
+    // Out of the way first, so that no new rank meets an old one still in place.
+    qint64 parked = lowestRank();
+    for (Entry& entry : entries) {
+        setRank(entry.rank, --parked, entry.name, entry.key);
+        entry.rank = parked;
+    }
+    qint64 next = lowRank;
+    for (const Entry& entry : entries) {
+        next += step;
+        setRank(entry.rank, next, entry.name, entry.key);
+    }
+    return true;
+}
+
+// The rank between the last key not above `key` and the first key above it, or nothing when
+// those two ranks touch.
+std::optional<qint64> rankFor(const QByteArray& key, qint64* before)
+{
+    const QVariant below =
+        SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameKey <= ?"
+                                   " Order By NameKey Desc, NameRank Desc Limit 1"),
+                    {key});
+    const QVariant above = SelectValue(
+        QStringLiteral(
+            "Select NameRank From MemberNameOrder Where NameKey > ? Order By NameKey, NameRank Limit 1"),
+        {key});
+    const qint64 low = below.isNull() ? 0 : below.toLongLong();
+    *before = low;
+    if (above.isNull())
+        return low + Spacing;
+    const qint64 high = above.toLongLong();
+    if (high - low < 2)
+        return std::nullopt;
+    return low + (high - low) / 2;
+}
+
+bool keysFromOtherVersion()
+{
+    const QByteArray version = collatorVersion();
+    for (const QString& direction : {QStringLiteral("Asc"), QStringLiteral("Desc")}) {
+        const QVariant key =
+            SelectValue(QStringLiteral("Select NameKey From MemberNameOrder Where NameKey Is Not Null"
+                                       " Order By NameKey %1 Limit 1")
+                            .arg(direction));
+        if (!key.isNull() && !key.toByteArray().startsWith(version))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray MemberNameOrder::key(const QString& name)
+{
+    QByteArray key = collatorVersion();
+    const qsizetype start = key.size();
+    const auto* text = reinterpret_cast<const UChar*>(name.utf16());
+    key.resize(start + 32 + name.size() * 4);
+    int32_t length =
+        ucol_getSortKey(thaiCollator(), text, int32_t(name.size()),
+                        reinterpret_cast<uint8_t*>(key.data() + start), int32_t(key.size() - start));
+    if (length > key.size() - start) {
+        key.resize(start + length);
+        length = ucol_getSortKey(thaiCollator(), text, int32_t(name.size()),
+                                 reinterpret_cast<uint8_t*>(key.data() + start), length);
+    }
+    // The collator's key ends in a zero byte, which no byte inside it is: the name that follows
+    // only breaks ties.
+    key.resize(start + length);
+    key += name.toUtf8();
+    return key;
+}
+
+bool MemberNameOrder::needsUpdate()
+{
+    return !SelectValue(QStringLiteral("Select 1 From MemberNameOrder Where NameRank <= 0 Limit 1"))
+                .isNull() ||
+           keysFromOtherVersion();
+}
+
+void MemberNameOrder::update()
+{
+    if (keysFromOtherVersion()) {
+        rankAll();
+        return;
+    }
+    QList<Entry> waiting;
+    {
+        QSqlQuery query =
+            OpenRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank <= 0"
+                                         " Order By NameRank Desc Limit ?"),
+                          {MostPlacedOneByOne + 1});
+        while (query.next())
+            waiting.append({query.value(0).toLongLong(), query.value(1).toString(), {}});
+    }
+    if (waiting.size() > MostPlacedOneByOne) {
+        rankAll();
+        return;
+    }
+    for (Entry& entry : waiting) {
+        entry.key = key(entry.name);
+        qint64 before = 0;
+        std::optional<qint64> rank = rankFor(entry.key, &before);
+        if (!rank) {
+            if (!spreadAround(before)) {
+                rankAll();
+                return;
+            }
+            rank = rankFor(entry.key, &before);
+        }
+        setRank(entry.rank, *rank, entry.name, entry.key);
+    }
+}
