@@ -224,6 +224,10 @@ void TestCounter::olderDatabaseGainsTheCounterTable()
 {
     TestDatabase db;
     ExecuteSql(QStringLiteral("Drop Table CounterSetup"));
+    for (const char* table : {"StatementPayment", "CashUp", "StatementHour", "StatementStation"})
+        ExecuteSql(QStringLiteral("Drop Table ") + QLatin1String(table));
+    for (const char* trigger : {"StatementPaymentDelete", "StatementSumsInsert", "StatementSumsDelete", "StatementSumsUpdate"})
+        ExecuteSql(QStringLiteral("Drop Trigger ") + QLatin1String(trigger));
     ExecuteSql(QStringLiteral("PRAGMA user_version = 2"));
     db.setSettings(QStringLiteral("kept"), Money::fromBaht(20), Money(), 10);
     CloseDatabase();

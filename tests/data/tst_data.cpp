@@ -187,7 +187,10 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
           QStringLiteral("Drop Index StatementByTimeOut"), QStringLiteral("Drop Trigger MemberNameSearchInsert"),
           QStringLiteral("Drop Trigger MemberNameSearchDelete"), QStringLiteral("Drop Trigger MemberNameSearchUpdate"),
           QStringLiteral("Drop Table MemberNameSearch"), QStringLiteral("Drop Index MemberByCode"),
-          QStringLiteral("Drop Table CounterSetup"),
+          QStringLiteral("Drop Table CounterSetup"), QStringLiteral("Drop Table StatementPayment"), QStringLiteral("Drop Table CashUp"),
+          QStringLiteral("Drop Table StatementHour"), QStringLiteral("Drop Table StatementStation"),
+          QStringLiteral("Drop Trigger StatementPaymentDelete"), QStringLiteral("Drop Trigger StatementSumsInsert"),
+          QStringLiteral("Drop Trigger StatementSumsDelete"), QStringLiteral("Drop Trigger StatementSumsUpdate"),
           QStringLiteral("PRAGMA user_version = 1")})
         ExecuteSql(statement);
     db.addMember(QStringLiteral("00101"), QStringLiteral("มานี ใจดี"), QStringLiteral("01"));
@@ -210,6 +213,12 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
     QCOMPARE(day.value(4).toLongLong(), 2500);
     QCOMPARE(day.value(5).toLongLong(), 322500);
     QVERIFY(!day.next());
+    // The charts' sums start from the statements already there.
+    QCOMPARE(SelectValue(QStringLiteral("Select StmHour || ' ' || StmCount || ' ' || SumOfStmNetAmt From StatementHour")).toString(),
+             QStringLiteral("10 2 322500"));
+    QCOMPARE(SelectValue(QStringLiteral("Select StmComID || ' ' || StmCount || ' ' || SumOfStmTimeUse From StatementStation"))
+                 .toString(),
+             QStringLiteral("01 2 71"));
     QCOMPARE(SelectValue(QStringLiteral("Select count(*) From MemberNameSearch Where MemberNameSearch Match ?"),
                          {QStringLiteral("\"ใจดี\"")})
                  .toInt(),
