@@ -21,9 +21,9 @@
 
 namespace {
 
-QChartView* viewOf(QChart* chart, QWidget* parent, const QString& name)
+QChartView* emptyView(QWidget* parent, const QString& name)
 {
-    auto* view = new QChartView(chart, parent);
+    auto* view = new QChartView(parent);
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
     return view;
@@ -37,24 +37,16 @@ FrmCharts::FrmCharts(QDate first, QDate last, QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("ภาพรวมรายได้"));
     m_fileStem = QStringLiteral("%1-%2").arg(DateToCode(first), DateToCode(last));
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_first = first;
+    m_last = last;
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabCharts"));
-    try {
-        m_tabs->addTab(
-            viewOf(OwnerCharts::incomeByDay(IncomeByDay(first, last)), this, QStringLiteral("chtDays")),
-            QStringLiteral("รายได้รายวัน"));
-        m_tabs->addTab(
-            viewOf(OwnerCharts::incomeByHour(IncomeByHour(first, last)), this, QStringLiteral("chtHours")),
-            QStringLiteral("ตามชั่วโมง"));
-        m_tabs->addTab(viewOf(OwnerCharts::stationUse(StationUseShares(first, last)), this,
-                              QStringLiteral("chtStations")),
-                       QStringLiteral("การใช้เครื่อง"));
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    // Each chart is read and drawn when its tab is first shown: the window opens on the first.
+    m_tabs->addTab(emptyView(this, QStringLiteral("chtDays")), QStringLiteral("รายได้รายวัน"));
+    m_tabs->addTab(emptyView(this, QStringLiteral("chtHours")), QStringLiteral("ตามชั่วโมง"));
+    m_tabs->addTab(emptyView(this, QStringLiteral("chtStations")), QStringLiteral("การใช้เครื่อง"));
+    chartView(0);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { chartView(index); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
@@ -84,9 +76,27 @@ FrmCharts::FrmCharts(QDate first, QDate last, QWidget* parent) : QDialog(parent)
     resize(1000, 620);
 }
 
-QChartView* FrmCharts::chartView(int index) const
+QChartView* FrmCharts::chartView(int index)
 {
-    return qobject_cast<QChartView*>(m_tabs->widget(index));
+    auto* view = qobject_cast<QChartView*>(m_tabs->widget(index));
+    if (!view || m_built.contains(index))
+        return view;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        QChart* chart = index == 0   ? OwnerCharts::incomeByDay(IncomeByDay(m_first, m_last))
+                        : index == 1 ? OwnerCharts::incomeByHour(IncomeByHour(m_first, m_last))
+                                     : OwnerCharts::stationUse(StationUseShares(m_first, m_last));
+        // The view lets go of its empty chart without deleting it.
+        QChart* empty = view->chart();
+        view->setChart(chart);
+        delete empty;
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    m_built.insert(index);
+    return view;
 }
 
 bool FrmCharts::saveChart(bool pdf)

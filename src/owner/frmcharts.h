@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QSet>
 
 #include <functional>
 
@@ -17,7 +18,8 @@ public:
     FrmCharts(QDate first, QDate last, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
-    QChartView* chartView(int index) const;
+    // The chart of a tab, read and drawn on first use.
+    QChartView* chartView(int index);
 
     // How the file is chosen; by default the save-file dialog. An empty name cancels.
     using FileChooser = std::function<QString(const QString& suggested, const QString& filter)>;
@@ -27,6 +29,9 @@ public:
     bool saveChart(bool pdf);
 
 private:
+    QDate m_first;
+    QDate m_last;
+    QSet<int> m_built;
     QTabWidget* m_tabs;
     QString m_fileStem;
     FileChooser m_chooseFile;

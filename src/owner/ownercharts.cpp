@@ -11,6 +11,16 @@
 
 namespace {
 
+// From 0 to a little above the largest value (1 when there is nothing), on round numbers.
+void fitFromZero(QValueAxis* axis, const QList<qreal>& values)
+{
+    qreal top = 0;
+    for (const qreal value : values)
+        top = qMax(top, value);
+    axis->setRange(0, top > 0 ? top * 1.05 : 1);
+    axis->applyNiceNumbers();
+}
+
 QChart* newChart(const QString& title)
 {
     auto* chart = new QChart;
@@ -53,17 +63,15 @@ void barsWithCount(QChart* chart, const QString& barName, const QList<qreal>& va
     auto* money = new QValueAxis;
     money->setTitleText(barAxisTitle);
     money->setLabelFormat(QStringLiteral("%.0f"));
-    money->setMin(0);
     chart->addAxis(money, Qt::AlignLeft);
     series->attachAxis(money);
     auto* count = new QValueAxis;
     count->setTitleText(QStringLiteral("รายการ"));
     count->setLabelFormat(QStringLiteral("%.0f"));
-    count->setMin(0);
     chart->addAxis(count, Qt::AlignRight);
     line->attachAxis(count);
-    money->applyNiceNumbers();
-    count->applyNiceNumbers();
+    fitFromZero(money, values);
+    fitFromZero(count, counts);
 }
 
 } // namespace
@@ -131,9 +139,11 @@ QChart* OwnerCharts::stationUse(const QList<StationUse>& stations)
     auto* share = new QValueAxis;
     share->setTitleText(QStringLiteral("ร้อยละ"));
     share->setLabelFormat(QStringLiteral("%.0f"));
-    share->setMin(0);
     chart->addAxis(share, Qt::AlignLeft);
     series->attachAxis(share);
-    share->applyNiceNumbers();
+    QList<qreal> shares;
+    for (const StationUse& station : stations)
+        shares.append(station.share * 100);
+    fitFromZero(share, shares);
     return chart;
 }
