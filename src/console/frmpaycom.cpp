@@ -80,7 +80,13 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_cmdCancel);
     grid->addLayout(buttons, row, 0, 1, 2);
     m_qr = new PromptPayQrView(this);
-    grid->addWidget(m_qr, 0, 2, row + 1, 1);
+    grid->addWidget(m_qr, 0, 2, row, 1);
+    m_cmdPayPromptPay = new QPushButton(QStringLiteral("F3 - ชำระด้วยพร้อมเพย์"), this);
+    m_cmdPayPromptPay->setObjectName(QStringLiteral("cmdPayPromptPay"));
+    // Out of the tab order: Enter on a focused button must still mean cash.
+    m_cmdPayPromptPay->setFocusPolicy(Qt::NoFocus);
+    m_cmdPayPromptPay->setAutoDefault(false);
+    grid->addWidget(m_cmdPayPromptPay, row, 2);
 
     setTabOrder(m_txtDiscount, m_cmdPayOk);
     setTabOrder(m_cmdPayOk, m_cmdCancel);
@@ -92,11 +98,16 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
     m_txtDiscount->installEventFilter(this);
     connect(entry, &FieldEntry::enterPressed, this, [this] { m_cmdPayOk->setFocus(Qt::TabFocusReason); });
     connect(m_txtDiscount, &QLineEdit::textChanged, this, &FrmPayCom::recomputeNet);
-    connect(m_cmdPayOk, &QPushButton::clicked, this, &FrmPayCom::confirm);
+    connect(m_cmdPayOk, &QPushButton::clicked, this, [this] { confirm(PaymentMethod::Cash); });
+    connect(m_cmdPayPromptPay, &QPushButton::clicked, this, [this] { confirm(PaymentMethod::PromptPay); });
     connect(m_cmdCancel, &QPushButton::clicked, this, &FrmPayCom::cancel);
     WindowKeys::install(this, [this](QKeyEvent* event) {
         if (event->key() == Qt::Key_F2) {
-            confirm();
+            confirm(PaymentMethod::Cash);
+            return true;
+        }
+        if (event->key() == Qt::Key_F3) {
+            confirm(PaymentMethod::PromptPay);
             return true;
         }
         if (event->key() == Qt::Key_Escape) {
@@ -145,9 +156,10 @@ void FrmPayCom::setPromptPayId(const QString& id)
     recomputeNet();
 }
 
-void FrmPayCom::confirm()
+void FrmPayCom::confirm(PaymentMethod method)
 {
     SelectedFlag = true;
+    retPaymentMethod = method;
     retDiscount = ReadDiscount(m_txtDiscount->text());
     accept();
 }

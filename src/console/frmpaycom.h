@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/money.h"
+#include "console/rentals.h"
 
 #include <QDialog>
 
@@ -25,8 +26,10 @@ public:
     // Results, read after the dialog has closed.
     bool SelectedFlag = false;
     Money retDiscount;
+    PaymentMethod retPaymentMethod = PaymentMethod::Cash;
 
-    void confirm();
+    // Paid in cash (Enter on OK, F2) or by PromptPay (F3, or its button beside the QR code).
+    void confirm(PaymentMethod method = PaymentMethod::Cash);
     void cancel();
 
 protected:
@@ -47,5 +50,6 @@ private:
     QLineEdit* m_txtDiscount;
     QPushButton* m_cmdPayOk;
     QPushButton* m_cmdCancel;
+    QPushButton* m_cmdPayPromptPay;
     PromptPayQrView* m_qr;
 };

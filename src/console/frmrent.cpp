@@ -18,6 +18,7 @@
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
 #include "members/frmmembertype.h"
+#include "owner/frmcashup.h"
 #include "reports/frmreport.h"
 #include "setup/frmsetup.h"
 
@@ -75,6 +76,7 @@ void FrmRent::buildWindow()
          {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
          {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
          {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
+         {QStringLiteral("CashUp"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดเงินประจำกะ"), QStringLiteral("cashup")},
          {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
         this);
     addToolBar(m_toolbar2);
@@ -476,6 +478,9 @@ void FrmRent::menuClick(const QString& key)
         runModalToOwner(window);
     } else if (key == QLatin1String("Receipt")) {
         ReceiptPrinting::reprintByNumber(this);
+    } else if (key == QLatin1String("CashUp")) {
+        FrmCashUp window(this);
+        runModalToOwner(window);
     } else if (key == QLatin1String("Exit")) {
         askToExit();
     }
@@ -547,7 +552,7 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     runDialog(dialog);
     if (!dialog.SelectedFlag)
         return; // the rental goes on
-    const QString stmId = RecordPayment(*bill, dialog.retDiscount);
+    const QString stmId = RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod);
     showStationFreed(key);
     ReceiptPrinting::afterPayment(this, stmId);
 }

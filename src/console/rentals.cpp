@@ -231,7 +231,7 @@ std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime&
     return bill;
 }
 
-QString RecordPayment(const RentalBill& bill, Money discount)
+QString RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method)
 {
     Transaction transaction;
     const QString stmId = NextStatementNumber(StatementTable::Statement, bill.checkOut.date());
@@ -241,9 +241,17 @@ QString RecordPayment(const RentalBill& bill, Money discount)
                {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
                 toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
                 discount.toVariant(), (bill.rent - discount).toVariant()});
+    ExecuteSql(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
+               {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
     freeStation(bill.comId);
     transaction.commit();
     return stmId;
+}
+
+PaymentMethod StatementPaymentMethod(const QString& stmId)
+{
+    const QVariant method = SelectValue(QStringLiteral("Select PayMethod From StatementPayment Where StmID = ?"), {stmId});
+    return method.toString() == QStringLiteral("P") ? PaymentMethod::PromptPay : PaymentMethod::Cash;
 }
 
 std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now)

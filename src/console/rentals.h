@@ -102,9 +102,14 @@ struct RentalBill
 // on the station row. Nothing when the station has no row.
 std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut);
 
-// Writes the paid rental under the next statement number and frees the station, all or nothing.
-// Gives the statement number.
-QString RecordPayment(const RentalBill& bill, Money discount);
+// How the customer paid.
+enum class PaymentMethod { Cash, PromptPay };
+
+// Writes the paid rental under the next statement number with how it was paid, and frees the
+// station, all or nothing. Gives the statement number.
+QString RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
+// How the paid rental under this number was paid (cash when nothing says otherwise).
+PaymentMethod StatementPaymentMethod(const QString& stmId);
 
 // Cancels the station's rental: valued at the shop's rates (never a member type's), recorded among
 // the cancelled rentals with the reason "***", and the station freed, all or nothing. Nothing when

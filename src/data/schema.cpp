@@ -178,6 +178,82 @@ QStringList version4()
     };
 }
 
+// The hour of a check-out moment (0 to 23; 0 when there is none).
+QString hourOf(const QString& moment)
+{
+    return QStringLiteral("Coalesce(Cast(substr(%1, 12, 2) As Integer), 0)").arg(moment);
+}
+
+QString addToSums(const QString& row)
+{
+    return QStringLiteral("Insert Into StatementHour (StmDate, StmHour, StmCount, SumOfStmNetAmt) Values (%1.StmDate, %2, 1, %3)"
+                          " On Conflict (StmDate, StmHour) Do Update Set StmCount = StmCount + 1,"
+                          " SumOfStmNetAmt = SumOfStmNetAmt + excluded.SumOfStmNetAmt;"
+                          " Insert Into StatementStation (StmDate, StmComID, StmCount, SumOfStmTimeUse)"
+                          " Values (%1.StmDate, %1.StmComID, 1, %1.StmTimeUse)"
+                          " On Conflict (StmDate, StmComID) Do Update Set StmCount = StmCount + 1,"
+                          " SumOfStmTimeUse = SumOfStmTimeUse + excluded.SumOfStmTimeUse;")
+        .arg(row, hourOf(row + QStringLiteral(".StmTimeOut")), units(row + QStringLiteral(".StmNetAmt")));
+}
+
+QString takeFromSums(const QString& row)
+{
+    return QStringLiteral("Update StatementHour Set StmCount = StmCount - 1, SumOfStmNetAmt = SumOfStmNetAmt - %3"
+                          " Where StmDate = %1.StmDate And StmHour = %2;"
+                          " Delete From StatementHour Where StmDate = %1.StmDate And StmHour = %2 And StmCount <= 0;"
+                          " Update StatementStation Set StmCount = StmCount - 1, SumOfStmTimeUse = SumOfStmTimeUse - %1.StmTimeUse"
+                          " Where StmDate = %1.StmDate And StmComID = %1.StmComID;"
+                          " Delete From StatementStation Where StmDate = %1.StmDate And StmComID = %1.StmComID And StmCount <= 0;")
+        .arg(row, hourOf(row + QStringLiteral(".StmTimeOut")), units(row + QStringLiteral(".StmNetAmt")));
+}
+
+// Version 5 adds, beside the statements and without changing them:
+// - StatementPayment, how each paid rental was paid ('C' cash, 'P' PromptPay); a statement without
+//   a row was paid in cash, as every one written before this version was. Removing a statement
+//   (cancel of a payment, yearly purge, full reset) removes its row.
+// - StatementHour and StatementStation, the charts' sums by hour of check-out and by station for each
+//   day, kept by triggers on Statement as the day sums are;
+// - CashUp, the shift's cash-ups: the totals as counted at the moment, the cash in the drawer and
+//   the difference. The shift is told by statement numbers (those above the last cash-up's), not by
+//   moments, so that two cash-ups in one second or a clock set back split nothing twice.
+QStringList version5()
+{
+    return {
+        QStringLiteral("CREATE TABLE StatementPayment (StmID TEXT NOT NULL PRIMARY KEY, PayMethod TEXT NOT NULL DEFAULT 'C')"
+                       " WITHOUT ROWID"),
+        QStringLiteral("CREATE TRIGGER StatementPaymentDelete AFTER DELETE ON Statement BEGIN"
+                       " DELETE FROM StatementPayment WHERE StmID = old.StmID; END"),
+        QStringLiteral("CREATE TABLE CashUp (CupID INTEGER PRIMARY KEY AUTOINCREMENT, CupTime TEXT NOT NULL,"
+                       " CupFromTime TEXT, CupLastStmID TEXT NOT NULL DEFAULT '', CupLastDelID TEXT NOT NULL DEFAULT '',"
+                       " CupCount INTEGER NOT NULL DEFAULT 0, CupAmt NUMERIC NOT NULL DEFAULT 0,"
+                       " CupDiscAmt NUMERIC NOT NULL DEFAULT 0, CupNetAmt NUMERIC NOT NULL DEFAULT 0,"
+                       " CupCashCount INTEGER NOT NULL DEFAULT 0, CupCashAmt NUMERIC NOT NULL DEFAULT 0,"
+                       " CupCashDiscAmt NUMERIC NOT NULL DEFAULT 0, CupCashNetAmt NUMERIC NOT NULL DEFAULT 0,"
+                       " CupQrCount INTEGER NOT NULL DEFAULT 0, CupQrAmt NUMERIC NOT NULL DEFAULT 0,"
+                       " CupQrDiscAmt NUMERIC NOT NULL DEFAULT 0, CupQrNetAmt NUMERIC NOT NULL DEFAULT 0,"
+                       " CupDelCount INTEGER NOT NULL DEFAULT 0, CupDelAmt NUMERIC NOT NULL DEFAULT 0,"
+                       " CupDiscCount INTEGER NOT NULL DEFAULT 0, CupExpectedCash NUMERIC NOT NULL DEFAULT 0,"
+                       " CupCounted NUMERIC NOT NULL DEFAULT 0, CupDiffAmt NUMERIC NOT NULL DEFAULT 0, CupNote TEXT NOT NULL DEFAULT '')"),
+        QStringLiteral("CREATE INDEX CashUpByTime ON CashUp (CupTime, CupID)"),
+        QStringLiteral("CREATE TABLE StatementHour (StmDate TEXT NOT NULL, StmHour INTEGER NOT NULL, StmCount INTEGER NOT NULL,"
+                       " SumOfStmNetAmt INTEGER NOT NULL, PRIMARY KEY (StmDate, StmHour)) WITHOUT ROWID"),
+        QStringLiteral("CREATE TABLE StatementStation (StmDate TEXT NOT NULL, StmComID TEXT NOT NULL, StmCount INTEGER NOT NULL,"
+                       " SumOfStmTimeUse INTEGER NOT NULL, PRIMARY KEY (StmDate, StmComID)) WITHOUT ROWID"),
+        QStringLiteral("CREATE TRIGGER StatementSumsInsert AFTER INSERT ON Statement BEGIN ") + addToSums(QStringLiteral("new")) +
+            QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER StatementSumsDelete AFTER DELETE ON Statement BEGIN ") +
+            takeFromSums(QStringLiteral("old")) + QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER StatementSumsUpdate AFTER UPDATE OF StmDate, StmTimeOut, StmNetAmt, StmComID, StmTimeUse"
+                       " ON Statement BEGIN ") +
+            takeFromSums(QStringLiteral("old")) + QLatin1Char(' ') + addToSums(QStringLiteral("new")) + QStringLiteral(" END"),
+        QStringLiteral("INSERT INTO StatementHour (StmDate, StmHour, StmCount, SumOfStmNetAmt) SELECT StmDate, %1, Count(*), Sum(%2)"
+                       " FROM Statement GROUP BY 1, 2")
+            .arg(hourOf(QStringLiteral("StmTimeOut")), units(QStringLiteral("StmNetAmt"))),
+        QStringLiteral("INSERT INTO StatementStation (StmDate, StmComID, StmCount, SumOfStmTimeUse) SELECT StmDate, StmComID,"
+                       " Count(*), Sum(StmTimeUse) FROM Statement GROUP BY 1, 2"),
+    };
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -220,6 +296,10 @@ void applyMigrations(QSqlDatabase& db, int from)
         }
         if (from < 4) {
             for (const QString& statement : version4())
+                run(db, statement);
+        }
+        if (from < 5) {
+            for (const QString& statement : version5())
                 run(db, statement);
         }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));

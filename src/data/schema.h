@@ -7,7 +7,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 4;
+constexpr int CurrentVersion = 5;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for

@@ -5,6 +5,8 @@
 #include "common/thaidateedit.h"
 #include "common/windowkeys.h"
 #include "common/windowparts.h"
+#include "owner/frmcashuplist.h"
+#include "owner/frmcharts.h"
 #include "reports/reportpreview.h"
 
 #include <QAction>
@@ -40,6 +42,9 @@ FrmReport::FrmReport(QWidget* parent) : QDialog(parent)
     m_toolbar2 = makeCommandBar(
         QStringLiteral("Toolbar2"),
         {{QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+         {QStringLiteral("CashUps"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดย้อนหลังในช่วงวันที่"), QStringLiteral("cashup")},
+         {QStringLiteral("Charts"), QStringLiteral("ภาพรวม"), QStringLiteral("แผนภูมิรายได้และการใช้เครื่องในช่วงวันที่"),
+          QStringLiteral("chart")},
          {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("ยกเลิกการใช้งาน"), QStringLiteral("cancel")}},
         this, Qt::ToolButtonTextBesideIcon);
     connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { toolbarClick(action->objectName()); });
@@ -94,11 +99,15 @@ void FrmReport::toolbarClick(const QString& key)
 {
     if (key == QLatin1String("Report"))
         runReport();
+    else if (key == QLatin1String("CashUps"))
+        showCashUps();
+    else if (key == QLatin1String("Charts"))
+        showCharts();
     else if (key == QLatin1String("Cancel"))
         reject();
 }
 
-void FrmReport::runReport()
+ReportRange FrmReport::chosenRange()
 {
     // The pickers show the range as it is used.
     const ReportRange range = NormaliseReportRange(m_dtpDate1->date(), m_dtpDate2->date());
@@ -106,6 +115,26 @@ void FrmReport::runReport()
         m_dtpDate1->setDate(range.from);
         m_dtpDate2->setDate(range.to);
     }
+    return range;
+}
+
+void FrmReport::showCharts()
+{
+    const ReportRange range = chosenRange();
+    FrmCharts window(range.from, range.to, this);
+    window.exec();
+}
+
+void FrmReport::showCashUps()
+{
+    const ReportRange range = chosenRange();
+    FrmCashUpList window(range.from, range.to, this);
+    window.exec();
+}
+
+void FrmReport::runReport()
+{
+    const ReportRange range = chosenRange();
     const auto kind = static_cast<ReportKind>(selectedOption());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<ReportDocument> document;

@@ -20,7 +20,8 @@ class FrmReport : public QDialog
 public:
     explicit FrmReport(QWidget* parent = nullptr);
 
-    // The toolbar's commands: "Report" and "Cancel".
+    // The toolbar's commands: "Report", "CashUps" (the cash-ups of the range), "Charts" (the range at
+    // a glance) and "Cancel".
     void toolbarClick(const QString& key);
 
     QDateEdit* dtpDate1() const { return m_dtpDate1; }
@@ -36,6 +37,9 @@ public:
 
 private:
     void runReport();
+    ReportRange chosenRange();
+    void showCashUps();
+    void showCharts();
     void showPreview(ReportDocument& document);
 
     QToolBar* m_toolbar2 = nullptr;

@@ -31,6 +31,8 @@ void DeleteAllData()
     Transaction transaction;
     ExecuteSql(QStringLiteral("Delete From Statement"));
     ExecuteSql(QStringLiteral("Delete From StatementDelete"));
+    // Numbering starts again after a reset: a cash-up left behind would hide the new shift's rentals.
+    ExecuteSql(QStringLiteral("Delete From CashUp"));
     ExecuteSql(QStringLiteral("Delete From Member Where MemIsCard='0' "));
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts='0'"));
     transaction.commit();

@@ -582,6 +582,7 @@ void TestRentalCommands::alertWorksOverTheMainMenuWindows_data()
     QTest::newRow("member types") << "MemberType" << "frmMemberType";
     QTest::newRow("search") << "Find" << "frmFindMem";
     QTest::newRow("reports") << "Report" << "FrmReport";
+    QTest::newRow("cash-up") << "CashUp" << "FrmCashUp";
 }
 
 void TestRentalCommands::alertWorksOverTheMainMenuWindows()

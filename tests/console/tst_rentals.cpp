@@ -46,6 +46,7 @@ private slots:
     void memberLookupAtCheckIn();
     void paymentWritesStatementAndFreesStation();
     void paymentCarriesOverMidnightToThePaymentDay();
+    void paymentMethodIsStoredBesideTheStatement();
     void missingStationRowWritesNothing();
     void commandIsAllOrNothing_data();
     void commandIsAllOrNothing();
@@ -302,6 +303,28 @@ void TestRentals::paymentWritesStatementAndFreesStation()
     QCOMPARE(member->rent, baht("24")); // 15 x 95/60 = 23.75
     QCOMPARE(RecordPayment(*member, Money()), QStringLiteral("20050000002"));
     QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmCustID = '00010' And StmNetAmt = 24")), 1);
+}
+
+void TestRentals::paymentMethodIsStoredBesideTheStatement()
+{
+    TestDatabase db;
+    const QDateTime in = at(QStringLiteral("2005-09-21 14:00:00"));
+    const QDateTime out = at(QStringLiteral("2005-09-21 15:00:00"));
+    // A statement written before methods were recorded counts as cash.
+    db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("old"), in, out, baht("20"));
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), in);
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("b"), in);
+    const QString cash = RecordPayment(*PrepareCheckOut(QStringLiteral("01"), out), Money());
+    const QString qr = RecordPayment(*PrepareCheckOut(QStringLiteral("02"), out), baht("1"), PaymentMethod::PromptPay);
+    QCOMPARE(StatementPaymentMethod(QStringLiteral("20050000001")), PaymentMethod::Cash);
+    QCOMPARE(StatementPaymentMethod(cash), PaymentMethod::Cash);
+    QCOMPARE(StatementPaymentMethod(qr), PaymentMethod::PromptPay);
+    QCOMPARE(db.count(QStringLiteral("StatementPayment")), 2);
+    // Removing the statement (purge, full reset) takes its method with it.
+    ExecuteSql(QStringLiteral("Delete From Statement Where StmID = ?"), {qr});
+    QCOMPARE(db.count(QStringLiteral("StatementPayment")), 1);
+    ExecuteSql(QStringLiteral("Delete From Statement"));
+    QCOMPARE(db.count(QStringLiteral("StatementPayment")), 0);
 }
 
 void TestRentals::paymentCarriesOverMidnightToThePaymentDay()

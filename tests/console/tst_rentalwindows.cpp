@@ -85,6 +85,8 @@ private slots:
     void paymentShowsTheChargeAsStored_data();
     void paymentShowsTheChargeAsStored();
     void discountArrowsStayInTheField();
+    void paymentMethod_data();
+    void paymentMethod();
 
     void alertBooksExtraTime_data();
     void alertBooksExtraTime();
@@ -441,6 +443,44 @@ void TestRentalWindows::paymentShowsTheChargeAsStored()
     QTest::keyClick(child<QLineEdit>(dialog, "txtDiscount"), Qt::Key_F2);
     QVERIFY(dialog.SelectedFlag);
     QVERIFY(dialog.retDiscount == Money());
+}
+
+void TestRentalWindows::paymentMethod_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("promptPay");
+
+    QTest::newRow("Enter, Enter") << "enter" << false;
+    QTest::newRow("F2") << "f2" << false;
+    QTest::newRow("F3") << "f3" << true;
+    QTest::newRow("PromptPay button") << "click" << true;
+}
+
+void TestRentalWindows::paymentMethod()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, promptPay);
+    FrmPayCom dialog;
+    dialog.setBill(QStringLiteral("  com-01 "), workedExample());
+    dialog.setPromptPayId(QStringLiteral("0812345678"));
+    showActive(dialog);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+    if (how == QLatin1String("enter")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else if (how == QLatin1String("f2")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    } else if (how == QLatin1String("f3")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    } else {
+        auto* button = child<QPushButton>(dialog, "cmdPayPromptPay");
+        QCOMPARE(button->text(), QStringLiteral("F3 - ชำระด้วยพร้อมเพย์"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QVERIFY(dialog.SelectedFlag);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(dialog.retDiscount == Money::fromBaht(2));
+    QCOMPARE(dialog.retPaymentMethod, promptPay ? PaymentMethod::PromptPay : PaymentMethod::Cash);
 }
 
 void TestRentalWindows::discountArrowsStayInTheField()

@@ -224,6 +224,10 @@ void TestCounter::olderDatabaseGainsTheCounterTable()
 {
     TestDatabase db;
     // What later versions add taken away again.
+    for (const char* table : {"StatementPayment", "CashUp", "StatementHour", "StatementStation"})
+        ExecuteSql(QStringLiteral("Drop Table ") + QLatin1String(table));
+    for (const char* trigger : {"StatementPaymentDelete", "StatementSumsInsert", "StatementSumsDelete", "StatementSumsUpdate"})
+        ExecuteSql(QStringLiteral("Drop Trigger ") + QLatin1String(trigger));
     for (const QString& statement :
          {QStringLiteral("Drop Table CounterSetup"), QStringLiteral("Drop Trigger MemberNameOrderInsert"),
           QStringLiteral("Drop Trigger MemberNameOrderDelete"), QStringLiteral("Drop Trigger MemberNameOrderUpdate"),

@@ -190,6 +190,10 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
           QStringLiteral("Drop Table MemberNameIndex"), QStringLiteral("Drop Table MemberNameOrder"),
           QStringLiteral("Drop Index MemberByCode"),
           QStringLiteral("Drop Table CounterSetup"),
+          QStringLiteral("Drop Table StatementPayment"), QStringLiteral("Drop Table CashUp"),
+          QStringLiteral("Drop Table StatementHour"), QStringLiteral("Drop Table StatementStation"),
+          QStringLiteral("Drop Trigger StatementPaymentDelete"), QStringLiteral("Drop Trigger StatementSumsInsert"),
+          QStringLiteral("Drop Trigger StatementSumsDelete"), QStringLiteral("Drop Trigger StatementSumsUpdate"),
           QStringLiteral("PRAGMA user_version = 1")})
         ExecuteSql(statement);
     db.addMember(QStringLiteral("00101"), QStringLiteral("มานี ใจดี"), QStringLiteral("01"));
@@ -217,6 +221,12 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
     QCOMPARE(found.size(), 2);
     QCOMPARE(found.at(0).name, QStringLiteral("ปิติ ใจดี"));
     QCOMPARE(found.at(1).name, QStringLiteral("มานี ใจดี"));
+    // The charts' sums start from the statements already there.
+    QCOMPARE(SelectValue(QStringLiteral("Select StmHour || ' ' || StmCount || ' ' || SumOfStmNetAmt From StatementHour")).toString(),
+             QStringLiteral("10 2 322500"));
+    QCOMPARE(SelectValue(QStringLiteral("Select StmComID || ' ' || StmCount || ' ' || SumOfStmTimeUse From StatementStation"))
+                 .toString(),
+             QStringLiteral("01 2 71"));
     // Later writes keep them in step.
     db.addStatement(QStringLiteral("20050000003"), QString(), QStringLiteral("ค"), out, out.addSecs(120), Money::fromBaht(5));
     QCOMPARE(SelectValue(QStringLiteral("Select StmCount || ' ' || MaxOfStmTimeOut From StatementDay")).toString(),

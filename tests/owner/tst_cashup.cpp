@@ -1,0 +1,265 @@
+#include "console/rentals.h"
+#include "data/database.h"
+#include "data/dbvalues.h"
+#include "owner/cashup.h"
+#include "owner/cashupsheet.h"
+#include "setup/fullreset.h"
+#include "support/testdatabase.h"
+
+#include <QTest>
+
+namespace {
+
+QDateTime at(const QString& text)
+{
+    return fromDbMoment(text);
+}
+
+Money baht(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+// Pays a rental on `comId` from `in` to `out`.
+QString pay(const QString& comId, const QString& in, const QString& out, Money discount, PaymentMethod method)
+{
+    ExecuteSql(
+        QStringLiteral("Update Computer Set CustName = 'x', ComChkIn = ?, ComRecSts = '1' Where ComID = ?"),
+        {in, comId});
+    return RecordPayment(*PrepareCheckOut(comId, at(out)), discount, method);
+}
+
+QString statementChecksum()
+{
+    return SelectValue(
+               QStringLiteral(
+                   "Select group_concat(StmID || StmAmt || StmDiscAmt || StmNetAmt || StmTimeOut, '|')"
+                   " From (Select * From Statement Order By StmID)"))
+        .toString();
+}
+
+} // namespace
+
+class TestCashUp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shiftSplitsCashFromPromptPay();
+    void shiftEndsAtTheCashUp();
+    void emptyShiftsInTheSameSecond();
+    void pastCashUpsAndTheirLines();
+    void countedCash_data();
+    void countedCash();
+    void sheetShowsTheFigures();
+    void fullResetStartsAfresh();
+};
+
+void TestCashUp::shiftSplitsCashFromPromptPay()
+{
+    TestDatabase db;
+    // Paid before payment methods were recorded: cash.
+    db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("old"),
+                    at(QStringLiteral("2005-09-21 08:00:00")), at(QStringLiteral("2005-09-21 09:00:00")),
+                    baht("20"), baht("2"));
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
+        Money(),
+        PaymentMethod::Cash); // 30
+    pay(QStringLiteral("03"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 11:00:00"),
+        baht("5.25"),
+        PaymentMethod::PromptPay); // 40 - 5.25
+    ExecuteSql(
+        QStringLiteral("Update Computer Set CustName = 'y', ComChkIn = '2005-09-21 10:00:00', ComRecSts = '1'"
+                       " Where ComID = '04'"));
+    QVERIFY(CancelRental(QStringLiteral("04"), at(QStringLiteral("2005-09-21 10:45:00"))));
+    const QString before = statementChecksum();
+
+    const CashUp shift = ReadOpenShift(at(QStringLiteral("2005-09-21 12:00:00")));
+    QCOMPARE(shift.from, at(QStringLiteral("2005-09-21 09:00:00")));
+    QCOMPARE(shift.cash.count, 2);
+    QCOMPARE(shift.cash.rent, baht("50"));
+    QCOMPARE(shift.cash.discount, baht("2"));
+    QCOMPARE(shift.cash.net, baht("48"));
+    QCOMPARE(shift.promptPay.count, 1);
+    QCOMPARE(shift.promptPay.rent, baht("40"));
+    QCOMPARE(shift.promptPay.discount, baht("5.25"));
+    QCOMPARE(shift.promptPay.net, baht("34.75"));
+    QCOMPARE(shift.paid().net, baht("82.75"));
+    QCOMPARE(shift.expectedCash(), baht("48"));
+    QCOMPARE(shift.cancelledCount, 1);
+    QCOMPARE(shift.cancelledAmount, baht("15"));
+    QCOMPARE(shift.discounts.size(), 2);
+    QCOMPARE(shift.discounts.at(0).stmId, QStringLiteral("20050000001"));
+    QCOMPARE(shift.discounts.at(1).comId, QStringLiteral("03"));
+    QCOMPARE(shift.discounts.at(1).time, at(QStringLiteral("2005-09-21 11:00:00")));
+    QCOMPARE(shift.discounts.at(1).amount, baht("5.25"));
+    QCOMPARE(shift.cancellations.size(), 1);
+    QCOMPARE(shift.cancellations.at(0).comId, QStringLiteral("04"));
+    QCOMPARE(shift.cancellations.at(0).amount, baht("15"));
+
+    const CashUp stored =
+        RecordCashUp(at(QStringLiteral("2005-09-21 12:00:00")), baht("45.50"), QStringLiteral(" short "));
+    QCOMPARE(stored.difference, baht("-2.5"));
+    QCOMPARE(stored.note, QStringLiteral("short"));
+    QCOMPARE(statementChecksum(), before);
+    QSqlQuery row = OpenRecordset(
+        QStringLiteral("Select CupTime, CupCount, CupNetAmt, CupCashNetAmt, CupQrNetAmt, CupDelCount,"
+                       " CupDelAmt, CupDiscCount, CupExpectedCash, CupCounted, CupDiffAmt, CupNote"
+                       " From CashUp"));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("2005-09-21 12:00:00"));
+    QCOMPARE(row.value(1).toInt(), 3);
+    QCOMPARE(Money::fromVariant(row.value(2)), baht("82.75"));
+    QCOMPARE(Money::fromVariant(row.value(3)), baht("48"));
+    QCOMPARE(Money::fromVariant(row.value(4)), baht("34.75"));
+    QCOMPARE(row.value(5).toInt(), 1);
+    QCOMPARE(Money::fromVariant(row.value(6)), baht("15"));
+    QCOMPARE(row.value(7).toInt(), 2);
+    QCOMPARE(Money::fromVariant(row.value(8)), baht("48"));
+    QCOMPARE(Money::fromVariant(row.value(9)), baht("45.5"));
+    QCOMPARE(Money::fromVariant(row.value(10)), baht("-2.5"));
+    QCOMPARE(row.value(11).toString(), QStringLiteral("short"));
+    QVERIFY(!row.next());
+}
+
+void TestCashUp::shiftEndsAtTheCashUp()
+{
+    TestDatabase db;
+    pay(QStringLiteral("01"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
+        Money(), PaymentMethod::Cash);
+    RecordCashUp(at(QStringLiteral("2005-09-21 10:00:00")), baht("20"), QString());
+    // Paid in the same second as the cash-up: the next shift's, all the same.
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
+        baht("1"), PaymentMethod::PromptPay);
+    const CashUp next = ReadOpenShift(at(QStringLiteral("2005-09-21 18:00:00")));
+    QCOMPARE(next.from, at(QStringLiteral("2005-09-21 10:00:00")));
+    QCOMPARE(next.cash.count, 0);
+    QCOMPARE(next.promptPay.count, 1);
+    QCOMPARE(next.promptPay.net, baht("19"));
+    QCOMPARE(next.discounts.size(), 1);
+    QCOMPARE(next.expectedCash(), Money());
+}
+
+void TestCashUp::emptyShiftsInTheSameSecond()
+{
+    TestDatabase db;
+    const QDateTime now = at(QStringLiteral("2005-09-21 22:00:00"));
+    const CashUp empty = ReadOpenShift(now);
+    QCOMPARE(empty.paid().count, 0);
+    QVERIFY(!empty.from.isValid());
+    const CashUp first = RecordCashUp(now, Money(), QStringLiteral("first"));
+    const CashUp second = RecordCashUp(now, baht("3"), QStringLiteral("second"));
+    QVERIFY(second.id > first.id);
+    QCOMPARE(second.difference, baht("3"));
+    const QList<CashUp> listed = ListCashUps(now.date(), now.date());
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.at(0).note, QStringLiteral("first"));
+    QCOMPARE(listed.at(1).note, QStringLiteral("second"));
+    QCOMPARE(listed.at(1).from, now);
+}
+
+void TestCashUp::pastCashUpsAndTheirLines()
+{
+    TestDatabase db;
+    pay(QStringLiteral("01"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
+        baht("2"), PaymentMethod::Cash);
+    const CashUp monday = RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), baht("18"), QString());
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
+        baht("3"), PaymentMethod::Cash);
+    const CashUp tuesday = RecordCashUp(at(QStringLiteral("2005-09-21 23:59:59")), baht("10"), QString());
+    RecordCashUp(at(QStringLiteral("2005-09-22 00:00:00")), Money(), QString());
+
+    QCOMPARE(ListCashUps(QDate(2005, 9, 20), QDate(2005, 9, 20)).size(), 1);
+    const QList<CashUp> two = ListCashUps(QDate(2005, 9, 20), QDate(2005, 9, 21));
+    QCOMPARE(two.size(), 2);
+    QCOMPARE(two.at(1).difference, baht("-7"));
+    QVERIFY(two.at(1).discounts.isEmpty()); // the list carries no lines
+
+    const std::optional<CashUp> again = ReadCashUp(tuesday.id);
+    QVERIFY(again);
+    QCOMPARE(again->discounts.size(), 1);
+    QCOMPARE(again->discounts.at(0).comId, QStringLiteral("02"));
+    QCOMPARE(again->cash.net, baht("17"));
+    QCOMPARE(ReadCashUp(monday.id)->discounts.at(0).comId, QStringLiteral("01"));
+    QVERIFY(!ReadCashUp(tuesday.id + 5));
+}
+
+void TestCashUp::countedCash_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("whole") << "1500" << "1500" << QString();
+    QTest::newRow("satang") << " 1234.5 " << "1234.5" << QString();
+    QTest::newRow("thousands") << "1,234.50" << "1234.5" << QString();
+    QTest::newRow("zero") << "0" << "0" << QString();
+    QTest::newRow("point last") << "12." << "12" << QString();
+    QTest::newRow("point first") << ".5" << "0.5" << QString();
+    QTest::newRow("empty") << "" << "" << CashUpText::NotANumber;
+    QTest::newRow("letters") << "12a" << "" << CashUpText::NotANumber;
+    QTest::newRow("misplaced comma") << "12,34" << "" << CashUpText::NotANumber;
+    QTest::newRow("negative") << "-5" << "" << CashUpText::Negative;
+    QTest::newRow("three decimals") << "10.125" << "" << CashUpText::TooManyDecimals;
+}
+
+void TestCashUp::countedCash()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, amount);
+    QFETCH(QString, error);
+    QString message;
+    const std::optional<Money> read = ReadCountedCash(typed, &message);
+    QCOMPARE(message, error);
+    QCOMPARE(read.has_value(), error.isEmpty());
+    if (read)
+        QCOMPARE(read->toPlainString(), amount);
+}
+
+void TestCashUp::sheetShowsTheFigures()
+{
+    CashUp cashUp;
+    cashUp.time = at(QStringLiteral("2005-09-21 22:00:00"));
+    cashUp.cash = {3, baht("1200"), baht("20"), baht("1180")};
+    cashUp.promptPay = {1, baht("40"), Money(), baht("40")};
+    cashUp.counted = baht("1170.5");
+    cashUp.difference = baht("-9.5");
+    for (int i = 0; i < 120; ++i)
+        cashUp.discounts.append({QStringLiteral("2005%1").arg(i + 1, 7, 10, QLatin1Char('0')),
+                                 QStringLiteral("07"), cashUp.time, baht("1")});
+    const QList<ReportPage> pages = BuildCashUpSheet(cashUp, QStringLiteral("ร้านทดสอบ"));
+    QVERIFY(pages.size() > 1);
+    const ReportPage& first = pages.first();
+    QCOMPARE(first.find(QStringLiteral("txtCashNetAmt"))->text, QStringLiteral("1,180.00"));
+    QCOMPARE(first.find(QStringLiteral("txtPaidNetAmt"))->text, QStringLiteral("1,220.00"));
+    QCOMPARE(first.find(QStringLiteral("txtExpectedCash"))->text, QStringLiteral("1,180.00"));
+    QCOMPARE(first.find(QStringLiteral("txtDifference"))->text, QStringLiteral("-9.50"));
+    QCOMPARE(first.find(QStringLiteral("lblPage"))->text, QStringLiteral("หน้า 1/%1").arg(pages.size()));
+    int listed = 0;
+    for (const ReportPage& page : pages) {
+        listed += int(page.texts(QStringLiteral("txtDiscStmID")).size());
+        // Nothing runs into the page footer.
+        for (const ReportItem& item : page.items) {
+            if (item.band != ReportBand::PageFooter)
+                QVERIFY(item.box.bottom() < page.find(QStringLiteral("lblPage"))->box.top());
+        }
+    }
+    QCOMPARE(listed, 120);
+}
+
+void TestCashUp::fullResetStartsAfresh()
+{
+    TestDatabase db;
+    pay(QStringLiteral("01"), QStringLiteral("2026-01-05 09:00:00"), QStringLiteral("2026-01-05 10:00:00"),
+        Money(), PaymentMethod::PromptPay);
+    RecordCashUp(at(QStringLiteral("2026-01-05 11:00:00")), Money(), QString());
+    FullReset::DeleteAllData();
+    QCOMPARE(db.count(QStringLiteral("CashUp")), 0);
+    QCOMPARE(db.count(QStringLiteral("StatementPayment")), 0);
+    // Numbering starts again at 1: the new rental belongs to the new shift.
+    pay(QStringLiteral("01"), QStringLiteral("2026-01-05 12:00:00"), QStringLiteral("2026-01-05 13:00:00"),
+        Money(), PaymentMethod::Cash);
+    QCOMPARE(ReadOpenShift(at(QStringLiteral("2026-01-05 14:00:00"))).cash.count, 1);
+}
+
+QTEST_GUILESS_MAIN(TestCashUp)
+#include "tst_cashup.moc"

@@ -1,0 +1,311 @@
+#include "common/stations.h"
+#include "console/rentals.h"
+#include "data/database.h"
+#include "data/dbvalues.h"
+#include "owner/cashup.h"
+#include "owner/cashupoutput.h"
+#include "owner/frmcashup.h"
+#include "owner/frmcashuplist.h"
+#include "owner/frmcharts.h"
+#include "owner/yearfigures.h"
+#include "reports/frmreport.h"
+#include "support/fakeclock.h"
+#include "support/openwindows.h"
+#include "support/scriptedmessages.h"
+#include "support/testdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QWindow>
+
+namespace {
+
+QDateTime at(const QString& text)
+{
+    return fromDbMoment(text);
+}
+
+Money baht(const char* text)
+{
+    return *Money::parse(QString::fromLatin1(text));
+}
+
+void pay(const QString& comId, const QString& in, const QString& out, Money discount, PaymentMethod method)
+{
+    ExecuteSql(
+        QStringLiteral("Update Computer Set CustName = 'x', ComChkIn = ?, ComRecSts = '1' Where ComID = ?"),
+        {in, comId});
+    RecordPayment(*PrepareCheckOut(comId, at(out)), discount, method);
+}
+
+template <typename T> T* child(const QWidget& parent, const char* name)
+{
+    auto* found = parent.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// Types into the focused widget, Thai included (the key-click helpers know only Latin-1).
+void type(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// Print dialogs answered by the test: each one counted and cancelled.
+struct PrintDialogs {
+    PrintDialogs()
+    {
+        CashUpOutput::setPrintDialogRunner([this](QPrinter& printer, QWidget*) {
+            names << printer.docName();
+            return false;
+        });
+    }
+    ~PrintDialogs()
+    {
+        CashUpOutput::setPrintDialogRunner({});
+        CashUpOutput::setFileChooser({});
+    }
+    QStringList names;
+};
+
+} // namespace
+
+class TestOwnerWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void cashUpRefusesABadCount_data();
+    void cashUpRefusesABadCount();
+    void cashUpStoresPrintsAndSaves();
+    void pastCashUpsFromTheReportWindow();
+    void chartsFromTheReportWindow();
+};
+
+void TestOwnerWindows::cleanup()
+{
+    QCOMPARE(openWindows(), QStringList());
+}
+
+void TestOwnerWindows::cashUpRefusesABadCount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a number") << "สิบ" << CashUpText::NotANumber;
+    QTest::newRow("negative") << "-1" << CashUpText::Negative;
+    QTest::newRow("three decimals") << "1.005" << CashUpText::TooManyDecimals;
+    QTest::newRow("nothing typed") << "" << CashUpText::NotANumber;
+}
+
+void TestOwnerWindows::cashUpRefusesABadCount()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TestDatabase db;
+    FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
+    ScriptedMessages messages;
+    PrintDialogs printing;
+    FrmCashUp window;
+    showActive(window);
+    type(typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(messages.errors(), QStringList{message});
+    QVERIFY(!window.stored());
+    QCOMPARE(db.count(QStringLiteral("CashUp")), 0);
+    QVERIFY(printing.names.isEmpty());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtCounted"));
+    window.close();
+}
+
+void TestOwnerWindows::cashUpStoresPrintsAndSaves()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
+    gCafeName = QStringLiteral("ร้านทดสอบ");
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
+        baht("2"), PaymentMethod::Cash);
+    pay(QStringLiteral("03"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 11:00:00"),
+        Money(), PaymentMethod::PromptPay);
+    FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
+    ScriptedMessages messages;
+    PrintDialogs printing;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cashup.pdf"));
+    CashUpOutput::setFileChooser([&](QWidget*, const QString&) { return path; });
+
+    FrmCashUp window;
+    showActive(window);
+    QCOMPARE(window.windowHandle()->title(), QStringLiteral("ปิดยอด"));
+    QCOMPARE(child<QLabel>(window, "lblExpectedCash")->text(), QStringLiteral("28.00"));
+    QCOMPARE(child<QTreeWidget>(window, "lstLines")->topLevelItemCount(), 1);
+    QVERIFY(!child<QPushButton>(window, "cmdPdf")->isEnabled());
+    type(QStringLiteral("25.5"));
+    QCOMPARE(child<QLabel>(window, "lblDifference")->text(), QStringLiteral("-2.50"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(QStringLiteral("ทอนผิด"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+    QVERIFY(window.stored());
+    QVERIFY(messages.errors().isEmpty());
+    QCOMPARE(printing.names.size(), 1); // offered for printing at once
+    QCOMPARE(db.count(QStringLiteral("CashUp"), QStringLiteral("CupDiffAmt = -2.5 And CupNote = ?"),
+                      {QStringLiteral("ทอนผิด")}),
+             1);
+    // Confirming again stores nothing more.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(db.count(QStringLiteral("CashUp")), 1);
+
+    QTest::mouseClick(child<QPushButton>(window, "cmdPdf"), Qt::LeftButton);
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("ร้านทดสอบ")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("ปิดยอด")));
+    QVERIFY(text.contains(QStringLiteral("เงินสดที่นับได้")));
+    QVERIFY(text.contains(QStringLiteral("-2.50")));
+    QVERIFY(text.contains(QStringLiteral("หมายเหตุ: ทอนผิด")));
+    QVERIFY(text.contains(QStringLiteral("พร้อมเพย์")));
+    window.close();
+}
+
+void TestOwnerWindows::pastCashUpsFromTheReportWindow()
+{
+    TestDatabase db;
+    FakeClock clock(at(QStringLiteral("2005-09-22 09:00:00")));
+    ScriptedMessages messages;
+    PrintDialogs printing;
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
+        baht("1"), PaymentMethod::Cash);
+    RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), baht("19"), QString());
+    RecordCashUp(at(QStringLiteral("2005-09-21 23:00:00")), baht("5"), QStringLiteral("เกิน"));
+    RecordCashUp(at(QStringLiteral("2005-09-22 08:00:00")), Money(), QString());
+
+    FrmReport report;
+    showActive(report);
+    report.dtpDate1()->setDate(QDate(2005, 9, 21));
+    report.dtpDate2()->setDate(QDate(2005, 9, 20)); // exchanged when used
+    QStringList rows;
+    QTimer::singleShot(0, &report, [&] {
+        auto* list = qobject_cast<FrmCashUpList*>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        for (int i = 0; i < list->list()->topLevelItemCount(); ++i)
+            rows << list->list()->topLevelItem(i)->text(5) + QLatin1Char(' ') +
+                        list->list()->topLevelItem(i)->text(6);
+        list->list()->setCurrentItem(list->list()->topLevelItem(0));
+        QTest::mouseClick(child<QPushButton>(*list, "cmdPrint"), Qt::LeftButton);
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    report.toolbar()->findChild<QAction*>(QStringLiteral("CashUps"))->trigger();
+    QCOMPARE(rows, (QStringList{QStringLiteral("0.00 "), QStringLiteral("5.00 เกิน")}));
+    QCOMPARE(printing.names, QStringList{QStringLiteral("ปิดยอด 20/09/2548 23.00")});
+    report.close();
+}
+
+void TestOwnerWindows::chartsFromTheReportWindow()
+{
+    TestDatabase db;
+    FakeClock clock(at(QStringLiteral("2005-09-22 09:00:00")));
+    ScriptedMessages messages;
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
+        baht("1"), PaymentMethod::Cash);
+    pay(QStringLiteral("03"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 11:00:00"),
+        Money(), PaymentMethod::PromptPay);
+    pay(QStringLiteral("04"), QStringLiteral("2005-09-22 08:00:00"), QStringLiteral("2005-09-22 08:30:00"),
+        Money(),
+        PaymentMethod::Cash); // outside the range
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("days.png"));
+    const QString pdf = dir.filePath(QStringLiteral("stations"));
+
+    FrmReport report;
+    showActive(report);
+    report.dtpDate1()->setDate(QDate(2005, 9, 20));
+    report.dtpDate2()->setDate(QDate(2005, 9, 21));
+    QString title;
+    QStringList tabs;
+    QList<qreal> dayBars;
+    QList<qreal> stationBars;
+    QTimer::singleShot(0, &report, [&] {
+        auto* charts = qobject_cast<FrmCharts*>(QApplication::activeModalWidget());
+        if (!charts)
+            return;
+        title = charts->windowHandle()->title();
+        for (int i = 0; i < charts->tabs()->count(); ++i)
+            tabs << charts->tabs()->tabText(i);
+        const auto bars = [&](int index) {
+            QList<qreal> values;
+            auto* series = qobject_cast<QBarSeries*>(charts->chartView(index)->chart()->series().value(0));
+            for (int i = 0; series && i < series->barSets().value(0)->count(); ++i)
+                values << series->barSets().value(0)->at(i);
+            return values;
+        };
+        dayBars = bars(0);
+        stationBars = bars(2);
+        QString chosen = png;
+        charts->setFileChooser([&](const QString&, const QString&) { return chosen; });
+        QTest::mouseClick(child<QPushButton>(*charts, "cmdPng"), Qt::LeftButton);
+        charts->tabs()->setCurrentIndex(2);
+        chosen = pdf;
+        QTest::mouseClick(child<QPushButton>(*charts, "cmdPdf"), Qt::LeftButton);
+        QTest::keyClick(charts, Qt::Key_Escape);
+    });
+    report.toolbar()->findChild<QAction*>(QStringLiteral("Charts"))->trigger();
+    report.close();
+
+    QCOMPARE(title, QStringLiteral("ภาพรวมรายได้"));
+    QCOMPARE(tabs, (QStringList{QStringLiteral("รายได้รายวัน"), QStringLiteral("ตามชั่วโมง"),
+                                QStringLiteral("การใช้เครื่อง")}));
+    QCOMPARE(dayBars, (QList<qreal>{19, 40}));
+    QCOMPARE(stationBars.size(), 54);
+    QCOMPARE(stationBars.at(1), 60 * 100.0 / (2 * 24 * 60));
+    QCOMPARE(stationBars.at(3), 0.0);
+    QVERIFY(messages.errors().isEmpty());
+    QCOMPARE(messages.infos().size(), 2);
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() > 300);
+    QFile saved(pdf + QStringLiteral(".pdf"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.read(5) == "%PDF-");
+}
+
+QTEST_MAIN(TestOwnerWindows)
+#include "tst_ownerwindows.moc"
