@@ -1,0 +1,188 @@
+#include "data/databasecopy.h"
+
+#include "data/databaseerror.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// Rows sent in one INSERT: one round trip to a server per batch instead of per row.
+constexpr int BatchRows = 200;
+
+// Amount columns whose totals must match, by table.
+const QHash<QString, QStringList>& moneyColumns()
+{
+    static const QHash<QString, QStringList> columns = {
+        {QStringLiteral("Statement"), {QStringLiteral("StmAmt"), QStringLiteral("StmDiscAmt"), QStringLiteral("StmNetAmt")}},
+        {QStringLiteral("StatementDelete"), {QStringLiteral("StmAmt")}},
+        {QStringLiteral("CashUp"), {QStringLiteral("CupNetAmt"), QStringLiteral("CupCounted")}},
+    };
+    return columns;
+}
+
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(query.lastError().text());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+    return query;
+}
+
+bool isServer(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// Whether the table has a row id that can be read and written: every table on the server, and on
+// SQLite those not declared WITHOUT ROWID.
+bool hasRowId(QSqlDatabase& db, const QString& table)
+{
+    if (isServer(db))
+        return true;
+    QSqlQuery probe(db);
+    return probe.exec(QStringLiteral("Select rowid From \"%1\" Limit 0").arg(table));
+}
+
+// The columns of a table (the server's row id column is handled apart from them).
+QStringList columnsOf(QSqlDatabase& db, const QString& table)
+{
+    const QSqlRecord record = db.record(table);
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i);
+        if (name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)
+            names << name;
+    }
+    return names;
+}
+
+QString quoted(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& name : names)
+        out << QLatin1Char('"') + name + QLatin1Char('"');
+    return out.join(QStringLiteral(", "));
+}
+
+void insertBatch(QSqlDatabase& to, const QString& head, int columnCount, const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    const QString one = QLatin1Char('(') + QStringList(columnCount, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    QVariantList values;
+    values.reserve(rows.size() * columnCount);
+    for (const QVariantList& row : rows)
+        values += row;
+    run(to, head + QStringList(rows.size(), one).join(QLatin1Char(',')), values);
+}
+
+// The server hands out row ids and counters from sequences; after rows with their own ids
+// arrived, the next id must follow the largest copied one.
+void resumeSequences(QSqlDatabase& to, const QString& table, const QStringList& columns)
+{
+    if (!isServer(to))
+        return;
+    for (const QString& column : columns) {
+        QSqlQuery sequence = run(to, QStringLiteral("Select pg_get_serial_sequence(?, ?)"), {table.toLower(), column.toLower()});
+        if (!sequence.next() || sequence.value(0).isNull())
+            continue;
+        run(to, QStringLiteral("Select setval(?, coalesce((Select max(\"%1\") From \"%2\"), 0) + 1, false)").arg(column, table),
+            {sequence.value(0)});
+    }
+}
+
+void copyTable(QSqlDatabase& from, QSqlDatabase& to, const QString& table)
+{
+    const QStringList columns = columnsOf(from, table);
+    const QStringList target = columnsOf(to, table);
+    for (const QString& column : columns) {
+        if (!target.contains(column, Qt::CaseInsensitive))
+            throw DatabaseError(QStringLiteral("ฐานข้อมูลปลายทางไม่มีช่อง %1 ในตาราง %2").arg(column, table));
+    }
+    const bool withRowId = hasRowId(from, table) && hasRowId(to, table);
+    const QStringList written = withRowId ? QStringList{QStringLiteral("rowid")} + columns : columns;
+
+    run(to, QStringLiteral("Delete From \"%1\"").arg(table));
+    QSqlQuery rows = run(from, QStringLiteral("Select %1 From \"%2\"%3")
+                                   .arg(quoted(written), table, withRowId ? QStringLiteral(" Order By rowid") : QString()));
+    const QString head = QStringLiteral("Insert Into \"%1\" (%2) Values ").arg(table, quoted(written));
+    QList<QVariantList> batch;
+    batch.reserve(BatchRows);
+    while (rows.next()) {
+        QVariantList row;
+        row.reserve(written.size());
+        for (int i = 0; i < written.size(); ++i)
+            row << rows.value(i);
+        batch << row;
+        if (batch.size() == BatchRows) {
+            insertBatch(to, head, int(written.size()), batch);
+            batch.clear();
+        }
+    }
+    if (rows.lastError().isValid())
+        throw DatabaseError(rows.lastError().text());
+    insertBatch(to, head, int(written.size()), batch);
+    resumeSequences(to, table, written);
+}
+
+} // namespace
+
+const QStringList& DatabaseCopy::DataTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("CafeSetup"),       QStringLiteral("CounterSetup"), QStringLiteral("MemberType"),
+        QStringLiteral("Member"),          QStringLiteral("Computer"),     QStringLiteral("Statement"),
+        QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete"), QStringLiteral("CashUp"),
+    };
+    return tables;
+}
+
+DatabaseCopy::Totals DatabaseCopy::Measure(QSqlDatabase& db)
+{
+    Totals totals;
+    for (const QString& table : DataTables()) {
+        QSqlQuery count = run(db, QStringLiteral("Select count(*) From \"%1\"").arg(table));
+        totals.rows.insert(table, count.next() ? count.value(0).toLongLong() : 0);
+        const QStringList columns = moneyColumns().value(table);
+        if (columns.isEmpty())
+            continue;
+        // Added up here, one row at a time, because neither engine sums NUMERIC the same exact way.
+        QSqlQuery amounts = run(db, QStringLiteral("Select %1 From \"%2\"").arg(quoted(columns), table));
+        QList<Money> sums(columns.size());
+        while (amounts.next()) {
+            for (int i = 0; i < columns.size(); ++i)
+                sums[i] += Money::fromVariant(amounts.value(i));
+        }
+        for (int i = 0; i < columns.size(); ++i)
+            totals.money.insert(table + QLatin1Char('.') + columns[i], sums[i]);
+    }
+    return totals;
+}
+
+QString DatabaseCopy::FirstDifference(const Totals& from, const Totals& to)
+{
+    for (const QString& table : DataTables()) {
+        if (from.rows.value(table) != to.rows.value(table))
+            return QStringLiteral("%1: %2 / %3 แถว").arg(table).arg(from.rows.value(table)).arg(to.rows.value(table));
+    }
+    for (auto it = from.money.cbegin(); it != from.money.cend(); ++it) {
+        if (to.money.value(it.key()) != it.value())
+            return QStringLiteral("%1: %2 / %3").arg(it.key(), it.value().toPlainString(), to.money.value(it.key()).toPlainString());
+    }
+    return {};
+}
+
+void DatabaseCopy::CopyRows(QSqlDatabase& from, QSqlDatabase& to)
+{
+    for (const QString& table : DataTables())
+        copyTable(from, to, table);
+}
