@@ -54,6 +54,8 @@ private slots:
     void storedMoments();
     void dataSourceRegistration();
     void dataSourceReadableByIsql();
+    void serverDataSource_data();
+    void serverDataSource();
     void secondInstanceIsRefused();
 };
 
@@ -409,6 +411,41 @@ void TestData::dataSourceReadableByIsql()
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
     QVERIFY2(output.contains(QStringLiteral("1|ODBC reader")), qPrintable(output + QString::fromUtf8(process.readAllStandardError())));
     CloseDatabase();
+    qunsetenv("ODBCINI");
+}
+
+void TestData::serverDataSource_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("entry"); // Servername, Port, Database, Username, pqopt
+
+    QTest::newRow("uri") << QStringLiteral("postgresql://ann:secret@db.shop:5433/brimvale?sslmode=require")
+                         << QStringList{QStringLiteral("db.shop"), QStringLiteral("5433"), QStringLiteral("brimvale"), QStringLiteral("ann"), QStringLiteral("sslmode=require")};
+    QTest::newRow("socket") << QStringLiteral("postgresql:///shop?host=/run/pg&user=counter2")
+                            << QStringList{QStringLiteral("/run/pg"), QStringLiteral(""), QStringLiteral("shop"), QStringLiteral("counter2"), QStringLiteral("")};
+    QTest::newRow("key=value") << QStringLiteral("service=shop password='se cret' application_name='front desk'")
+                               << QStringList{QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), QStringLiteral("service=shop application_name='front desk'")};
+}
+
+void TestData::serverDataSource()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, entry);
+    QTemporaryDir home;
+    const QString ini = home.filePath(QStringLiteral(".odbc.ini"));
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    const QString dsn = QStringLiteral("Brimvale");
+    // A shop that moves from its file to a server: the same entry now points at the server.
+    RegisterDataSource(QStringLiteral("/shop/Brimvale.db"), dsn);
+    RegisterServerDataSource(address, dsn);
+
+    QCOMPARE(ReadRegistryString(dsn, QStringLiteral("Driver")), ServerDataSourceDriver);
+    const QStringList keys = {QStringLiteral("Servername"), QStringLiteral("Port"), QStringLiteral("Database"),
+                              QStringLiteral("Username"), QStringLiteral("pqopt")};
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(ReadRegistryString(dsn, keys[i]), entry[i]);
+    QVERIFY(!readAll(ini).contains("secret"));
+    QVERIFY(!readAll(ini).contains("se cret"));
     qunsetenv("ODBCINI");
 }
 
