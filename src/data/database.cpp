@@ -105,9 +105,15 @@ QSqlQuery prepared(const QString& sql, const QVariantList& values)
     QSqlDatabase db = SharedConnection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // The server prepares only statements that read or change rows, and a statement without
+    // values gains nothing from it; the server also refuses the writes of a stopped connection.
+    if (values.isEmpty() && onServer(db)) {
+        if (!query.exec(sql))
+            throw failure(db, query.lastError());
+        return query;
+    }
     if (!query.prepare(sql))
         throw failure(db, query.lastError());
-    // (The server itself refuses the writes of a stopped connection.)
     if (s_stopped && !onServer(db) && !writesNothing(query))
         throw *s_stopped;
     for (const QVariant& value : values) {

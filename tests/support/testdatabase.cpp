@@ -31,7 +31,7 @@ bool testsOnServer()
 // A run on PostgreSQL without a server has nothing to test: it says so and is skipped, before
 // any test function starts.
 const bool s_serverChecked = [] {
-    if (testsOnServer() && qEnvironmentVariableIsEmpty("BRIMVALE_TEST_POSTGRES")) {
+    if (testsOnServer() && TestDatabase::serverAddress().isEmpty()) {
         std::fputs("SKIP: BRIMVALE_TEST_POSTGRES is not set; no PostgreSQL server to test on\n", stderr);
         std::_Exit(SkipStatus);
     }
@@ -86,7 +86,8 @@ bool TestDatabase::onServer()
 
 QString TestDatabase::serverAddress()
 {
-    return qEnvironmentVariable("BRIMVALE_TEST_POSTGRES");
+    const QString now = qEnvironmentVariable("BRIMVALE_TEST_POSTGRES");
+    return now.isEmpty() ? qEnvironmentVariable("BRIMVALE_TEST_POSTGRES_CONFIGURED") : now;
 }
 
 QString TestDatabase::serverDatabase(const QString& name)
@@ -104,6 +105,8 @@ bool TestDatabase::onMaintenance(const QString& sql, QString* error)
         return false;
     }
     PGconn* connection = PQconnectdb(options->toUtf8().constData());
+    // "does not exist, skipping" and the like are no news to a test.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     bool done = PQstatus(connection) == CONNECTION_OK;
     if (done) {
         PGresult* result = PQexec(connection, sql.toUtf8().constData());
