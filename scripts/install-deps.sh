@@ -14,6 +14,7 @@ packages=(
   poppler-utils libbenchmark-dev
   xvfb xauth libxcb1-dev
   libqrencode-dev zbar-tools
+  libqt6sql6-psql libpq-dev postgresql odbc-postgresql
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors and runs the whole test suite
-# headless twice: a plain build, then one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, starts a throwaway PostgreSQL cluster, builds everything with warnings as
+# errors and runs the whole test suite headless twice: a plain build, then one under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 # The benchmarks are built (so they keep compiling) but not run: timings are no test.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,6 +11,18 @@ export QT_QPA_PLATFORM=offscreen
 export CCACHE_BASEDIR="$root"
 
 status=0
+# A throwaway PostgreSQL cluster: every test that touches the database runs on it as well
+# (the tests named *_pg). Stopped and removed however the script ends.
+pgdir="$(mktemp -d)"
+chmod 755 "$pgdir"
+trap '"$root/scripts/pgcluster.sh" stop "$pgdir/cluster"; rm -rf "$pgdir"' EXIT
+if BRIMVALE_TEST_POSTGRES="$("$root/scripts/pgcluster.sh" start "$pgdir/cluster")"; then
+  export BRIMVALE_TEST_POSTGRES
+else
+  echo "The PostgreSQL test cluster did not start: the *_pg tests are skipped" >&2
+  status=1
+fi
+
 run_suite() {
   local build="$1"; shift
   cmake -S "$root" -B "$build" -G Ninja -DBRIMVALE_WERROR=ON -DBRIMVALE_BUILD_BENCH=ON "$@" >/dev/null || return 1

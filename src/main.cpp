@@ -5,6 +5,8 @@
 #include "data/database.h"
 #include "data/datalocation.h"
 #include "data/datamessages.h"
+#include "data/engine.h"
+#include "data/serveraddress.h"
 #include "data/instancelock.h"
 #include "data/restore.h"
 #include "data/safekeeping.h"
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -36,6 +39,16 @@ int createDatabase(int argc, char** argv, const QString& path)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (EngineOf(path) == Engine::PostgreSQL) {
+        try {
+            CreateServerDatabase(path);
+        } catch (const DatabaseError& error) {
+            err << error.message() << Qt::endl;
+            return EXIT_FAILURE;
+        }
+        out << DataMessages::serverDatabaseCreated(ServerAddress::display(path)) << Qt::endl;
+        return EXIT_SUCCESS;
+    }
     try {
         Schema::createDeliveredDatabase(path);
     } catch (const DatabaseError& error) {
@@ -44,6 +57,14 @@ int createDatabase(int argc, char** argv, const QString& path)
     }
     out << "Created " << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) << Qt::endl;
     return EXIT_SUCCESS;
+}
+
+// Copies, checks and restores are done to a file; a server has its own tools.
+int refuseOnServer(int argc, char** argv, const QString& address)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream(stderr) << DataMessages::notOnServer(ServerAddress::display(address)) << Qt::endl;
+    return EXIT_FAILURE;
 }
 
 int restoreBackup(int argc, char** argv, const QString& backup, const QString& database)
@@ -78,12 +99,16 @@ int main(int argc, char** argv)
     const QCommandLineOption databaseOption(
         QStringLiteral("database"),
         QStringLiteral("Start on the database file <path>. Without it: Brimvale.db beside the program when there is one,"
-                       " otherwise ~/.local/share/brimvale/Brimvale.db, made as delivered on the very first start."),
+                       " otherwise ~/.local/share/brimvale/Brimvale.db, made as delivered on the very first start."
+                       " A PostgreSQL address (postgresql://host/dbname, or libpq's key=value form such as service=shop)"
+                       " opens the shop's database on that server; its password comes from ~/.pgpass or the service file,"
+                       " never from the address."),
         QStringLiteral("path"));
     const QCommandLineOption createOption(
         QStringLiteral("create-database"),
         QStringLiteral("Write a new delivered database (stations 01 to 54, member type 00) to <path> and exit;"
-                       " an existing file is never touched."),
+                       " an existing file is never touched. A PostgreSQL address makes it in that empty database;"
+                       " a database that holds tables is refused."),
         QStringLiteral("path"));
     const QCommandLineOption restoreOption(
         QStringLiteral("restore"),
@@ -109,9 +134,11 @@ int main(int argc, char** argv)
     if (parser.isSet(createOption))
         return createDatabase(argc, argv, parser.value(createOption));
     const bool explicitPath = parser.isSet(databaseOption);
-    const QString path = QFileInfo(explicitPath ? parser.value(databaseOption)
-                                                : DataLocation::defaultDatabase(programFolder(argv[0])))
-                             .absoluteFilePath();
+    const QString given = explicitPath ? parser.value(databaseOption) : DataLocation::defaultDatabase(programFolder(argv[0]));
+    const bool onServer = EngineOf(given) == Engine::PostgreSQL;
+    const QString path = onServer ? given : QFileInfo(given).absoluteFilePath();
+    if (onServer && (parser.isSet(restoreOption) || parser.isSet(listOption)))
+        return refuseOnServer(argc, argv, path);
     if (parser.isSet(restoreOption))
         return restoreBackup(argc, argv, parser.value(restoreOption), path);
     if (parser.isSet(listOption))
@@ -134,8 +161,9 @@ int main(int argc, char** argv)
             return EXIT_FAILURE;
         }
     }
+    // Several counters share a server; only a file is kept to one program.
     InstanceLock lock;
-    if (lock.acquire(path) == InstanceLock::HeldElsewhere) {
+    if (!onServer && lock.acquire(path) == InstanceLock::HeldElsewhere) {
         ShowError(DataMessages::fault(DatabaseFault::InUse, path));
         return EXIT_FAILURE;
     }
@@ -145,11 +173,16 @@ int main(int argc, char** argv)
         window.load();
         QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         window.show();
-        // Checking and copying the file start once the board is up, in the background.
-        Safekeeping safekeeping(path);
-        QObject::connect(&safekeeping, &Safekeeping::damaged, &app, [](const QString& message) { ShowError(message); });
-        QObject::connect(&safekeeping, &Safekeeping::backupFailed, &app, [](const QString& message) { ShowError(message); });
-        QTimer::singleShot(0, &safekeeping, [&safekeeping] { safekeeping.startOfDay(Clock::now()); });
+        // Checking and copying the file start once the board is up, in the background. A server
+        // checks and copies its databases itself.
+        std::optional<Safekeeping> safekeeping;
+        if (!onServer) {
+            safekeeping.emplace(path);
+            QObject::connect(&*safekeeping, &Safekeeping::damaged, &app, [](const QString& message) { ShowError(message); });
+            QObject::connect(&*safekeeping, &Safekeeping::backupFailed, &app,
+                             [](const QString& message) { ShowError(message); });
+            QTimer::singleShot(0, &*safekeeping, [&safekeeping] { safekeeping->startOfDay(Clock::now()); });
+        }
         if (created)
             QTimer::singleShot(0, &app, [path] { ShowInfo(DataMessages::databaseCreated(path)); });
         const int status = QApplication::exec();

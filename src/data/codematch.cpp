@@ -1,9 +1,10 @@
 #include "data/codematch.h"
 
+#include "data/dialect.h"
+
 CodeMatch CodeMatch::anyCase(const QString& column, const QString& code)
 {
-    return {column + QStringLiteral(" Between upper(?) And lower(?) And ") + column +
-                QStringLiteral(" = ? Collate NoCase"),
+    return {column + QStringLiteral(" Between upper(?) And lower(?) And ") + Dialect::equalsAnyCase(column),
             {code, code, code}};
 }
 

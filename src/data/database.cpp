@@ -2,7 +2,11 @@
 
 #include "data/datamessages.h"
 #include "data/datasource.h"
+#include "data/dialect.h"
+#include "data/engine.h"
 #include "data/schema.h"
+#include "data/schemapostgres.h"
+#include "data/serveraddress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlResult>
 #include <QUrl>
+#include <QUuid>
 
 #include <optional>
 #include <sqlite3.h>
@@ -58,10 +63,29 @@ bool writesNothing(const QSqlQuery& query)
     return statement && sqlite3_stmt_readonly(statement);
 }
 
+bool onServer(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// The server refuses writes once writing has stopped (a read-only session): the refusal is the
+// reason writing stopped.
+DatabaseError serverFailure(const QSqlError& error)
+{
+    const QString state = error.nativeErrorCode();
+    if (s_stopped && state == QLatin1String("25006"))
+        return *s_stopped;
+    const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const DatabaseFault fault = DataMessages::classifyServer(state, detail);
+    return DataMessages::error(fault, s_path, detail, DataMessages::missingRelation(detail));
+}
+
 // The operator's message for the failure SQLite just reported on the shared connection; a damaged
 // page also stops every later write.
 DatabaseError failure(const QSqlDatabase& db, const QSqlError& error)
 {
+    if (onServer(db))
+        return serverFailure(error);
     bool known = false;
     int code = error.nativeErrorCode().toInt(&known);
     if (!known || code == 0) {
@@ -81,9 +105,16 @@ QSqlQuery prepared(const QString& sql, const QVariantList& values)
     QSqlDatabase db = SharedConnection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // The server prepares only statements that read or change rows, and a statement without
+    // values gains nothing from it; the server also refuses the writes of a stopped connection.
+    if (values.isEmpty() && onServer(db)) {
+        if (!query.exec(sql))
+            throw failure(db, query.lastError());
+        return query;
+    }
     if (!query.prepare(sql))
         throw failure(db, query.lastError());
-    if (s_stopped && !writesNothing(query))
+    if (s_stopped && !onServer(db) && !writesNothing(query))
         throw *s_stopped;
     for (const QVariant& value : values) {
         // An empty text from a field is often a null QString, which the driver would bind as NULL;
@@ -109,12 +140,21 @@ DatabaseError classifiedOpening(const DatabaseError& error, int code, const QStr
     return DataMessages::error(fault, path, error.message(), DataMessages::missingTable(error.message()));
 }
 
+// A statement that cannot be prepared (transaction control on the server), run once.
+void runPlain(const QString& sql)
+{
+    QSqlDatabase db = SharedConnection();
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw failure(db, query.lastError());
+}
+
 void checkTables(QSqlDatabase& db, const QString& path)
 {
     for (const QString& table : {QStringLiteral("CafeSetup"), QStringLiteral("Computer"), QStringLiteral("MemberType"),
                                  QStringLiteral("Member"), QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("Select count(*) From sqlite_master Where type = 'table' And name = ?"));
+        query.prepare(Dialect::tableCountStatement());
         query.addBindValue(table);
         if (!query.exec() || !query.next())
             throw DatabaseError(query.lastError().databaseText());
@@ -133,10 +173,73 @@ void removeLeftovers(const QString& path, bool hadWal, bool hadShm)
         QFile::remove(path + QStringLiteral("-shm"));
 }
 
+// The version the server database was made at; a database without the table is not ours.
+void checkServerVersion(QSqlDatabase& db, const QString& shown)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("Select to_regclass('SchemaVersion') Is Not Null")) || !query.next())
+        throw DataMessages::error(DatabaseFault::Other, shown, query.lastError().databaseText());
+    if (!query.value(0).toBool())
+        throw DataMessages::error(DatabaseFault::NotADatabase, shown);
+    if (!query.exec(QStringLiteral("Select Max(Version) From SchemaVersion")) || !query.next())
+        throw DataMessages::error(DatabaseFault::Other, shown, query.lastError().databaseText());
+    const int version = query.value(0).toInt();
+    if (version > Schema::CurrentVersion)
+        throw DataMessages::error(DatabaseFault::NewerVersion, shown, QString(), QString::number(version));
+    // Databases on a server start at the current version; there is nothing older to bring up.
+    if (version < Schema::CurrentVersion)
+        throw DataMessages::error(DatabaseFault::NotADatabase, shown,
+                                  QStringLiteral("SchemaVersion %1").arg(version));
+}
+
+// Opens the connection `name` on the server at `address` (shown as `shown`), or raises the
+// operator's message for why it cannot; the connection is left added either way.
+QSqlDatabase connectServer(const QString& name, const QString& address, const QString& shown)
+{
+    if (ServerAddress::hasPassword(address))
+        throw DatabaseError(DataMessages::passwordInAddress(shown));
+    QString problem;
+    const std::optional<QString> options = ServerAddress::connectOptions(address, &problem);
+    if (!options)
+        throw DataMessages::error(DatabaseFault::Other, shown, problem);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setConnectOptions(*options);
+    // Amounts come back as their exact decimal text, never as a double.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!db.open()) {
+        const QString detail =
+            db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText();
+        throw DataMessages::error(DataMessages::classifyConnection(ServerAddress::answers(address), detail), shown,
+                                  detail.trimmed());
+    }
+    return db;
+}
+
+void openServer(const QString& address)
+{
+    const QString shown = ServerAddress::display(address);
+    CloseDatabase();
+    try {
+        QSqlDatabase db = connectServer(ConnectionName, address, shown);
+        checkServerVersion(db, shown);
+        checkTables(db, shown);
+    } catch (const DatabaseError&) {
+        CloseDatabase();
+        throw;
+    }
+    s_path = shown;
+    s_stopped.reset();
+}
+
 } // namespace
 
 void OpenDatabase(const QString& databasePath, const QString& dataSourceName)
 {
+    // The data source names a file; a server has its own ODBC driver.
+    if (EngineOf(databasePath) == Engine::PostgreSQL) {
+        openServer(databasePath);
+        return;
+    }
     if (!dataSourceName.isEmpty())
         RegisterDataSource(databasePath, dataSourceName);
 
@@ -183,6 +286,31 @@ void OpenDatabase(const QString& databasePath, const QString& dataSourceName)
     s_stopped.reset();
 }
 
+void CreateServerDatabase(const QString& address)
+{
+    const QString shown = ServerAddress::display(address);
+    const QString name = QStringLiteral("brimvale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    try {
+        QSqlDatabase db = connectServer(name, address, shown);
+        QSqlQuery tables(db);
+        if (!tables.exec(QStringLiteral("Select count(*) From pg_catalog.pg_tables Where schemaname = current_schema()")) ||
+            !tables.next())
+            throw DataMessages::error(DatabaseFault::Other, shown, tables.lastError().databaseText());
+        if (tables.value(0).toInt() > 0)
+            throw DatabaseError(DataMessages::serverDatabaseNotEmpty(shown));
+        try {
+            SchemaPostgres::create(db);
+        } catch (const DatabaseError& error) {
+            throw DatabaseError(DataMessages::cannotCreate(shown, error.message()));
+        }
+        db.close();
+    } catch (const DatabaseError&) {
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 void CloseDatabase()
 {
     if (!QSqlDatabase::contains(ConnectionName))
@@ -217,6 +345,10 @@ QString DatabasePath()
 void StopWriting(const DatabaseError& reason)
 {
     s_stopped = reason;
+    if (IsDatabaseOpen() && onServer(SharedConnection())) {
+        QSqlQuery query(SharedConnection());
+        query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    }
 }
 
 bool WritingStopped()
@@ -245,7 +377,15 @@ Transaction::Transaction()
 {
     if (s_stopped)
         throw *s_stopped;
-    ExecuteSql(QStringLiteral("BEGIN IMMEDIATE"));
+    const QStringList begin = Dialect::beginWrite();
+    runPlain(begin.first());
+    try {
+        for (qsizetype i = 1; i < begin.size(); ++i)
+            ExecuteSql(begin.at(i));
+    } catch (const DatabaseError&) {
+        runPlain(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 Transaction::~Transaction()
@@ -253,7 +393,7 @@ Transaction::~Transaction()
     if (!m_open)
         return;
     try {
-        ExecuteSql(QStringLiteral("ROLLBACK"));
+        runPlain(QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError&) {
         // SQLite has already rolled back when the failing statement ended the transaction.
     }
@@ -261,6 +401,6 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    ExecuteSql(QStringLiteral("COMMIT"));
+    runPlain(QStringLiteral("COMMIT"));
     m_open = false;
 }

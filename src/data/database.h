@@ -16,12 +16,19 @@
 // and synchronous FULL and brings an older schema up to date. A missing file is not created; a
 // refused file is left as it was, with no -wal or -shm beside it.
 // An empty data source name registers nothing (tests).
+// A PostgreSQL address (EngineOf) opens the database on the server instead, as libpq reads the
+// address, with no data source; it must be at this program's version. An address that carries a
+// password is refused: libpq's password file, service file and environment supply it.
 void OpenDatabase(const QString& databasePath, const QString& dataSourceName);
+// Writes the shop's schema and delivered rows onto the empty database at a PostgreSQL address
+// (the program's --create-database); refuses a database that already holds tables.
+void CreateServerDatabase(const QString& address);
 // Closes the shared connection (tests, and the end of the program).
 void CloseDatabase();
 bool IsDatabaseOpen();
 QSqlDatabase SharedConnection();
-// The absolute path of the open shared database (empty when none is open).
+// The absolute path of the open shared database, or the server address without its password
+// (empty when none is open).
 QString DatabasePath();
 
 // From now on every statement that would write, and every transaction, raises `reason` instead
@@ -36,8 +43,8 @@ int ExecuteSql(const QString& sql, const QVariantList& values = {});
 // The first column of the first row, or a null value when there is no row.
 QVariant SelectValue(const QString& sql, const QVariantList& values = {});
 
-// A write transaction on the shared connection: BEGIN IMMEDIATE on construction, rolled back on
-// destruction unless committed. Commands that write more than one row run inside one.
+// A write transaction on the shared connection, one writer at a time (Dialect::beginWrite), rolled
+// back on destruction unless committed. Commands that write more than one row run inside one.
 class Transaction
 {
 public:

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-// What went wrong with the database file, as far as the operator can act on it. Each kind has one
-// message (datamessages.h).
+// What went wrong with the database file or server, as far as the operator can act on it. Each
+// kind has one message for a file and one for a server (datamessages.h).
 enum class DatabaseFault {
     Other,
     Missing,
@@ -16,6 +16,8 @@ enum class DatabaseFault {
     NewerVersion,
     InUse,
     TableMissing,
+    Unreachable,    // no server answers at the address, or the connection broke
+    Authentication, // the server refused the user
 };
 
 // Every failure of the database layer. The top level shows its text; a damaged file leaves the

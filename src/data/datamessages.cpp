@@ -1,10 +1,12 @@
 #include "data/datamessages.h"
 
 #include "data/backups.h"
+#include "data/engine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <sqlite3.h>
@@ -54,15 +56,70 @@ bool cannotWrite(const QString& path)
     return (file.exists() && !file.isWritable()) || !QFileInfo(file.absolutePath()).isWritable();
 }
 
+// The same faults of a database on a server: no file to look at, nothing the program copies.
+QString serverFault(DatabaseFault fault, const QString& address, const QString& argument)
+{
+    switch (fault) {
+    case DatabaseFault::Missing:
+        return QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์ PostgreSQL\n%1\n"
+                              "ตรวจดูชื่อฐานข้อมูลในที่อยู่ให้ถูกต้อง หรือสร้างฐานข้อมูลของร้านด้วยคำสั่ง brimvale --create-database")
+            .arg(address);
+    case DatabaseFault::Unreachable:
+        return QStringLiteral("ติดต่อเซิร์ฟเวอร์ฐานข้อมูลไม่ได้\n%1\n"
+                              "ตรวจดูว่าเซิร์ฟเวอร์เปิดอยู่ ที่อยู่ถูกต้อง และเครือข่ายใช้งานได้ แล้วเปิดโปรแกรมใหม่")
+            .arg(address);
+    case DatabaseFault::Authentication:
+        return QStringLiteral("เซิร์ฟเวอร์ฐานข้อมูลไม่ยอมรับผู้ใช้นี้\n%1\n"
+                              "ตรวจดูชื่อผู้ใช้ในที่อยู่ และรหัสผ่านในไฟล์ .pgpass หรือไฟล์บริการ pg_service.conf"
+                              " แล้วเปิดโปรแกรมใหม่")
+            .arg(address);
+    case DatabaseFault::NotADatabase:
+        return QStringLiteral("ฐานข้อมูลนี้ไม่ใช่ของโปรแกรม Brimvale\n%1\n"
+                              "เปิดโปรแกรมกับฐานข้อมูลของร้าน หรือสร้างฐานข้อมูลของร้านในฐานข้อมูลเปล่าด้วยคำสั่ง"
+                              " brimvale --create-database")
+            .arg(address);
+    case DatabaseFault::NewerVersion:
+        return QStringLiteral("ฐานข้อมูลนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่า (รุ่น %2)\n%1\n"
+                              "ติดตั้งโปรแกรมรุ่นใหม่ก่อนเปิดฐานข้อมูลนี้ โปรแกรมรุ่นนี้จะไม่แตะต้องข้อมูล")
+            .arg(address, argument);
+    case DatabaseFault::TableMissing:
+        return QStringLiteral("ฐานข้อมูลไม่มีตาราง %2\n%1\n"
+                              "ฐานข้อมูลอาจไม่ครบหรือไม่ใช่ของโปรแกรมนี้ ให้ผู้ดูแลระบบตรวจดูฐานข้อมูลบนเซิร์ฟเวอร์")
+            .arg(address, argument);
+    case DatabaseFault::ReadOnly:
+        return QStringLiteral("เซิร์ฟเวอร์ไม่ยอมให้บันทึกลงฐานข้อมูล\n%1\n"
+                              "ให้ผู้ดูแลระบบให้สิทธิ์เขียนแก่ผู้ใช้นี้ แล้วเปิดโปรแกรมใหม่")
+            .arg(address);
+    case DatabaseFault::DiskFull:
+        return QStringLiteral("ดิสก์ของเซิร์ฟเวอร์ฐานข้อมูลเต็ม บันทึกไม่ได้\n%1\n"
+                              "ให้ผู้ดูแลระบบเพิ่มที่ว่างบนเซิร์ฟเวอร์ แล้วเปิดโปรแกรมใหม่")
+            .arg(address);
+    case DatabaseFault::Damaged:
+        return QStringLiteral("ฐานข้อมูลบนเซิร์ฟเวอร์เสียหาย\n%1\n"
+                              "โปรแกรมหยุดบันทึกข้อมูลแล้ว ให้ผู้ดูแลระบบกู้ฐานข้อมูลจากสำเนาของเซิร์ฟเวอร์")
+            .arg(address);
+    case DatabaseFault::InUse:
+        return QStringLiteral("ฐานข้อมูลไม่ว่าง รอนานเกินไป\n%1\nลองใหม่อีกครั้ง หากยังเป็นอยู่ให้แจ้งผู้ดูแลระบบ")
+            .arg(address);
+    case DatabaseFault::Other:
+        break;
+    }
+    return QStringLiteral("ฐานข้อมูลทำงานไม่สำเร็จ\n%1\nเปิดโปรแกรมใหม่ หากยังเป็นอยู่ให้แจ้งผู้ดูแลระบบ").arg(address);
+}
+
 } // namespace
 
 QString displayPath(const QString& path)
 {
+    if (EngineOf(path) == Engine::PostgreSQL)
+        return path;
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 QString fault(DatabaseFault fault, const QString& path, const QString& detail, const QString& argument)
 {
+    if (EngineOf(path) == Engine::PostgreSQL)
+        return withDetail(serverFault(fault, path, argument), detail);
     const QString file = displayPath(path);
     QString text;
     switch (fault) {
@@ -106,6 +163,8 @@ QString fault(DatabaseFault fault, const QString& path, const QString& detail, c
                               "ไฟล์อาจไม่ครบหรือไม่ใช่ของโปรแกรมนี้ ให้กู้คืนจากไฟล์สำรองด้วยคำสั่ง brimvale --restore")
                    .arg(file, argument);
         break;
+    case DatabaseFault::Unreachable:
+    case DatabaseFault::Authentication:
     case DatabaseFault::Other:
         text = QStringLiteral("ฐานข้อมูลทำงานไม่สำเร็จ\n%1\nเปิดโปรแกรมใหม่ หากยังเป็นอยู่ให้แจ้งผู้ดูแลระบบ").arg(file);
         break;
@@ -155,6 +214,78 @@ QString missingTable(const QString& sqliteText)
     if (at < 0)
         return QString();
     return sqliteText.mid(at + prefix.size()).section(QLatin1Char(' '), 0, 0).trimmed();
+}
+
+DatabaseFault classifyConnection(bool answers, const QString& text)
+{
+    if (!answers)
+        return DatabaseFault::Unreachable;
+    static const QRegularExpression missingDatabase(QStringLiteral("database \"[^\"]*\" does not exist"));
+    if (missingDatabase.match(text).hasMatch())
+        return DatabaseFault::Missing;
+    // libpq's and the server's words for every way of refusing a user: password, peer, ident,
+    // certificate, pg_hba.conf.
+    static const QRegularExpression refused(
+        QStringLiteral("authentication|password|pg_hba\\.conf|role \"[^\"]*\" does not exist|permission denied"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (refused.match(text).hasMatch())
+        return DatabaseFault::Authentication;
+    return DatabaseFault::Other;
+}
+
+DatabaseFault classifyServer(const QString& sqlState, const QString& text)
+{
+    if (sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("57P")))
+        return DatabaseFault::Unreachable;
+    if (sqlState.startsWith(QLatin1String("28")))
+        return DatabaseFault::Authentication;
+    if (sqlState == QLatin1String("42P01"))
+        return DatabaseFault::TableMissing;
+    if (sqlState == QLatin1String("53100"))
+        return DatabaseFault::DiskFull;
+    if (sqlState == QLatin1String("25006") || sqlState == QLatin1String("42501"))
+        return DatabaseFault::ReadOnly;
+    if (sqlState == QLatin1String("XX001") || sqlState == QLatin1String("XX002"))
+        return DatabaseFault::Damaged;
+    if (sqlState == QLatin1String("55P03") || sqlState == QLatin1String("57014"))
+        return DatabaseFault::InUse;
+    // A connection that broke between statements leaves the driver without any state.
+    if (sqlState.isEmpty() && text.contains(QLatin1String("server closed the connection")))
+        return DatabaseFault::Unreachable;
+    return DatabaseFault::Other;
+}
+
+QString missingRelation(const QString& serverText)
+{
+    static const QRegularExpression relation(QStringLiteral("relation \"([^\"]*)\" does not exist"));
+    return relation.match(serverText).captured(1);
+}
+
+QString passwordInAddress(const QString& shownAddress)
+{
+    return QStringLiteral("ที่อยู่ฐานข้อมูลมีรหัสผ่านอยู่ด้วย โปรแกรมจะไม่ใช้รหัสผ่านจากบรรทัดคำสั่ง\n%1\n"
+                          "เอารหัสผ่านออกจากที่อยู่ แล้วเก็บไว้ในไฟล์ .pgpass ของผู้ใช้ (หรือไฟล์บริการ pg_service.conf)"
+                          " แล้วเปิดโปรแกรมใหม่")
+        .arg(shownAddress);
+}
+
+QString notOnServer(const QString& shownAddress)
+{
+    return QStringLiteral("คำสั่งนี้ใช้กับไฟล์ฐานข้อมูลเท่านั้น ฐานข้อมูลนี้อยู่บนเซิร์ฟเวอร์ PostgreSQL\n%1\n"
+                          "การสำรองและกู้คืนข้อมูลบนเซิร์ฟเวอร์ให้ผู้ดูแลระบบทำด้วยเครื่องมือของ PostgreSQL (เช่น pg_dump)")
+        .arg(shownAddress);
+}
+
+QString serverDatabaseCreated(const QString& shownAddress)
+{
+    return QStringLiteral("สร้างฐานข้อมูลของร้านบนเซิร์ฟเวอร์เรียบร้อยแล้ว\n%1").arg(shownAddress);
+}
+
+QString serverDatabaseNotEmpty(const QString& shownAddress)
+{
+    return QStringLiteral("ฐานข้อมูลนี้มีตารางอยู่แล้ว จะไม่สร้างทับ\n%1\n"
+                          "สร้างฐานข้อมูลของร้านได้ในฐานข้อมูลเปล่าเท่านั้น (CREATE DATABASE ชื่อใหม่ บนเซิร์ฟเวอร์)")
+        .arg(shownAddress);
 }
 
 QString fileExists(const QString& path)

@@ -8,7 +8,8 @@
 // names the file as a path, and says what to do; SQLite's own text may follow as a last line.
 namespace DataMessages {
 
-// The message of a fault of the database file at `path`. `argument` is the version that wrote
+// The message of a fault of the database file at `path`, or of the database at a server address
+// (EngineOf), given without its password. `argument` is the version that wrote
 // the file (NewerVersion) or the missing table (TableMissing).
 QString fault(DatabaseFault fault, const QString& path, const QString& detail = QString(),
               const QString& argument = QString());
@@ -21,6 +22,22 @@ DatabaseError error(DatabaseFault fault, const QString& path, const QString& det
 DatabaseFault classify(int sqliteCode, const QString& text, const QString& path);
 // "no such table: X" gives X; any other text gives an empty text.
 QString missingTable(const QString& sqliteText);
+
+// The fault of a failed connection to a server: `answers` tells whether a server answered at the
+// address at all, `text` is the driver's message.
+DatabaseFault classifyConnection(bool answers, const QString& text);
+// The fault a server's SQLSTATE stands for (a statement that failed on an open connection).
+DatabaseFault classifyServer(const QString& sqlState, const QString& text);
+// 'relation "x" does not exist' gives x; any other text gives an empty text.
+QString missingRelation(const QString& serverText);
+
+// A server address with a password in it (the password belongs in libpq's password file).
+QString passwordInAddress(const QString& shownAddress);
+// A file-only feature asked of a database on a server.
+QString notOnServer(const QString& shownAddress);
+// Writing the schema onto an empty server database (the program's --create-database).
+QString serverDatabaseCreated(const QString& shownAddress);
+QString serverDatabaseNotEmpty(const QString& shownAddress);
 
 // Writing a delivered database (the program's --create-database).
 QString fileExists(const QString& path);

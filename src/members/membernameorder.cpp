@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/databaseerror.h"
+#include "data/dialect.h"
 
 #include <QList>
 #include <QSqlError>
@@ -51,6 +52,13 @@ QByteArray collatorVersion()
     return QByteArray(reinterpret_cast<const char*>(version), VersionBytes);
 }
 
+// A statement of the program's own name index, where there is one.
+void onNameIndex(const QString& sql, const QVariantList& values = {})
+{
+    if (!sql.isEmpty())
+        ExecuteSql(sql, values);
+}
+
 struct Entry {
     qint64 rank;
     QString name;
@@ -60,12 +68,10 @@ struct Entry {
 // The rank of a name's key's place: after every equal key.
 void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
 {
-    ExecuteSql(QStringLiteral(
-                   "Insert Into MemberNameIndex (MemberNameIndex, rowid, MemName) Values ('delete', ?, ?)"),
-               {from, name});
+    onNameIndex(Dialect::nameIndexRemove(), {from, name});
     ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
                {to, key, from});
-    ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (rowid, MemName) Values (?, ?)"), {to, name});
+    onNameIndex(Dialect::nameIndexAdd(), {to, name});
 }
 
 qint64 lowestRank()
@@ -121,7 +127,7 @@ void rankAll()
         if (!insert.exec())
             throw DatabaseError(insert.lastError().text());
     }
-    ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex) Values ('rebuild')"));
+    onNameIndex(Dialect::nameIndexRebuild());
 }
 
 // Spreads the ranks around `rank` evenly over the room between their outer neighbours; false

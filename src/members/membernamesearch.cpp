@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "data/dialect.h"
 #include "members/membernameorder.h"
 
 #include <QSqlQuery>
@@ -62,18 +63,11 @@ QList<FoundMember> MemberNameSearch::next(int count)
         // A text of one or two characters walks the names in their order.
         if (m_phrase.isEmpty())
             return OpenRecordset(
-                QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ?"
-                               " And MemName Like ? Escape '\\' Order By NameRank Limit ?"),
+                QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ? And ") +
+                    Dialect::likeAnyCase(QStringLiteral("MemName")) + QStringLiteral(" Order By NameRank Limit ?"),
                 {m_lastRank, m_pattern, count});
-        // The index gives its candidates in rank order, that is in name order; LIKE keeps exactly
-        // those the plain scan finds (the index also folds the case of letters LIKE does not).
-        return OpenRecordset(
-            QStringLiteral(
-                "Select o.NameRank, o.MemID, o.MemName From MemberNameIndex Cross Join MemberNameOrder o"
-                " On o.NameRank = MemberNameIndex.rowid Where MemberNameIndex Match ?"
-                " And MemberNameIndex.rowid > ? And o.MemName Like ? Escape '\\'"
-                " Order By MemberNameIndex.rowid Limit ?"),
-            {m_phrase, m_lastRank, m_pattern, count});
+        const Dialect::Statement search = Dialect::namesContaining(m_phrase, m_pattern, m_lastRank, count);
+        return OpenRecordset(search.sql, search.values);
     };
     QSqlQuery query = open();
     hits = readHits(query);

@@ -4,7 +4,7 @@
 #include "data/codematch.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
-#include "data/schema.h"
+#include "data/dialect.h"
 #include "members/membernameorder.h"
 #include "members/membernamesearch.h"
 
@@ -31,7 +31,10 @@ sqlite3* sqliteHandle()
 }
 const QString TypeGap = QString(100, QLatin1Char(' '));
 
-const QString CodeOrder = QStringLiteral(" Order By") + Schema::MemberCodeOrder;
+QString codeOrder()
+{
+    return QStringLiteral(" Order By") + Dialect::memberCodeOrder();
+}
 
 // The stored "yyyy-MM-dd..." text read without the cost of a general date parser: the member
 // list reads thousands of them.
@@ -66,7 +69,7 @@ void insert(const QString& code, const MemberEntry& entry, const QDateTime& save
 
 QString Members::regularMembersStatement()
 {
-    return QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") + CodeOrder;
+    return QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") + codeOrder();
 }
 
 QList<MemberListRow> Members::regularMembers()
@@ -81,7 +84,7 @@ QList<MemberListRow> Members::regularMembers()
 
 QList<qint64> Members::regularMemberKeys()
 {
-    const QString sql = QStringLiteral("Select rowid From Member Where MemIsCard = ?") + CodeOrder;
+    const QString sql = QStringLiteral("Select rowid From Member Where MemIsCard = ?") + codeOrder();
     sqlite3* db = sqliteHandle();
     if (!db) {
         QSqlQuery query = OpenRecordset(sql, {Regular});

@@ -170,13 +170,13 @@ CashUp RecordCashUp(const QDateTime& now, Money counted, const QString& note)
     cashUp.difference = counted - cashUp.expectedCash();
     cashUp.note = note.trimmed();
     const CashUpTotals paid = cashUp.paid();
-    ExecuteSql(
+    cashUp.id = SelectValue(
         QStringLiteral(
             "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
             " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
             " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, CupExpectedCash,"
             " CupCounted, CupDiffAmt, CupNote)"
-            " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning CupID"),
         {toDbMoment(now),
          cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
          cashUp.lastStmId,
@@ -199,8 +199,8 @@ CashUp RecordCashUp(const QDateTime& now, Money counted, const QString& note)
          cashUp.expectedCash().toVariant(),
          counted.toVariant(),
          cashUp.difference.toVariant(),
-         cashUp.note});
-    cashUp.id = SelectValue(QStringLiteral("Select last_insert_rowid()")).toLongLong();
+         cashUp.note})
+                    .toLongLong();
     transaction.commit();
     return cashUp;
 }

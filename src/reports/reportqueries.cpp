@@ -2,6 +2,7 @@
 
 #include "common/formatting.h"
 #include "data/database.h"
+#include "data/dialect.h"
 
 #include <QSqlQuery>
 
@@ -35,11 +36,12 @@ ListingStatements rentalStatements(ReportKind kind, const QVariantList& range)
     const bool byTimeIn = kind == ReportKind::RentalsByTimeIn;
     const QString order = byTimeIn ? QStringLiteral(" Order By StmTimeIn, StmID") : QStringLiteral(" Order By StmTimeOut, StmID");
     // A range holding most of the rows up to its end is read in the order of the listing from its
-    // index, which reaches the first page at once; the unary + keeps the date index out of that
-    // road. A short range is read by its dates and sorted.
+    // index, which reaches the first page at once, keeping the date index out of that road. A
+    // short range is read by its dates and sorted.
     const auto [before, within] = rowsBeforeAndWithin(range);
-    const QString where = within > before ? QStringLiteral(" Where +StmDate Between ? And ?")
-                                          : QStringLiteral(" Where StmDate Between ? And ?");
+    const QString where = QStringLiteral(" Where ") +
+                          (within > before ? Dialect::notByIndex(QStringLiteral("StmDate")) : QStringLiteral("StmDate")) +
+                          QStringLiteral(" Between ? And ?");
     return ListingStatements{
         QStringLiteral("Select * From qStmn1") + where + order,
         QStringLiteral("Select rowid From Statement") + where + order,

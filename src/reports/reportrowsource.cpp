@@ -1,6 +1,7 @@
 #include "reports/reportrowsource.h"
 
 #include "data/database.h"
+#include "data/dialect.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -149,7 +150,7 @@ std::unique_ptr<ReportRowCursor> ListingRowSource::cursor(int first)
 {
     QVariantList values = m_statements.values;
     values << std::max(0, first);
-    return std::make_unique<QueryCursor>(OpenRecordset(m_statements.rows + QStringLiteral(" Limit -1 Offset ?"), values),
+    return std::make_unique<QueryCursor>(OpenRecordset(m_statements.rows + Dialect::offsetOnly(), values),
                                          m_fields);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/backups.h"
 #include "data/database.h"
+#include "data/dialect.h"
 #include "data/safekeeping.h"
 
 #include <QDir>
@@ -48,11 +49,14 @@ Result Run(const QString& answer, const QDateTime& now)
         result.outcome = Result::WrongCode;
         return result;
     }
-    result.backupPath = BackupPath(DatabaseFile(), now);
-    result.error = BackupDatabase(result.backupPath);
-    if (!result.error.isEmpty()) {
-        result.outcome = Result::BackupFailed;
-        return result;
+    // A database on a server is copied with the server's own tools, not by the program.
+    if (Dialect::isOneFile()) {
+        result.backupPath = BackupPath(DatabaseFile(), now);
+        result.error = BackupDatabase(result.backupPath);
+        if (!result.error.isEmpty()) {
+            result.outcome = Result::BackupFailed;
+            return result;
+        }
     }
     DeleteAllData();
     result.outcome = Result::Cleared;

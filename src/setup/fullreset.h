@@ -26,6 +26,7 @@ struct Result
 // Runs the reset for the operator's answer to the confirmation prompt (blanks around it are
 // ignored): with the right code, copies the database to BackupPath() and, only when the copy is
 // complete, deletes in one transaction; then asks the running safekeeping for a routine copy.
+// A database on a server is not copied (backupPath stays empty).
 Result Run(const QString& answer, const QDateTime& now);
 
 // The file of the open shared database.

@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/datasource.h"
 #include "data/dbvalues.h"
+#include "data/engine.h"
 #include "data/instancelock.h"
 #include "data/schema.h"
 #include "members/members.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <unistd.h>
+
+#include <optional>
 
 namespace {
 QByteArray readAll(const QString& path)
@@ -57,7 +60,24 @@ private slots:
     void serverDataSource_data();
     void serverDataSource();
     void secondInstanceIsRefused();
+    void engineOfAddress_data();
+    void engineOfAddress();
+    void addressWithPasswordIsRefused_data();
+    void addressWithPasswordIsRefused();
+    void serverRefuses_data();
+    void serverRefuses();
+    void stoppedWritingStillReads();
+    void writeTransactionTakesTheServersWriterLock();
+    void serverAmountsReadBackExactly();
 };
+
+// Features of a database file, or of a database on a server, skipped by the other variant.
+#define SQLITE_FILE_ONLY(why)                                                                                              \
+    if (TestDatabase::onServer())                                                                                          \
+    QSKIP(why)
+#define SERVER_ONLY()                                                                                                      \
+    if (!TestDatabase::onServer())                                                                                         \
+    QSKIP("runs in the PostgreSQL variant of this test")
 
 void TestData::init()
 {
@@ -80,6 +100,12 @@ void TestData::deliveredDatabase()
     QCOMPARE(Money::fromVariant(type.value(2)), Money::fromBaht(20));
     QCOMPARE(Money::fromVariant(type.value(3)), Money());
     QVERIFY(!type.next());
+    if (TestDatabase::onServer()) {
+        QCOMPARE(SelectValue(QStringLiteral("Select Version From SchemaVersion")).toInt(), Schema::CurrentVersion);
+        for (const QString& view : {QStringLiteral("qStmn1"), QStringLiteral("qStmnDel")})
+            QCOMPARE(db.count(QStringLiteral("pg_views"), QStringLiteral("viewname = lower(?)"), {view}), 1);
+        return;
+    }
     QCOMPARE(SelectValue(QStringLiteral("PRAGMA user_version")).toInt(), Schema::CurrentVersion);
     for (const QString& view : {QStringLiteral("qStmn1"), QStringLiteral("qStmnDel")})
         QCOMPARE(db.count(QStringLiteral("sqlite_master"), QStringLiteral("type = 'view' And name = ?"), {view}), 1);
@@ -87,6 +113,7 @@ void TestData::deliveredDatabase()
 
 void TestData::createRefusesAnExistingFile()
 {
+    SQLITE_FILE_ONLY("a database file");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shop.db"));
     writeFile(path, "operator's data");
@@ -154,6 +181,7 @@ void TestData::openRefuses_data()
 
 void TestData::openRefuses()
 {
+    SQLITE_FILE_ONLY("refusals of a database file");
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
     QFETCH(int, fault);
@@ -181,6 +209,7 @@ void TestData::openRefuses()
 
 void TestData::firstVersionIsBroughtUpToDateInPlace()
 {
+    SQLITE_FILE_ONLY("migrations of older files");
     TestDatabase db;
     // The file as the first version left it: what later versions add taken away again.
     for (const QString& statement :
@@ -237,6 +266,7 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
 
 void TestData::openSetsDurableJournal()
 {
+    SQLITE_FILE_ONLY("the journal of a database file");
     TestDatabase db;
     QCOMPARE(SelectValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     QCOMPARE(SelectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
@@ -244,6 +274,7 @@ void TestData::openSetsDurableJournal()
 
 void TestData::readOnlyFileFailsOnFirstWrite()
 {
+    SQLITE_FILE_ONLY("a read-only database file");
     if (::geteuid() == 0)
         QSKIP("file permissions do not bind the superuser");
     QTemporaryDir dir;
@@ -360,6 +391,7 @@ void TestData::storedMoments()
 
 void TestData::dataSourceRegistration()
 {
+    SQLITE_FILE_ONLY("the data source of a database file");
     QTemporaryDir home;
     const QString ini = home.filePath(QStringLiteral(".odbc.ini"));
     qputenv("ODBCINI", QFile::encodeName(ini));
@@ -392,6 +424,7 @@ void TestData::dataSourceRegistration()
 
 void TestData::dataSourceReadableByIsql()
 {
+    SQLITE_FILE_ONLY("the data source of a database file");
     const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql"));
     if (isql.isEmpty())
         QSKIP("isql (unixodbc) is not installed");
@@ -451,6 +484,7 @@ void TestData::serverDataSource()
 
 void TestData::secondInstanceIsRefused()
 {
+    SQLITE_FILE_ONLY("the single-instance lock of a database file");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Brimvale.db"));
     Schema::createDeliveredDatabase(path);
@@ -466,6 +500,185 @@ void TestData::secondInstanceIsRefused()
     CloseDatabase();
     InstanceLock missing;
     QCOMPARE(missing.acquire(dir.filePath(QStringLiteral("none.db"))), InstanceLock::Unavailable);
+}
+
+void TestData::engineOfAddress_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("server");
+    QTest::newRow("file") << "/home/shop/Brimvale.db" << false;
+    QTest::newRow("relative file") << "Brimvale.db" << false;
+    QTest::newRow("uri") << "postgresql://db.shop.lan/brimvale" << true;
+    QTest::newRow("short uri") << "postgres:///brimvale" << true;
+    QTest::newRow("service") << "service=shop" << true;
+    QTest::newRow("key=value") << "host=/run/postgresql dbname=brimvale" << true;
+}
+
+void TestData::engineOfAddress()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, server);
+    QCOMPARE(EngineOf(name) == Engine::PostgreSQL, server);
+}
+
+void TestData::addressWithPasswordIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("uri") << "postgresql://cashier:s3cret-word@db.shop.lan/brimvale";
+    QTest::newRow("uri parameter") << "postgresql://db.shop.lan/brimvale?password=s3cret-word";
+    QTest::newRow("key=value") << "host=db.shop.lan dbname=brimvale password='s3cret-word'";
+}
+
+// A password typed on the command line is visible to every user of the machine: it is refused
+// before any connection, and no message repeats it.
+void TestData::addressWithPasswordIsRefused()
+{
+    QFETCH(QString, address);
+    try {
+        OpenDatabase(address, QString());
+        QFAIL("an address with a password was opened");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(!error.message().contains(QLatin1String("s3cret")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QLatin1String(".pgpass")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QLatin1String("db.shop.lan")), qPrintable(error.message()));
+    }
+    QVERIFY(!IsDatabaseOpen());
+}
+
+void TestData::serverRefuses_data()
+{
+    QTest::addColumn<QString>("made");   // the database at the address: none, empty or delivered
+    QTest::addColumn<QString>("change"); // run on the delivered database before opening it
+    QTest::addColumn<QString>("extra");  // libpq settings added to the address
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("words"); // part of the Thai message
+    QTest::newRow("wrong database name") << "none" << "" << "" << int(DatabaseFault::Missing)
+                                         << QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์");
+    QTest::newRow("no server there") << "delivered" << "" << " host=/nonexistent/brimvale port=5999"
+                                     << int(DatabaseFault::Unreachable) << QStringLiteral("ติดต่อเซิร์ฟเวอร์ฐานข้อมูลไม่ได้");
+    QTest::newRow("unknown user") << "delivered" << "" << " user=no_such_cashier" << int(DatabaseFault::Authentication)
+                                  << QStringLiteral("ไม่ยอมรับผู้ใช้นี้");
+    QTest::newRow("another program's database") << "empty" << "" << "" << int(DatabaseFault::NotADatabase)
+                                                << QStringLiteral("ไม่ใช่ของโปรแกรม Brimvale");
+    QTest::newRow("newer program's database")
+        << "delivered" << QStringLiteral("Update SchemaVersion Set Version = %1").arg(Schema::CurrentVersion + 1) << ""
+        << int(DatabaseFault::NewerVersion) << QStringLiteral("รุ่น %1").arg(Schema::CurrentVersion + 1);
+    QTest::newRow("table missing") << "delivered" << "Drop Table StatementDelete Cascade" << ""
+                                   << int(DatabaseFault::TableMissing) << QStringLiteral("ไม่มีตาราง StatementDelete");
+}
+
+void TestData::serverRefuses()
+{
+    SERVER_ONLY();
+    QFETCH(QString, made);
+    QFETCH(QString, change);
+    QFETCH(QString, extra);
+    QFETCH(int, fault);
+    QFETCH(QString, words);
+    std::optional<TestDatabase> delivered;
+    QString address;
+    const QString name = QStringLiteral("brimvale_refused_%1").arg(QCoreApplication::applicationPid());
+    if (made == QLatin1String("delivered")) {
+        delivered.emplace();
+        if (!change.isEmpty())
+            ExecuteSql(change);
+        CloseDatabase();
+        address = delivered->path() + extra;
+    } else {
+        if (made == QLatin1String("empty"))
+            QVERIFY(TestDatabase::onMaintenance(QStringLiteral("CREATE DATABASE %1").arg(name)));
+        address = TestDatabase::serverDatabase(name);
+    }
+    try {
+        OpenDatabase(address, QString());
+        QFAIL("the database was opened");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.message().contains(words), qPrintable(error.message()));
+        QCOMPARE(int(error.fault()), fault);
+        // The address as given, so that the operator sees which one failed.
+        QVERIFY2(error.message().contains(address), qPrintable(error.message()));
+    }
+    QVERIFY(!IsDatabaseOpen());
+    TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+}
+
+// A damaged file stops every write; on either engine the counter can still read what it holds.
+void TestData::stoppedWritingStillReads()
+{
+    TestDatabase db;
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("ลูกค้า"), QDateTime(QDate(2005, 9, 21), QTime(10, 0)));
+    StopWriting(DatabaseError(QStringLiteral("หยุดบันทึกแล้ว"), DatabaseFault::Damaged));
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
+    try {
+        ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '03'"));
+        QFAIL("a write went through after writing stopped");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(error.message(), QStringLiteral("หยุดบันทึกแล้ว"));
+    }
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Transaction());
+    QCOMPARE(SelectValue(QStringLiteral("Select CustName From Computer Where ComID = '03'")).toString(),
+             QStringLiteral("ลูกค้า"));
+    // Opening the database again lifts it.
+    CloseDatabase();
+    OpenDatabase(db.path(), QString());
+    QCOMPARE(ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '03'")), 1);
+}
+
+// Every program on the database takes the same lock for the whole of a write transaction, so
+// that "largest + 1" numbering never runs in two programs at once.
+void TestData::writeTransactionTakesTheServersWriterLock()
+{
+    SERVER_ONLY();
+    TestDatabase db;
+    // Another program's connection looks at the server's locks.
+    const QString connection = QStringLiteral("another counter");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        other.setConnectOptions(db.path());
+        QVERIFY(other.open());
+        const auto heldLocks = [&other] {
+            QSqlQuery query(other);
+            query.exec(QStringLiteral("Select count(*) From pg_locks Where locktype = 'advisory' And granted"));
+            return query.next() ? query.value(0).toInt() : -1;
+        };
+        const auto tryLock = [&other] {
+            QSqlQuery query(other);
+            query.exec(QStringLiteral("Select pg_try_advisory_lock(classid::bigint << 32 | objid::bigint) From pg_locks"
+                                      " Where locktype = 'advisory' And granted"));
+            return query.next() && query.value(0).toBool();
+        };
+        QCOMPARE(heldLocks(), 0);
+        {
+            Transaction transaction;
+            ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '1' Where ComID = '01'"));
+            QCOMPARE(heldLocks(), 1);
+            QVERIFY(!tryLock()); // the other counter waits for this one
+            transaction.commit();
+        }
+        QCOMPARE(heldLocks(), 0);
+        {
+            Transaction transaction;
+            QCOMPARE(heldLocks(), 1);
+        } // rolled back: released too
+        QCOMPARE(heldLocks(), 0);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// The server gives an amount as its decimal text; read as a double, fourteen whole digits and
+// four decimals would lose their last places.
+void TestData::serverAmountsReadBackExactly()
+{
+    SERVER_ONLY();
+    TestDatabase db;
+    const Money large = *Money::parse(QStringLiteral("99999999999999.9999"));
+    const Money small = *Money::parse(QStringLiteral("-0.0001"));
+    db.addMemberType(QStringLiteral("07"), QStringLiteral("ทดสอบ"), large, small);
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemRentAmt, MemMinRentAmt From MemberType Where MemTypeID = '07'"));
+    QVERIFY(row.next());
+    QCOMPARE(Money::fromVariant(row.value(0)), large);
+    QCOMPARE(Money::fromVariant(row.value(1)), small);
 }
 
 QTEST_GUILESS_MAIN(TestData)

@@ -1,5 +1,6 @@
 #include "data/backups.h"
 #include "data/database.h"
+#include "support/testdatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,9 @@ private slots:
     void listAndRestoreCopies();
     void restoreRefusesATextFile();
     void firstStartMakesTheUsersDatabaseAndItsCopy();
+    void createDatabaseOnServerOnceThenTheProgramOpensIt();
+    void createDatabaseNamesAMissingServerDatabase();
+    void fileCommandsRefuseAServerAddress();
 
 private:
     static int run(const QStringList& arguments, QString* output = nullptr)
@@ -159,6 +163,73 @@ void TestCommandLine::firstStartMakesTheUsersDatabaseAndItsCopy()
     OpenDatabase(data + QStringLiteral("/Brimvale.db"), QString());
     QCOMPARE(SelectValue(QStringLiteral("Select count(*) From Computer")).toInt(), 54);
     CloseDatabase();
+}
+
+void TestCommandLine::createDatabaseOnServerOnceThenTheProgramOpensIt()
+{
+    if (TestDatabase::serverAddress().isEmpty())
+        QSKIP("BRIMVALE_TEST_POSTGRES is not set");
+    const QString name = QStringLiteral("brimvale_cli_%1").arg(QCoreApplication::applicationPid());
+    QVERIFY(TestDatabase::onMaintenance(QStringLiteral("CREATE DATABASE %1").arg(name)));
+    const QString address = TestDatabase::serverDatabase(name);
+    QString output;
+    QCOMPARE(run({QStringLiteral("--create-database"), address}, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("สร้างฐานข้อมูลของร้านบนเซิร์ฟเวอร์เรียบร้อยแล้ว")), qPrintable(output));
+
+    // A second time the database holds tables: refused, nothing written twice.
+    QVERIFY(run({QStringLiteral("--create-database"), address}, &output) != 0);
+    QVERIFY2(output.contains(QStringLiteral("ฐานข้อมูลนี้มีตารางอยู่แล้ว")), qPrintable(output));
+    QVERIFY2(output.contains(address), qPrintable(output));
+
+    // The program itself starts on it: its start-up writes the shop's settings row.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(BRIMVALE_EXECUTABLE), {QStringLiteral("--database"), address});
+    QVERIFY(program.waitForStarted());
+    OpenDatabase(address, QString());
+    QElapsedTimer waited;
+    waited.start();
+    int settingsRows = 0;
+    while (settingsRows == 0 && waited.elapsed() < 60000 && program.state() == QProcess::Running) {
+        QThread::msleep(50);
+        settingsRows = SelectValue(QStringLiteral("Select count(*) From CafeSetup")).toInt();
+    }
+    program.kill();
+    program.waitForFinished();
+    QCOMPARE(settingsRows, 1);
+    QCOMPARE(SelectValue(QStringLiteral("Select count(*) From Computer")).toInt(), 54);
+    QCOMPARE(SelectValue(QStringLiteral("Select count(*) From MemberType Where MemTypeID = '00'")).toInt(), 1);
+    CloseDatabase();
+    QVERIFY(TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name)));
+}
+
+void TestCommandLine::createDatabaseNamesAMissingServerDatabase()
+{
+    if (TestDatabase::serverAddress().isEmpty())
+        QSKIP("BRIMVALE_TEST_POSTGRES is not set");
+    const QString address = TestDatabase::serverDatabase(QStringLiteral("brimvale_mistyped"));
+    QString output;
+    QVERIFY(run({QStringLiteral("--create-database"), address}, &output) != 0);
+    QVERIFY2(output.startsWith(QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์ PostgreSQL\n") + address), qPrintable(output));
+}
+
+// Copies and restores are of a file; a server address gets a plain refusal, and no file appears.
+void TestCommandLine::fileCommandsRefuseAServerAddress()
+{
+    QTemporaryDir dir;
+    const QString address = QStringLiteral("host=%1 dbname=shop").arg(dir.path());
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--list-backups"), QStringLiteral("--database"), address},
+          QStringList{QStringLiteral("--restore"), dir.filePath(QStringLiteral("copy.db")), QStringLiteral("--database"),
+                      address}}) {
+        QString output;
+        QVERIFY(run(arguments, &output) != 0);
+        QVERIFY2(output.startsWith(QStringLiteral("คำสั่งนี้ใช้กับไฟล์ฐานข้อมูลเท่านั้น")), qPrintable(output));
+        QVERIFY2(output.contains(address), qPrintable(output));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -4,16 +4,142 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "data/schema.h"
+#include "data/schemapostgres.h"
+#include "data/serveraddress.h"
 
-TestDatabase::TestDatabase() : m_path(m_dir.filePath(QStringLiteral("Brimvale.db")))
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+// CTest counts this exit status as a skipped test.
+constexpr int SkipStatus = 77;
+
+bool testsOnServer()
 {
-    Schema::createDeliveredDatabase(m_path);
+    return qgetenv("BRIMVALE_TEST_ENGINE") == "postgresql";
+}
+
+// A run on PostgreSQL without a server has nothing to test: it says so and is skipped, before
+// any test function starts.
+const bool s_serverChecked = [] {
+    if (testsOnServer() && TestDatabase::serverAddress().isEmpty()) {
+        std::fputs("SKIP: BRIMVALE_TEST_POSTGRES is not set; no PostgreSQL server to test on\n", stderr);
+        std::_Exit(SkipStatus);
+    }
+    return true;
+}();
+
+QString uniqueName(const char* prefix)
+{
+    return QString::fromLatin1(prefix) + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') +
+           QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// The schema made once per process; every test database is a copy of it.
+class ServerTemplate
+{
+public:
+    ServerTemplate() : m_name(uniqueName("brimvale_template_"))
+    {
+        QString error;
+        if (!TestDatabase::onMaintenance(QStringLiteral("CREATE DATABASE %1").arg(m_name), &error))
+            throw std::runtime_error(error.toStdString());
+        const QString connection = QStringLiteral("brimvale-template");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            db.setConnectOptions(*ServerAddress::connectOptions(TestDatabase::serverDatabase(m_name)));
+            if (!db.open())
+                throw std::runtime_error(db.lastError().text().toStdString());
+            SchemaPostgres::create(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    ~ServerTemplate() { TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name)); }
+    const QString& name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+const ServerTemplate& serverTemplate()
+{
+    static const ServerTemplate made;
+    return made;
+}
+
+} // namespace
+
+bool TestDatabase::onServer()
+{
+    return testsOnServer();
+}
+
+QString TestDatabase::serverAddress()
+{
+    const QString now = qEnvironmentVariable("BRIMVALE_TEST_POSTGRES");
+    return now.isEmpty() ? qEnvironmentVariable("BRIMVALE_TEST_POSTGRES_CONFIGURED") : now;
+}
+
+QString TestDatabase::serverDatabase(const QString& name)
+{
+    // Of two settings of one keyword libpq takes the last.
+    return ServerAddress::connectOptions(serverAddress()).value_or(QString()) + QStringLiteral(" dbname=") + name;
+}
+
+bool TestDatabase::onMaintenance(const QString& sql, QString* error)
+{
+    const std::optional<QString> options = ServerAddress::connectOptions(serverAddress());
+    if (!options) {
+        if (error)
+            *error = QStringLiteral("BRIMVALE_TEST_POSTGRES is no libpq address");
+        return false;
+    }
+    PGconn* connection = PQconnectdb(options->toUtf8().constData());
+    // "does not exist, skipping" and the like are no news to a test.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    bool done = PQstatus(connection) == CONNECTION_OK;
+    if (done) {
+        PGresult* result = PQexec(connection, sql.toUtf8().constData());
+        done = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+    }
+    if (!done && error)
+        *error = QString::fromUtf8(PQerrorMessage(connection));
+    PQfinish(connection);
+    return done;
+}
+
+TestDatabase::TestDatabase()
+{
+    if (!onServer()) {
+        m_path = m_dir.filePath(QStringLiteral("Brimvale.db"));
+        Schema::createDeliveredDatabase(m_path);
+        OpenDatabase(m_path, QString());
+        return;
+    }
+    m_serverName = uniqueName("brimvale_test_");
+    QString error;
+    if (!onMaintenance(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_serverName, serverTemplate().name()), &error))
+        throw DatabaseError(error);
+    m_path = serverDatabase(m_serverName);
     OpenDatabase(m_path, QString());
 }
 
 TestDatabase::~TestDatabase()
 {
     CloseDatabase();
+    if (!m_serverName.isEmpty())
+        onMaintenance(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_serverName));
 }
 
 void TestDatabase::setSettings(const QString& name, Money rate, Money minimum, int stationCount)
@@ -34,8 +160,9 @@ void TestDatabase::occupy(const QString& comId, const QString& custId, const QSt
 
 void TestDatabase::addMemberType(const QString& id, const QString& description, Money rate, Money minimum)
 {
-    ExecuteSql(QStringLiteral("Insert Or Replace Into MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt)"
-                              " Values (?, ?, ?, ?)"),
+    ExecuteSql(QStringLiteral("Insert Into MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt) Values (?, ?, ?, ?)"
+                              " On Conflict (MemTypeID) Do Update Set MemTypeDesc = excluded.MemTypeDesc,"
+                              " MemRentAmt = excluded.MemRentAmt, MemMinRentAmt = excluded.MemMinRentAmt"),
                {id, description, rate.toVariant(), minimum.toVariant()});
 }
 

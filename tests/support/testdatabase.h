@@ -9,6 +9,9 @@
 
 // A fresh delivered database in a temporary folder, opened as the shared connection (without
 // registering an ODBC data source). Closed and removed when it goes out of scope.
+// When the test runs on PostgreSQL (BRIMVALE_TEST_ENGINE=postgresql, registered by
+// brimvale_add_test ... BOTH_ENGINES) it is a fresh database on the server at
+// BRIMVALE_TEST_POSTGRES instead, copied from a template made once per process, and dropped.
 class TestDatabase
 {
 public:
@@ -17,6 +20,16 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
+    // True when this process tests on PostgreSQL.
+    static bool onServer();
+    // The libpq address of the server's maintenance database (empty when there is none).
+    static QString serverAddress();
+    // The address of a database `name` on the test server.
+    static QString serverDatabase(const QString& name);
+    // Runs one statement on the maintenance database (CREATE/DROP DATABASE); false on failure.
+    static bool onMaintenance(const QString& sql, QString* error = nullptr);
+
+    // The file, or the server address, of the database.
     QString path() const { return m_path; }
     QString folder() const { return m_dir.path(); }
 
@@ -35,4 +48,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_serverName; // the database on the server, when there is one
 };

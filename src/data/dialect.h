@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// The SQL that differs between SQLite and PostgreSQL, for the engine of the open shared
+// connection. Everything else the program says is written once and runs on both.
+namespace Dialect {
+
+// `column` equal to one bound text without regard to Latin case (other letters exact), as SQLite's
+// NOCASE compares.
+QString equalsAnyCase(const QString& column);
+// Matches one bound LIKE pattern, Latin case folded as SQLite's LIKE folds it.
+QString likeAnyCase(const QString& column);
+// The member list's order of codes (after "Order By"); see Schema::MemberCodeOrder.
+QString memberCodeOrder();
+// The column in a condition that the planner must not serve from the column's index.
+QString notByIndex(const QString& column);
+// Skips as many rows as one bound number, with no limit on the rest (ends a statement).
+QString offsetOnly();
+// One bound table name gives 1 when the database has that table, else 0.
+QString tableCountStatement();
+
+// The statements that open a write transaction: one writer at a time on either engine, so
+// that "largest + 1" numbering and read-then-write commands never interleave.
+QStringList beginWrite();
+
+// The member-name trigram index the program keeps itself (rows keyed by the name's rank):
+// the statements that take a row out, put one in (both bind rank and name) and make it afresh.
+// Empty where the server indexes MemberNameOrder on its own.
+QString nameIndexRemove();
+QString nameIndexAdd();
+QString nameIndexRebuild();
+// The members whose name contains a text of three characters or more, in name order after a
+// rank: `phrase` is the text as a quoted phrase of the index, `pattern` the LIKE pattern.
+struct Statement
+{
+    QString sql;
+    QVariantList values;
+};
+Statement namesContaining(const QString& phrase, const QString& pattern, qint64 afterRank, int count);
+
+// The database is one file beside the program, which the program checks, copies and restores
+// itself; a server keeps its own.
+bool isOneFile();
+
+} // namespace Dialect

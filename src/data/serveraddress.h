@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A PostgreSQL server address as the operator gives it: a libpq URI or key=value text, read by
+// libpq itself so that every form it knows (service names, several hosts, options) works.
+// Passwords come from libpq's password file, service file or environment, never from here.
+namespace ServerAddress {
+
+// The address as key=value text for the driver's connect options; nothing when libpq cannot read
+// it (`problem` then holds libpq's reason).
+std::optional<QString> connectOptions(const QString& address, QString* problem = nullptr);
+// True when the address itself carries a password.
+bool hasPassword(const QString& address);
+// The address to show and log: any password in it left out.
+QString display(const QString& address);
+// Whether a server answers at the address at all (whatever it would say to this user).
+bool answers(const QString& address);
+
+} // namespace ServerAddress
