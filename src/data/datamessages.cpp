@@ -167,6 +167,19 @@ QString cannotCreate(const QString& path, const QString& detail)
     return withDetail(QStringLiteral("สร้างฐานข้อมูล %1 ไม่ได้").arg(displayPath(path)), detail);
 }
 
+QString serverDatabaseNotEmpty(const QString& database)
+{
+    return QStringLiteral("ฐานข้อมูล %1 บนเซิร์ฟเวอร์มีตารางอยู่แล้ว จะไม่สร้างทับ\n"
+                          "ให้สร้างฐานข้อมูลใหม่ที่ยังว่างอยู่ แล้วสั่งสร้างอีกครั้ง")
+        .arg(database);
+}
+
+QString cannotCreateOnServer(const QString& database, const QString& detail)
+{
+    return withDetail(QStringLiteral("สร้างตารางในฐานข้อมูล %1 บนเซิร์ฟเวอร์ไม่ได้ ไม่มีสิ่งใดถูกเขียนลงไป").arg(database),
+                      detail);
+}
+
 QString backupFailed(const QString& folder, const QString& detail)
 {
     return withDetail(QStringLiteral("สำรองฐานข้อมูลไม่สำเร็จ\n%1\nโปรแกรมยังทำงานต่อได้ตามปกติ"
