@@ -13,6 +13,7 @@ packages=(
   poppler-utils libbenchmark-dev
   xvfb xauth libxcb1-dev
   libqrencode-dev zbar-tools
+  postgresql libqt6sql6-psql
 )
 
 missing=()

@@ -30,7 +30,8 @@ QString connectOptions(const QString& server, const QString& database = QString(
 {
     QStringList words;
     QString ownDatabase;
-    if (server.startsWith(QLatin1String("postgresql://")) || server.startsWith(QLatin1String("postgres://"))) {
+    if (server.startsWith(QLatin1String("postgresql://")) ||
+        server.startsWith(QLatin1String("postgres://"))) {
         const QUrl url(server);
         if (!url.host().isEmpty())
             words += QStringLiteral("host=") + url.host();
@@ -115,6 +116,7 @@ QStringList texts(QSqlDatabase& db, const QString& sql)
 
 // Two days of payments: members and walk-ins, every hour class, times used around the hour and
 // past 99 hours, amounts with four places, one paid by PromptPay; and two cancellations.
+// clang-format off
 const QStringList Payments = {
     QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
                    " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt) Values"
@@ -141,6 +143,7 @@ const QStringList Members = {
                    " ('C100', 'การ์ด หนึ่ง', '', '1', '00')"),
     QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('00009', 'Long', '0')"),
 };
+// clang-format on
 
 QStringList operator+(const QStringList& list, const QString& statement)
 {
@@ -191,8 +194,7 @@ void TestSchemaPostgres::initTestCase()
 
 void TestSchemaPostgres::init()
 {
-    m_database = QStringLiteral("brimvale_schema_") +
-                 QUuid::createUuid().toString(QUuid::Id128).left(12);
+    m_database = QStringLiteral("brimvale_schema_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
 void TestSchemaPostgres::cleanup()
@@ -247,17 +249,19 @@ void TestSchemaPostgres::sameTablesAsTheFile()
 
     // SQLite's full-text table (and its shadow tables) is an index on the server.
     const QStringList relations =
-        texts(file, QStringLiteral("Select name From sqlite_master Where type In ('table', 'view')"
-                                   " And name Not Like 'sqlite%' And name Not Like 'MemberNameIndex%' Order By name"));
+        texts(file, QStringLiteral(
+                        "Select name From sqlite_master Where type In ('table', 'view')"
+                        " And name Not Like 'sqlite%' And name Not Like 'MemberNameIndex%' Order By name"));
     QVERIFY(relations.contains(QStringLiteral("qStmn1")));
     QStringList expectedOnServer;
     for (const QString& name : relations)
         expectedOnServer += name.toLower();
     expectedOnServer += QStringLiteral("schemaversion");
     expectedOnServer.sort();
-    QCOMPARE(texts(server, QStringLiteral("Select table_name From information_schema.tables Where table_schema ="
-                                          " current_schema() Order By table_name")),
-             expectedOnServer);
+    QCOMPARE(
+        texts(server, QStringLiteral("Select table_name From information_schema.tables Where table_schema ="
+                                     " current_schema() Order By table_name")),
+        expectedOnServer);
 
     const QHash<QString, QStringList> kinds = {
         {QStringLiteral("TEXT"), {QStringLiteral("text")}},
@@ -268,14 +272,17 @@ void TestSchemaPostgres::sameTablesAsTheFile()
     };
     for (const QString& name : relations) {
         QSqlQuery fileColumns(file);
-        QVERIFY(fileColumns.exec(QStringLiteral("Select name, type, pk From pragma_table_info('%1') Order By cid").arg(name)));
+        QVERIFY(fileColumns.exec(
+            QStringLiteral("Select name, type, pk From pragma_table_info('%1') Order By cid").arg(name)));
         QSqlQuery serverColumns(server);
-        QVERIFY(serverColumns.exec(QStringLiteral("Select column_name, data_type, collation_name From information_schema.columns"
-                                                  " Where table_schema = current_schema() And table_name = '%1'"
-                                                  " Order By ordinal_position")
-                                       .arg(name.toLower())));
-        const bool isView = texts(file, QStringLiteral("Select type From sqlite_master Where name = '%1'").arg(name)) ==
-                            QStringList{QStringLiteral("view")};
+        QVERIFY(serverColumns.exec(
+            QStringLiteral("Select column_name, data_type, collation_name From information_schema.columns"
+                           " Where table_schema = current_schema() And table_name = '%1'"
+                           " Order By ordinal_position")
+                .arg(name.toLower())));
+        const bool isView =
+            texts(file, QStringLiteral("Select type From sqlite_master Where name = '%1'").arg(name)) ==
+            QStringList{QStringLiteral("view")};
         if (!isView) {
             QVERIFY2(serverColumns.next(), qPrintable(name));
             QCOMPARE(serverColumns.value(0).toString(), QStringLiteral("rowid"));
@@ -292,23 +299,27 @@ void TestSchemaPostgres::sameTablesAsTheFile()
                 QVERIFY2(kinds.value(fileKind).contains(serverColumns.value(1).toString()),
                          qPrintable(column + QStringLiteral(" is ") + serverColumns.value(1).toString()));
             if (serverColumns.value(1).toString() == QLatin1String("text"))
-                QVERIFY2(isView || serverColumns.value(2).toString() == QLatin1String("C"), qPrintable(column));
+                QVERIFY2(isView || serverColumns.value(2).toString() == QLatin1String("C"),
+                         qPrintable(column));
             if (fileColumns.value(2).toInt() > 0)
                 fileKey += fileColumns.value(0).toString().toLower();
         }
         QVERIFY2(!serverColumns.next(), qPrintable(name + QStringLiteral(" has more columns")));
         if (!isView)
-            QCOMPARE(texts(server, QStringLiteral("Select a.attname From pg_index i"
-                                                  " Join pg_attribute a On a.attrelid = i.indrelid And a.attnum = Any (i.indkey)"
-                                                  " Where i.indisprimary And i.indrelid = '%1'::regclass"
-                                                  " Order By array_position(i.indkey::int2[], a.attnum)")
-                                   .arg(name.toLower())),
+            QCOMPARE(texts(server,
+                           QStringLiteral(
+                               "Select a.attname From pg_index i"
+                               " Join pg_attribute a On a.attrelid = i.indrelid And a.attnum = Any (i.indkey)"
+                               " Where i.indisprimary And i.indrelid = '%1'::regclass"
+                               " Order By array_position(i.indkey::int2[], a.attnum)")
+                               .arg(name.toLower())),
                      fileKey);
     }
 
     QStringList indexes;
-    for (const QString& name : texts(file, QStringLiteral("Select name From sqlite_master Where type = 'index'"
-                                                         " And sql Is Not Null")))
+    for (const QString& name :
+         texts(file, QStringLiteral("Select name From sqlite_master Where type = 'index'"
+                                    " And sql Is Not Null")))
         indexes += name.toLower();
     indexes += QStringLiteral("membernameindex");
     const QStringList serverIndexes =
@@ -317,10 +328,13 @@ void TestSchemaPostgres::sameTablesAsTheFile()
         QVERIFY2(serverIndexes.contains(index), qPrintable(index));
 
     QStringList triggers;
-    for (const QString& name : texts(file, QStringLiteral("Select name From sqlite_master Where type = 'trigger'")))
+    for (const QString& name :
+         texts(file, QStringLiteral("Select name From sqlite_master Where type = 'trigger'")))
         triggers += name.toLower();
     triggers.sort();
-    QCOMPARE(texts(server, QStringLiteral("Select tgname From pg_trigger Where Not tgisinternal Order By tgname")), triggers);
+    QCOMPARE(
+        texts(server, QStringLiteral("Select tgname From pg_trigger Where Not tgisinternal Order By tgname")),
+        triggers);
 }
 
 void TestSchemaPostgres::sameRowsAsTheFile_data()
@@ -332,26 +346,30 @@ void TestSchemaPostgres::sameRowsAsTheFile_data()
     QTest::newRow("payments and cancellations") << Payments << 3;
     QTest::newRow("statements changed")
         << Payments +
-               QStringLiteral("Update Statement Set StmNetAmt = 5.5, StmDiscAmt = 19.5 Where StmID = '20260000001'") +
+               QStringLiteral(
+                   "Update Statement Set StmNetAmt = 5.5, StmDiscAmt = 19.5 Where StmID = '20260000001'") +
                QStringLiteral("Update Statement Set StmDate = '20260311', StmTimeOut = '2026-03-11 07:00:00'"
                               " Where StmID = '20260000003'") +
-               QStringLiteral("Update Statement Set StmComID = '09', StmTimeUse = 61 Where StmID = '20260000006'") +
+               QStringLiteral(
+                   "Update Statement Set StmComID = '09', StmTimeUse = 61 Where StmID = '20260000006'") +
                QStringLiteral("Update Statement Set StmCustName = 'renamed' Where StmID = '20260000002'")
         << 3;
     QTest::newRow("latest check-out of a day deleted")
-        << Payments + QStringLiteral("Delete From Statement Where StmID In ('20260000003', '20260000002')") << 3;
+        << Payments + QStringLiteral("Delete From Statement Where StmID In ('20260000003', '20260000002')")
+        << 3;
     QTest::newRow("last statement of a day deleted")
         << Payments + QStringLiteral("Delete From Statement Where StmID = '20260000008'") << 2;
     QTest::newRow("yearly purge of one day")
         << Payments + QStringLiteral("Delete From Statement  Where StmDate <= '20260310'") +
                QStringLiteral("Delete From StatementDelete  Where StmDate <= '20260310'")
         << 2;
-    QTest::newRow("members written") << Members + QStringLiteral("Update Member Set MemName = 'Anne' Where MemID = '00008'") +
-                                            QStringLiteral("Update Member Set MemID = '00010' Where MemID = '00009'") +
-                                            QStringLiteral("Update Member Set MemTel = '02' Where MemID = '00007'") +
-                                            QStringLiteral("Update Member Set MemName = 'สมชาย ใจดี' Where MemID = '00007'") +
-                                            QStringLiteral("Delete From Member  Where MemID = 'C100'")
-                                     << 0;
+    QTest::newRow("members written")
+        << Members + QStringLiteral("Update Member Set MemName = 'Anne' Where MemID = '00008'") +
+               QStringLiteral("Update Member Set MemID = '00010' Where MemID = '00009'") +
+               QStringLiteral("Update Member Set MemTel = '02' Where MemID = '00007'") +
+               QStringLiteral("Update Member Set MemName = 'สมชาย ใจดี' Where MemID = '00007'") +
+               QStringLiteral("Delete From Member  Where MemID = 'C100'")
+        << 0;
     QTest::newRow("full reset") << Members + Payments + QStringLiteral("Delete From Statement") +
                                        QStringLiteral("Delete From StatementDelete") +
                                        QStringLiteral("Delete From Member Where MemIsCard='0' ") +
@@ -405,8 +423,10 @@ void TestSchemaPostgres::memberListInTheFileOrder()
     QSqlDatabase file = deliveredFile();
     QSqlDatabase server = deliveredServerDatabase();
     const QString insert = QStringLiteral(
-        "Insert Into Member (MemID, MemName, MemIsCard) Values ('00010', 'a', '0'), ('9', 'b', '0'), ('009', 'c', '0'),"
-        " ('0', 'd', '0'), ('000', 'e', '0'), ('', 'f', '0'), ('A1', 'g', '0'), ('a1', 'h', '0'), ('1x', 'i', '0'),"
+        "Insert Into Member (MemID, MemName, MemIsCard) Values ('00010', 'a', '0'), ('9', 'b', '0'), ('009', "
+        "'c', '0'),"
+        " ('0', 'd', '0'), ('000', 'e', '0'), ('', 'f', '0'), ('A1', 'g', '0'), ('a1', 'h', '0'), ('1x', "
+        "'i', '0'),"
         " ('12345678901234', 'j', '0'), ('99999999999', 'k', '0'), ('ก1', 'l', '0'), (' 1', 'm', '0'),"
         " ('00001', 'n', '0'), ('1', 'o', '0'), ('00002', 'p', '1')");
     exec(file, insert);
@@ -421,10 +441,12 @@ void TestSchemaPostgres::indexesServeTheirStatements_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("index");
-    QTest::newRow("member list") << QStringLiteral("Select MemID From Member Where MemIsCard = '0' Order By ") +
+    QTest::newRow("member list") << QStringLiteral(
+                                        "Select MemID From Member Where MemIsCard = '0' Order By ") +
                                         SchemaPostgres::memberCodeOrder()
                                  << QStringLiteral("memberbycode");
-    QTest::newRow("name search") << QStringLiteral("Select MemID From MemberNameOrder Where MemName Like '%ใจดี%'")
+    QTest::newRow("name search") << QStringLiteral(
+                                        "Select MemID From MemberNameOrder Where MemName Like '%ใจดี%'")
                                  << QStringLiteral("membernameindex");
 }
 
@@ -491,10 +513,13 @@ void TestSchemaPostgres::failedCreateLeavesNothing()
                  qPrintable(error.message()));
         QVERIFY2(error.message().contains(QLatin1String("member")), qPrintable(error.message()));
     }
-    QCOMPARE(texts(server, QStringLiteral("Select count(*) From pg_class c Join pg_namespace n On n.oid = c.relnamespace"
-                                          " Where n.nspname = current_schema() And c.relkind <> 'c'")),
+    QCOMPARE(texts(server, QStringLiteral(
+                               "Select count(*) From pg_class c Join pg_namespace n On n.oid = c.relnamespace"
+                               " Where n.nspname = current_schema() And c.relkind <> 'c'")),
              QStringList{QStringLiteral("0")});
-    QCOMPARE(texts(server, QStringLiteral("Select count(*) From pg_proc Where pronamespace = current_schema()::regnamespace")),
+    QCOMPARE(texts(server,
+                   QStringLiteral(
+                       "Select count(*) From pg_proc Where pronamespace = current_schema()::regnamespace")),
              QStringList{QStringLiteral("0")});
     QCOMPARE(SchemaPostgres::version(server), 0);
 
