@@ -88,18 +88,31 @@ QStringList rentalTables()
     };
 }
 
-// A trigger runs a function of its own name whose body is `statements`; `event` is what fires it
-// ("INSERT ON Statement"), `when` an optional condition on the row.
-QStringList trigger(const QString& name, const QString& event, const QString& statements,
-                    const QString& when = QString())
+// A trigger runs a function of its own name whose body is `statements`; `fires` says when and for
+// what ("INSERT ON Member FOR EACH ROW").
+QStringList trigger(const QString& name, const QString& fires, const QString& statements)
 {
     return {
         QStringLiteral(
             "CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2 RETURN NULL; END $$")
             .arg(name, statements),
-        QStringLiteral("CREATE TRIGGER %1 AFTER %2 FOR EACH ROW %3 EXECUTE FUNCTION %1()")
-            .arg(name, event, when),
+        QStringLiteral("CREATE TRIGGER %1 AFTER %2 EXECUTE FUNCTION %1()").arg(name, fires),
     };
+}
+
+// The sums follow Statement once a statement, from the rows it wrote (new_rows) or took away
+// (old_rows) a day at a time: a purge or a full reset of millions of rows, or a copy into the
+// server, then changes each sum once, where a trigger for each row would rewrite the same sum row
+// once per statement row. An update takes the old rows out and adds the new ones (PostgreSQL
+// gives the rows of a statement only to a trigger on every column).
+QString onStatement(const QString& event)
+{
+    QString rows;
+    if (event != QLatin1String("INSERT"))
+        rows += QStringLiteral(" OLD TABLE AS old_rows");
+    if (event != QLatin1String("DELETE"))
+        rows += QStringLiteral(" NEW TABLE AS new_rows");
+    return QStringLiteral("%1 ON Statement REFERENCING%2 FOR EACH STATEMENT").arg(event, rows);
 }
 
 // Amounts in the sums are whole ten-thousandths of a baht, as on SQLite.
@@ -108,32 +121,41 @@ QString units(const QString& value)
     return QStringLiteral("Cast(round(%1 * 10000) As BigInt)").arg(value);
 }
 
-// `row` (new or old) taken into the day sums, or taken out of them.
-QString addToDay(const QString& row)
+// The day sums of `rows` (new_rows or old_rows).
+QString daysOf(const QString& rows)
 {
-    return QStringLiteral(
-               "Insert Into StatementDay As d (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt,"
-               " SumOfStmDiscAmt, SumOfStmNetAmt) Values (%1.StmDate, 1, %1.StmTimeOut, %2, %3, %4)"
-               " On Conflict (StmDate) Do Update Set StmCount = d.StmCount + 1,"
-               " MaxOfStmTimeOut = greatest(d.MaxOfStmTimeOut, excluded.MaxOfStmTimeOut),"
-               " SumOfStmAmt = d.SumOfStmAmt + excluded.SumOfStmAmt,"
-               " SumOfStmDiscAmt = d.SumOfStmDiscAmt + excluded.SumOfStmDiscAmt,"
-               " SumOfStmNetAmt = d.SumOfStmNetAmt + excluded.SumOfStmNetAmt;")
-        .arg(row, units(row + QStringLiteral(".StmAmt")), units(row + QStringLiteral(".StmDiscAmt")),
-             units(row + QStringLiteral(".StmNetAmt")));
+    return QStringLiteral("Select StmDate, Count(*) As StmCount, Max(StmTimeOut) As MaxOfStmTimeOut,"
+                          " Sum(%2) As SumOfStmAmt, Sum(%3) As SumOfStmDiscAmt, Sum(%4) As SumOfStmNetAmt"
+                          " From %1 Group By StmDate")
+        .arg(rows, units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")),
+             units(QStringLiteral("StmNetAmt")));
 }
 
-QString takeFromDay(const QString& row)
+// `rows` taken into the day sums, or taken out of them.
+QString addToDay(const QString& rows)
 {
-    // The latest check-out is read again only when the row taken away may have been it.
-    return QStringLiteral("Update StatementDay Set StmCount = StmCount - 1,"
-                          " MaxOfStmTimeOut = Case When %1.StmTimeOut < MaxOfStmTimeOut Then MaxOfStmTimeOut"
-                          " Else (Select Max(StmTimeOut) From Statement Where StmDate = %1.StmDate) End,"
-                          " SumOfStmAmt = SumOfStmAmt - %2, SumOfStmDiscAmt = SumOfStmDiscAmt - %3,"
-                          " SumOfStmNetAmt = SumOfStmNetAmt - %4 Where StmDate = %1.StmDate;"
-                          " Delete From StatementDay Where StmDate = %1.StmDate And StmCount <= 0;")
-        .arg(row, units(row + QStringLiteral(".StmAmt")), units(row + QStringLiteral(".StmDiscAmt")),
-             units(row + QStringLiteral(".StmNetAmt")));
+    return QStringLiteral("Insert Into StatementDay As d (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt,"
+                          " SumOfStmDiscAmt, SumOfStmNetAmt) %1"
+                          " On Conflict (StmDate) Do Update Set StmCount = d.StmCount + excluded.StmCount,"
+                          " MaxOfStmTimeOut = greatest(d.MaxOfStmTimeOut, excluded.MaxOfStmTimeOut),"
+                          " SumOfStmAmt = d.SumOfStmAmt + excluded.SumOfStmAmt,"
+                          " SumOfStmDiscAmt = d.SumOfStmDiscAmt + excluded.SumOfStmDiscAmt,"
+                          " SumOfStmNetAmt = d.SumOfStmNetAmt + excluded.SumOfStmNetAmt;")
+        .arg(daysOf(rows));
+}
+
+QString takeFromDay(const QString& rows)
+{
+    // The latest check-out of a day that lost rows is read again from what is left of it.
+    return QStringLiteral(
+               "Update StatementDay As d Set StmCount = d.StmCount - g.StmCount,"
+               " MaxOfStmTimeOut = (Select Max(StmTimeOut) From Statement Where StmDate = d.StmDate),"
+               " SumOfStmAmt = d.SumOfStmAmt - g.SumOfStmAmt,"
+               " SumOfStmDiscAmt = d.SumOfStmDiscAmt - g.SumOfStmDiscAmt,"
+               " SumOfStmNetAmt = d.SumOfStmNetAmt - g.SumOfStmNetAmt"
+               " From (%2) g Where d.StmDate = g.StmDate;"
+               " Delete From StatementDay Where StmCount <= 0 And StmDate In (Select StmDate From %1);")
+        .arg(rows, daysOf(rows));
 }
 
 // The hour of a check-out moment (0 to 23; 0 when there is none). SQLite's cast of the two
@@ -144,31 +166,45 @@ QString hourOf(const QString& moment)
         .arg(moment);
 }
 
-QString addToSums(const QString& row)
+// The sums by hour of check-out and by station of `rows`.
+QString hoursOf(const QString& rows)
 {
-    return QStringLiteral("Insert Into StatementHour As h (StmDate, StmHour, StmCount, SumOfStmNetAmt)"
-                          " Values (%1.StmDate, %2, 1, %3)"
-                          " On Conflict (StmDate, StmHour) Do Update Set StmCount = h.StmCount + 1,"
-                          " SumOfStmNetAmt = h.SumOfStmNetAmt + excluded.SumOfStmNetAmt;"
-                          " Insert Into StatementStation As s (StmDate, StmComID, StmCount, SumOfStmTimeUse)"
-                          " Values (%1.StmDate, %1.StmComID, 1, %1.StmTimeUse)"
-                          " On Conflict (StmDate, StmComID) Do Update Set StmCount = s.StmCount + 1,"
-                          " SumOfStmTimeUse = s.SumOfStmTimeUse + excluded.SumOfStmTimeUse;")
-        .arg(row, hourOf(row + QStringLiteral(".StmTimeOut")), units(row + QStringLiteral(".StmNetAmt")));
+    return QStringLiteral("Select StmDate, %2 As StmHour, Count(*) As StmCount, Sum(%3) As SumOfStmNetAmt"
+                          " From %1 Group By 1, 2")
+        .arg(rows, hourOf(QStringLiteral("StmTimeOut")), units(QStringLiteral("StmNetAmt")));
 }
 
-QString takeFromSums(const QString& row)
+QString stationsOf(const QString& rows)
+{
+    return QStringLiteral("Select StmDate, StmComID, Count(*) As StmCount, Sum(StmTimeUse) As SumOfStmTimeUse"
+                          " From %1 Group By 1, 2")
+        .arg(rows);
+}
+
+QString addToSums(const QString& rows)
 {
     return QStringLiteral(
-               "Update StatementHour Set StmCount = StmCount - 1, SumOfStmNetAmt = SumOfStmNetAmt - %3"
-               " Where StmDate = %1.StmDate And StmHour = %2;"
-               " Delete From StatementHour Where StmDate = %1.StmDate And StmHour = %2 And StmCount <= 0;"
-               " Update StatementStation Set StmCount = StmCount - 1,"
-               " SumOfStmTimeUse = SumOfStmTimeUse - %1.StmTimeUse"
-               " Where StmDate = %1.StmDate And StmComID = %1.StmComID;"
-               " Delete From StatementStation Where StmDate = %1.StmDate And StmComID = %1.StmComID"
-               " And StmCount <= 0;")
-        .arg(row, hourOf(row + QStringLiteral(".StmTimeOut")), units(row + QStringLiteral(".StmNetAmt")));
+               "Insert Into StatementHour As h (StmDate, StmHour, StmCount, SumOfStmNetAmt) %1"
+               " On Conflict (StmDate, StmHour) Do Update Set StmCount = h.StmCount + excluded.StmCount,"
+               " SumOfStmNetAmt = h.SumOfStmNetAmt + excluded.SumOfStmNetAmt;"
+               " Insert Into StatementStation As s (StmDate, StmComID, StmCount, SumOfStmTimeUse) %2"
+               " On Conflict (StmDate, StmComID) Do Update Set StmCount = s.StmCount + excluded.StmCount,"
+               " SumOfStmTimeUse = s.SumOfStmTimeUse + excluded.SumOfStmTimeUse;")
+        .arg(hoursOf(rows), stationsOf(rows));
+}
+
+QString takeFromSums(const QString& rows)
+{
+    return QStringLiteral(
+               "Update StatementHour As h Set StmCount = h.StmCount - g.StmCount,"
+               " SumOfStmNetAmt = h.SumOfStmNetAmt - g.SumOfStmNetAmt"
+               " From (%2) g Where h.StmDate = g.StmDate And h.StmHour = g.StmHour;"
+               " Delete From StatementHour Where StmCount <= 0 And StmDate In (Select StmDate From %1);"
+               " Update StatementStation As s Set StmCount = s.StmCount - g.StmCount,"
+               " SumOfStmTimeUse = s.SumOfStmTimeUse - g.SumOfStmTimeUse"
+               " From (%3) g Where s.StmDate = g.StmDate And s.StmComID = g.StmComID;"
+               " Delete From StatementStation Where StmCount <= 0 And StmDate In (Select StmDate From %1);")
+        .arg(rows, hoursOf(rows), stationsOf(rows));
 }
 
 // The sums beside the statements: the income summary's day lines, the charts' sums by hour of
@@ -215,24 +251,23 @@ QStringList statementSums()
                 R"(StmDate TEXT COLLATE "C" NOT NULL, StmComID TEXT COLLATE "C" NOT NULL,)"
                 R"( StmCount INTEGER NOT NULL, SumOfStmTimeUse BIGINT NOT NULL, PRIMARY KEY (StmDate, StmComID))")),
     };
-    statements += trigger(QStringLiteral("StatementDayInsert"), QStringLiteral("INSERT ON Statement"),
-                          addToDay(QStringLiteral("new")));
-    statements += trigger(QStringLiteral("StatementDayDelete"), QStringLiteral("DELETE ON Statement"),
-                          takeFromDay(QStringLiteral("old")));
+    const QString newRows = QStringLiteral("new_rows");
+    const QString oldRows = QStringLiteral("old_rows");
+    statements += trigger(QStringLiteral("StatementDayInsert"), onStatement(QStringLiteral("INSERT")),
+                          addToDay(newRows));
+    statements += trigger(QStringLiteral("StatementDayDelete"), onStatement(QStringLiteral("DELETE")),
+                          takeFromDay(oldRows));
+    statements += trigger(QStringLiteral("StatementDayUpdate"), onStatement(QStringLiteral("UPDATE")),
+                          takeFromDay(oldRows) + QLatin1Char(' ') + addToDay(newRows));
+    statements += trigger(QStringLiteral("StatementSumsInsert"), onStatement(QStringLiteral("INSERT")),
+                          addToSums(newRows));
+    statements += trigger(QStringLiteral("StatementSumsDelete"), onStatement(QStringLiteral("DELETE")),
+                          takeFromSums(oldRows));
+    statements += trigger(QStringLiteral("StatementSumsUpdate"), onStatement(QStringLiteral("UPDATE")),
+                          takeFromSums(oldRows) + QLatin1Char(' ') + addToSums(newRows));
     statements +=
-        trigger(QStringLiteral("StatementDayUpdate"),
-                QStringLiteral("UPDATE OF StmDate, StmTimeOut, StmAmt, StmDiscAmt, StmNetAmt ON Statement"),
-                takeFromDay(QStringLiteral("old")) + QLatin1Char(' ') + addToDay(QStringLiteral("new")));
-    statements += trigger(QStringLiteral("StatementSumsInsert"), QStringLiteral("INSERT ON Statement"),
-                          addToSums(QStringLiteral("new")));
-    statements += trigger(QStringLiteral("StatementSumsDelete"), QStringLiteral("DELETE ON Statement"),
-                          takeFromSums(QStringLiteral("old")));
-    statements +=
-        trigger(QStringLiteral("StatementSumsUpdate"),
-                QStringLiteral("UPDATE OF StmDate, StmTimeOut, StmNetAmt, StmComID, StmTimeUse ON Statement"),
-                takeFromSums(QStringLiteral("old")) + QLatin1Char(' ') + addToSums(QStringLiteral("new")));
-    statements += trigger(QStringLiteral("StatementPaymentDelete"), QStringLiteral("DELETE ON Statement"),
-                          QStringLiteral("DELETE FROM StatementPayment WHERE StmID = old.StmID;"));
+        trigger(QStringLiteral("StatementPaymentDelete"), onStatement(QStringLiteral("DELETE")),
+                QStringLiteral("DELETE FROM StatementPayment WHERE StmID IN (SELECT StmID FROM old_rows);"));
     return statements;
 }
 
@@ -257,19 +292,22 @@ QStringList memberOrders()
         QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
         QStringLiteral("CREATE INDEX MemberNameIndex ON MemberNameOrder USING gin (MemName gin_trgm_ops)"),
     };
-    statements += trigger(QStringLiteral("MemberNameOrderInsert"), QStringLiteral("INSERT ON Member"),
-                          QStringLiteral("INSERT INTO MemberNameOrder (NameRank, MemID, MemName)"
-                                         " VALUES (%1, new.MemID, new.MemName);")
-                              .arg(WaitingRank));
-    statements += trigger(QStringLiteral("MemberNameOrderDelete"), QStringLiteral("DELETE ON Member"),
-                          QStringLiteral("DELETE FROM MemberNameOrder WHERE MemID = old.MemID;"));
+    // A member at a time, as on SQLite: each new or renamed one gets the next waiting rank.
     statements +=
-        trigger(QStringLiteral("MemberNameOrderUpdate"), QStringLiteral("UPDATE OF MemID, MemName ON Member"),
-                QStringLiteral("UPDATE MemberNameOrder SET NameRank = %1, MemID = new.MemID,"
-                               " MemName = new.MemName, NameKey = NULL WHERE MemID = old.MemID;")
-                    .arg(WaitingRank),
-                QStringLiteral("WHEN (new.MemID IS DISTINCT FROM old.MemID"
-                               " OR new.MemName IS DISTINCT FROM old.MemName)"));
+        trigger(QStringLiteral("MemberNameOrderInsert"), QStringLiteral("INSERT ON Member FOR EACH ROW"),
+                QStringLiteral("INSERT INTO MemberNameOrder (NameRank, MemID, MemName)"
+                               " VALUES (%1, new.MemID, new.MemName);")
+                    .arg(WaitingRank));
+    statements +=
+        trigger(QStringLiteral("MemberNameOrderDelete"), QStringLiteral("DELETE ON Member FOR EACH ROW"),
+                QStringLiteral("DELETE FROM MemberNameOrder WHERE MemID = old.MemID;"));
+    statements += trigger(QStringLiteral("MemberNameOrderUpdate"),
+                          QStringLiteral("UPDATE OF MemID, MemName ON Member FOR EACH ROW"
+                                         " WHEN (new.MemID IS DISTINCT FROM old.MemID"
+                                         " OR new.MemName IS DISTINCT FROM old.MemName)"),
+                          QStringLiteral("UPDATE MemberNameOrder SET NameRank = %1, MemID = new.MemID,"
+                                         " MemName = new.MemName, NameKey = NULL WHERE MemID = old.MemID;")
+                              .arg(WaitingRank));
     return statements;
 }
 

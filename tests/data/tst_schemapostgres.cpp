@@ -354,6 +354,10 @@ void TestSchemaPostgres::sameRowsAsTheFile_data()
                    "Update Statement Set StmComID = '09', StmTimeUse = 61 Where StmID = '20260000006'") +
                QStringLiteral("Update Statement Set StmCustName = 'renamed' Where StmID = '20260000002'")
         << 3;
+    QTest::newRow("a day's statements moved onto another day")
+        << Payments + QStringLiteral("Update Statement Set StmDate = '20260312', StmNetAmt = StmNetAmt + 1 "
+                                     "Where StmDate = '20260310'")
+        << 2;
     QTest::newRow("latest check-out of a day deleted")
         << Payments + QStringLiteral("Delete From Statement Where StmID In ('20260000003', '20260000002')")
         << 3;
