@@ -125,9 +125,14 @@ const QStringList Payments = {
                    " ('20260000003', '20260310', '00008', 'Anna', '01', '2026-03-10 22:00:00', '2026-03-10 23:59:00', 119, 40.5, 0.25, 40.25),"
                    " ('20260000004', '20260310', '', 'x', '03', '2026-03-10 12:00:00', '2026-03-10 12:59:00', 59, 12.3456, 2.0001, 10.3455),"
                    " ('20260000005', '20260311', '00007', 'สมชาย ใจดี', '02', '2026-03-07 10:00:00', '2026-03-11 14:00:00', 6000, 2000, 100, 1900),"
-                   " ('20260000006', '20260311', '', 'y', '02', '2026-03-11 13:00:00', '2026-03-11 14:00:00', 60, 20, 0, 20),"
-                   " ('20260000007', '20260311', '', 'z', '04', '2026-03-11 14:00:00', '2026-03-11 14:00:00', 0, 0, 0, 0),"
                    " ('20260000008', '20260312', '00009', 'Long', '05', '2026-03-08 00:00:00', '2026-03-12 04:01:00', 6061, 0.0001, 0, 0.0001)"),
+    // Two more paid one at a time into a day that has sums already, as the counter writes them.
+    QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
+                   " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt) Values"
+                   " ('20260000006', '20260311', '', 'y', '02', '2026-03-11 13:00:00', '2026-03-11 14:00:00', 60, 20, 0, 20)"),
+    QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
+                   " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt) Values"
+                   " ('20260000007', '20260311', '', 'z', '04', '2026-03-11 14:00:00', '2026-03-11 14:00:00', 0, 0, 0, 0)"),
     QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values ('20260000003', 'P'), ('20260000005', 'C')"),
     QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
                    " StmTimeUse, StmAmt, StmResn) Values"
