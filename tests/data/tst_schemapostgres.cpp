@@ -210,7 +210,8 @@ void TestSchemaPostgres::cleanup()
             QSqlDatabase::removeDatabase(name);
         }
     }
-    QFile::remove(m_dir.filePath(QStringLiteral("shop.db")));
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(m_dir.filePath(QStringLiteral("shop.db") + suffix));
     QSqlDatabase maintenance = QSqlDatabase::database(MaintenanceConnection);
     exec(maintenance, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
 }
