@@ -157,6 +157,13 @@ QString missingTable(const QString& sqliteText)
     return sqliteText.mid(at + prefix.size()).section(QLatin1Char(' '), 0, 0).trimmed();
 }
 
+QString serverDatabaseNotEmpty(const QString& shownAddress)
+{
+    return QStringLiteral("ฐานข้อมูลนี้มีตารางอยู่แล้ว จะไม่สร้างทับ\n%1\n"
+                          "สร้างฐานข้อมูลของร้านได้ในฐานข้อมูลเปล่าเท่านั้น (CREATE DATABASE ชื่อใหม่ บนเซิร์ฟเวอร์)")
+        .arg(shownAddress);
+}
+
 QString fileExists(const QString& path)
 {
     return QStringLiteral("มีไฟล์ %1 อยู่แล้ว จะไม่เขียนทับ").arg(displayPath(path));
@@ -165,19 +172,6 @@ QString fileExists(const QString& path)
 QString cannotCreate(const QString& path, const QString& detail)
 {
     return withDetail(QStringLiteral("สร้างฐานข้อมูล %1 ไม่ได้").arg(displayPath(path)), detail);
-}
-
-QString serverDatabaseNotEmpty(const QString& database)
-{
-    return QStringLiteral("ฐานข้อมูล %1 บนเซิร์ฟเวอร์มีตารางอยู่แล้ว จะไม่สร้างทับ\n"
-                          "ให้สร้างฐานข้อมูลใหม่ที่ยังว่างอยู่ แล้วสั่งสร้างอีกครั้ง")
-        .arg(database);
-}
-
-QString cannotCreateOnServer(const QString& database, const QString& detail)
-{
-    return withDetail(QStringLiteral("สร้างตารางในฐานข้อมูล %1 บนเซิร์ฟเวอร์ไม่ได้ ไม่มีสิ่งใดถูกเขียนลงไป").arg(database),
-                      detail);
 }
 
 QString backupFailed(const QString& folder, const QString& detail)

@@ -22,12 +22,12 @@ DatabaseFault classify(int sqliteCode, const QString& text, const QString& path)
 // "no such table: X" gives X; any other text gives an empty text.
 QString missingTable(const QString& sqliteText);
 
+// Writing the schema onto an empty server database (the program's --create-database).
+QString serverDatabaseNotEmpty(const QString& shownAddress);
+
 // Writing a delivered database (the program's --create-database).
 QString fileExists(const QString& path);
 QString cannotCreate(const QString& path, const QString& detail);
-// The same on a PostgreSQL server; `database` is the database's name there.
-QString serverDatabaseNotEmpty(const QString& database);
-QString cannotCreateOnServer(const QString& database, const QString& detail);
 
 // A routine copy or the copy before a reset could not be written; the counter goes on.
 QString backupFailed(const QString& folder, const QString& detail);

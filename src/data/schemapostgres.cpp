@@ -385,15 +385,11 @@ void SchemaPostgres::create(QSqlDatabase& db)
     try {
         if (hasTables(db))
             throw DatabaseError(DataMessages::serverDatabaseNotEmpty(name));
-        try {
-            QStringList statements = rentalTables() + statementSums() + memberOrders();
-            statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
-            for (const QString& statement : statements)
-                run(db, statement);
-            deliverRows(db);
-        } catch (const DatabaseError& error) {
-            throw DatabaseError(DataMessages::cannotCreateOnServer(name, error.message()));
-        }
+        QStringList statements = rentalTables() + statementSums() + memberOrders();
+        statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
+        for (const QString& statement : statements)
+            run(db, statement);
+        deliverRows(db);
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

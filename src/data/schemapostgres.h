@@ -15,7 +15,8 @@ class QSqlDatabase;
 namespace SchemaPostgres {
 
 // Creates everything and the delivered rows on the open connection `db`, in one transaction.
-// Refuses, with the operator's message, a database whose schema already holds tables or views.
+// Refuses, with the operator's message, a database whose schema already holds tables or views; a
+// statement the server refuses throws the server's text and leaves nothing behind.
 void create(QSqlDatabase& db);
 
 // The version the database was made at (SchemaVersion); 0 for a database without that table.

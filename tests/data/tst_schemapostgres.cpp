@@ -519,9 +519,8 @@ void TestSchemaPostgres::failedCreateLeavesNothing()
         SchemaPostgres::create(server);
         QFAIL("created despite the failing statement");
     } catch (const DatabaseError& error) {
-        QVERIFY2(error.message().startsWith(DataMessages::cannotCreateOnServer(m_database, QString())),
+        QVERIFY2(error.message().contains(QLatin1String("\"member\" already exists")),
                  qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QLatin1String("member")), qPrintable(error.message()));
     }
     QCOMPARE(texts(server, QStringLiteral(
                                "Select count(*) From pg_class c Join pg_namespace n On n.oid = c.relnamespace"
