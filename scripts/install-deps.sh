@@ -9,7 +9,6 @@ packages=(
   qt6-l10n-tools
   libsqlite3-dev sqlite3 libicu-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc
-  libpq-dev odbc-postgresql
   fonts-thai-tlwg
   poppler-utils libbenchmark-dev
   xvfb xauth libxcb1-dev
