@@ -458,6 +458,9 @@ void TestSchemaPostgres::indexesServeTheirStatements_data()
     QTest::newRow("name search") << QStringLiteral(
                                         "Select MemID From MemberNameOrder Where MemName Like '%ใจดี%'")
                                  << QStringLiteral("membernameindex");
+    QTest::newRow("name search, Latin letters in either case")
+        << QStringLiteral("Select MemID From MemberNameOrder Where MemName ILike '%ann%'")
+        << QStringLiteral("membernameindex");
 }
 
 // With scans of whole tables and sorts made dear, the planner reaches for the index only if it
