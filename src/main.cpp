@@ -3,6 +3,7 @@
 #include "common/boxmessages.h"
 #include "common/clock.h"
 #include "data/database.h"
+#include "data/databasecopy.h"
 #include "data/datalocation.h"
 #include "data/datamessages.h"
 #include "data/engine.h"
@@ -59,6 +60,18 @@ int createDatabase(int argc, char** argv, const QString& path)
     return EXIT_SUCCESS;
 }
 
+int copyDatabase(int argc, char** argv, const QString& from, const QStringList& rest)
+{
+    QCoreApplication app(argc, argv);
+    if (rest.size() != 1) {
+        QTextStream(stderr) << "--copy-database FROM TO: give exactly one destination." << Qt::endl;
+        return 2;
+    }
+    const DatabaseCopy::Outcome outcome = DatabaseCopy::CopyDatabase(from, rest.first());
+    QTextStream(outcome.copied ? stdout : stderr) << outcome.message << Qt::endl;
+    return outcome.copied ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
 // Copies, checks and restores are done to a file; a server has its own tools.
 int refuseOnServer(int argc, char** argv, const QString& address)
 {
@@ -110,6 +123,12 @@ int main(int argc, char** argv)
                        " an existing file is never touched. A PostgreSQL address makes it in that empty database;"
                        " a database that holds tables is refused."),
         QStringLiteral("path"));
+    const QCommandLineOption copyOption(
+        QStringLiteral("copy-database"),
+        QStringLiteral("--copy-database FROM TO: copy the shop's data from FROM (a file or a PostgreSQL address) into TO"
+                       " (a file that does not exist yet, or an empty PostgreSQL database), in one step, then exit."
+                       " The copy is kept only when every count and money total matches the source."),
+        QStringLiteral("from"));
     const QCommandLineOption restoreOption(
         QStringLiteral("restore"),
         QStringLiteral("Check the copy <backup> and put it in place of the database (the current file is moved aside"
@@ -119,6 +138,7 @@ int main(int argc, char** argv)
         QStringLiteral("list-backups"), QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
     parser.addOption(databaseOption);
     parser.addOption(createOption);
+    parser.addOption(copyOption);
     parser.addOption(restoreOption);
     parser.addOption(listOption);
     if (!parser.parse(arguments)) {
@@ -133,6 +153,8 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(createOption))
         return createDatabase(argc, argv, parser.value(createOption));
+    if (parser.isSet(copyOption))
+        return copyDatabase(argc, argv, parser.value(copyOption), parser.positionalArguments());
     const bool explicitPath = parser.isSet(databaseOption);
     const QString given = explicitPath ? parser.value(databaseOption) : DataLocation::defaultDatabase(programFolder(argv[0]));
     const bool onServer = EngineOf(given) == Engine::PostgreSQL;

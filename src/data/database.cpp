@@ -235,9 +235,11 @@ void openServer(const QString& address)
 
 void OpenDatabase(const QString& databasePath, const QString& dataSourceName)
 {
-    // The data source names a file; a server has its own ODBC driver.
+    // On a server the data source names the server through PostgreSQL's own ODBC driver.
     if (EngineOf(databasePath) == Engine::PostgreSQL) {
         openServer(databasePath);
+        if (!dataSourceName.isEmpty())
+            RegisterServerDataSource(databasePath, dataSourceName);
         return;
     }
     if (!dataSourceName.isEmpty())
@@ -309,6 +311,43 @@ void CreateServerDatabase(const QString& address)
         throw;
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase ConnectServer(const QString& address, const QString& connectionName)
+{
+    return connectServer(connectionName, address, ServerAddress::display(address));
+}
+
+QSqlDatabase OpenSideConnection(const QString& databaseName, const QString& connectionName, bool readOnly)
+{
+    if (EngineOf(databaseName) == Engine::PostgreSQL) {
+        const QString shown = ServerAddress::display(databaseName);
+        QSqlDatabase db = connectServer(connectionName, databaseName, shown);
+        // The version says it all here: the dialect speaks for the shared connection, not this one.
+        checkServerVersion(db, shown);
+        return db;
+    }
+    const QString path = QFileInfo(databaseName).absoluteFilePath();
+    if (!QFileInfo(path).isFile())
+        throw DataMessages::error(DatabaseFault::Missing, path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                       (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db.open()) {
+        const int code = db.lastError().nativeErrorCode().toInt();
+        throw DataMessages::error(DataMessages::classify(code, db.lastError().databaseText(), path), path,
+                                  QString::fromUtf8(sqlite3_errstr(code)));
+    }
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        throw DataMessages::error(DatabaseFault::NotADatabase, path, version.lastError().databaseText());
+    if (version.value(0).toInt() > Schema::CurrentVersion)
+        throw DataMessages::error(DatabaseFault::NewerVersion, path, QString(), version.value(0).toString());
+    if (version.value(0).toInt() < 1)
+        throw DataMessages::error(DatabaseFault::NotADatabase, path);
+    checkTables(db, path);
+    return db;
 }
 
 void CloseDatabase()

@@ -23,6 +23,16 @@ void OpenDatabase(const QString& databasePath, const QString& dataSourceName);
 // Writes the shop's schema and delivered rows onto the empty database at a PostgreSQL address
 // (the program's --create-database); refuses a database that already holds tables.
 void CreateServerDatabase(const QString& address);
+// A connection of its own, beside the shared one, for a command that works on two databases at
+// once: on the file (which must exist and be at this program's version; for reading only when
+// `readOnly`) or on the server database `databaseName` names. Remove it with
+// QSqlDatabase::removeDatabase(connectionName) once closed.
+QSqlDatabase OpenSideConnection(const QString& databaseName, const QString& connectionName, bool readOnly);
+
+// A connection of its own on the server database at `address`, whatever it holds (a database to
+// be filled); the operator's message when the server can't be reached or refuses.
+QSqlDatabase ConnectServer(const QString& address, const QString& connectionName);
+
 // Closes the shared connection (tests, and the end of the program).
 void CloseDatabase();
 bool IsDatabaseOpen();

@@ -1,6 +1,16 @@
 #include "data/databasecopy.h"
 
+#include "data/database.h"
 #include "data/databaseerror.h"
+#include "data/datamessages.h"
+#include "data/engine.h"
+#include "data/schema.h"
+#include "data/schemapostgres.h"
+#include "data/serveraddress.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,6 +38,13 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values =
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // The server's driver prepares on the server, which takes no transaction control: statements
+    // without values run as they are.
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            throw DatabaseError(query.lastError().text());
+        return query;
+    }
     if (!query.prepare(sql))
         throw DatabaseError(query.lastError().text());
     for (const QVariant& value : values)
@@ -49,13 +66,14 @@ bool hasRowId(QSqlDatabase& db, const QString& table)
     if (isServer(db))
         return true;
     QSqlQuery probe(db);
-    return probe.exec(QStringLiteral("Select rowid From \"%1\" Limit 0").arg(table));
+    return probe.exec(QStringLiteral("Select rowid From %1 Limit 0").arg(table));
 }
 
 // The columns of a table (the server's row id column is handled apart from them).
 QStringList columnsOf(QSqlDatabase& db, const QString& table)
 {
-    const QSqlRecord record = db.record(table);
+    // The columns a statement gives: the server's driver looks up unquoted names in their own case.
+    const QSqlRecord record = run(db, QStringLiteral("Select * From %1 Where 1 = 0").arg(table)).record();
     QStringList names;
     for (int i = 0; i < record.count(); ++i) {
         const QString name = record.fieldName(i);
@@ -65,12 +83,11 @@ QStringList columnsOf(QSqlDatabase& db, const QString& table)
     return names;
 }
 
-QString quoted(const QStringList& names)
+// Names are the program's own (never the operator's) and written unquoted, so that each engine
+// folds their case as it does in every other statement of the program.
+QString joined(const QStringList& names)
 {
-    QStringList out;
-    for (const QString& name : names)
-        out << QLatin1Char('"') + name + QLatin1Char('"');
-    return out.join(QStringLiteral(", "));
+    return names.join(QStringLiteral(", "));
 }
 
 void insertBatch(QSqlDatabase& to, const QString& head, int columnCount, const QList<QVariantList>& rows)
@@ -95,7 +112,7 @@ void resumeSequences(QSqlDatabase& to, const QString& table, const QStringList& 
         QSqlQuery sequence = run(to, QStringLiteral("Select pg_get_serial_sequence(?, ?)"), {table.toLower(), column.toLower()});
         if (!sequence.next() || sequence.value(0).isNull())
             continue;
-        run(to, QStringLiteral("Select setval(?, coalesce((Select max(\"%1\") From \"%2\"), 0) + 1, false)").arg(column, table),
+        run(to, QStringLiteral("Select setval(?, coalesce((Select max(%1) From %2), 0) + 1, false)").arg(column, table),
             {sequence.value(0)});
     }
 }
@@ -111,10 +128,10 @@ void copyTable(QSqlDatabase& from, QSqlDatabase& to, const QString& table)
     const bool withRowId = hasRowId(from, table) && hasRowId(to, table);
     const QStringList written = withRowId ? QStringList{QStringLiteral("rowid")} + columns : columns;
 
-    run(to, QStringLiteral("Delete From \"%1\"").arg(table));
-    QSqlQuery rows = run(from, QStringLiteral("Select %1 From \"%2\"%3")
-                                   .arg(quoted(written), table, withRowId ? QStringLiteral(" Order By rowid") : QString()));
-    const QString head = QStringLiteral("Insert Into \"%1\" (%2) Values ").arg(table, quoted(written));
+    run(to, QStringLiteral("Delete From %1").arg(table));
+    QSqlQuery rows = run(from, QStringLiteral("Select %1 From %2%3")
+                                   .arg(joined(written), table, withRowId ? QStringLiteral(" Order By rowid") : QString()));
+    const QString head = QStringLiteral("Insert Into %1 (%2) Values ").arg(table, joined(written));
     QList<QVariantList> batch;
     batch.reserve(BatchRows);
     while (rows.next()) {
@@ -150,13 +167,13 @@ DatabaseCopy::Totals DatabaseCopy::Measure(QSqlDatabase& db)
 {
     Totals totals;
     for (const QString& table : DataTables()) {
-        QSqlQuery count = run(db, QStringLiteral("Select count(*) From \"%1\"").arg(table));
+        QSqlQuery count = run(db, QStringLiteral("Select count(*) From %1").arg(table));
         totals.rows.insert(table, count.next() ? count.value(0).toLongLong() : 0);
         const QStringList columns = moneyColumns().value(table);
         if (columns.isEmpty())
             continue;
         // Added up here, one row at a time, because neither engine sums NUMERIC the same exact way.
-        QSqlQuery amounts = run(db, QStringLiteral("Select %1 From \"%2\"").arg(quoted(columns), table));
+        QSqlQuery amounts = run(db, QStringLiteral("Select %1 From %2").arg(joined(columns), table));
         QList<Money> sums(columns.size());
         while (amounts.next()) {
             for (int i = 0; i < columns.size(); ++i)
@@ -185,4 +202,123 @@ void DatabaseCopy::CopyRows(QSqlDatabase& from, QSqlDatabase& to)
 {
     for (const QString& table : DataTables())
         copyTable(from, to, table);
+}
+
+namespace {
+
+QString shownName(const QString& databaseName)
+{
+    return EngineOf(databaseName) == Engine::PostgreSQL ? ServerAddress::display(databaseName)
+                                                        : QFileInfo(databaseName).absoluteFilePath();
+}
+
+// A connection added under a name of its own and removed again, whatever happens.
+class SideConnection
+{
+public:
+    SideConnection() : m_name(QStringLiteral("brimvale-copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+    ~SideConnection()
+    {
+        if (QSqlDatabase::contains(m_name)) {
+            QSqlDatabase::database(m_name, false).close();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+    SideConnection(const SideConnection&) = delete;
+    SideConnection& operator=(const SideConnection&) = delete;
+    const QString& name() const { return m_name; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+int sqliteVersion(QSqlDatabase& db)
+{
+    QSqlQuery version = run(db, QStringLiteral("PRAGMA user_version"));
+    return version.next() ? version.value(0).toInt() : 0;
+}
+
+// Copies inside the destination's transaction and keeps it only when both sides measure the same.
+void copyAndCheck(QSqlDatabase& from, QSqlDatabase& to, DatabaseCopy::Totals& measured)
+{
+    DatabaseCopy::CopyRows(from, to);
+    measured = DatabaseCopy::Measure(from);
+    const QString difference = DatabaseCopy::FirstDifference(measured, DatabaseCopy::Measure(to));
+    if (!difference.isEmpty())
+        throw DatabaseError(QStringLiteral("สำเนาไม่ตรงกับต้นฉบับ (%1) จึงไม่เก็บสำเนาไว้").arg(difference));
+}
+
+QString summary(const DatabaseCopy::Totals& totals)
+{
+    return QStringLiteral("สมาชิก %1 คน รายการชำระเงิน %2 รายการ (รวม %3 บาท) รายการยกเลิก %4 รายการ")
+        .arg(totals.rows.value(QStringLiteral("Member")))
+        .arg(totals.rows.value(QStringLiteral("Statement")))
+        .arg(totals.money.value(QStringLiteral("Statement.StmNetAmt")).toPlainString())
+        .arg(totals.rows.value(QStringLiteral("StatementDelete")));
+}
+
+} // namespace
+
+DatabaseCopy::Outcome DatabaseCopy::CopyDatabase(const QString& from, const QString& to)
+{
+    const QString shownFrom = shownName(from);
+    const QString shownTo = shownName(to);
+    Totals measured;
+    try {
+        SideConnection source;
+        QSqlDatabase in = OpenSideConnection(from, source.name(), true);
+        if (EngineOf(from) == Engine::SQLite && sqliteVersion(in) < Schema::CurrentVersion)
+            throw DatabaseError(QStringLiteral("ไฟล์ต้นฉบับเป็นรุ่นเก่า ให้เปิดไฟล์นี้ด้วยโปรแกรมหนึ่งครั้งก่อน แล้วจึงคัดลอก\n%1")
+                                    .arg(shownFrom));
+        // One snapshot of the source from the first count to the last row.
+        run(in, EngineOf(from) == Engine::PostgreSQL ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                                     : QStringLiteral("BEGIN"));
+
+        SideConnection target;
+        if (EngineOf(to) == Engine::PostgreSQL) {
+            QSqlDatabase out = ConnectServer(to, target.name());
+            run(out, QStringLiteral("BEGIN"));
+            try {
+                SchemaPostgres::createWithin(out);
+                copyAndCheck(in, out, measured);
+                run(out, QStringLiteral("COMMIT"));
+            } catch (...) {
+                QSqlQuery(out).exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+        } else {
+            if (QFileInfo::exists(shownTo))
+                throw DatabaseError(DataMessages::fileExists(shownTo));
+            // Written under a name of its own and put in place only when whole and checked.
+            const QString partial = shownTo + QStringLiteral(".partial");
+            QFile::remove(partial);
+            Schema::createDeliveredDatabase(partial);
+            try {
+                QSqlDatabase out = OpenSideConnection(partial, target.name(), false);
+                run(out, QStringLiteral("BEGIN IMMEDIATE"));
+                try {
+                    copyAndCheck(in, out, measured);
+                    run(out, QStringLiteral("COMMIT"));
+                } catch (...) {
+                    QSqlQuery(out).exec(QStringLiteral("ROLLBACK"));
+                    throw;
+                }
+                run(out, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                out.close();
+                if (QFileInfo::exists(shownTo) || !QFile::rename(partial, shownTo))
+                    throw DatabaseError(DataMessages::fileExists(shownTo));
+                QFile::remove(partial + QStringLiteral("-wal"));
+                QFile::remove(partial + QStringLiteral("-shm"));
+            } catch (...) {
+                for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                    QFile::remove(partial + suffix);
+                throw;
+            }
+        }
+        QSqlQuery(in).exec(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError& error) {
+        return {false, QStringLiteral("คัดลอกข้อมูลไม่สำเร็จ ไม่มีการเปลี่ยนแปลงใด ๆ\n%1").arg(error.message())};
+    }
+    return {true, QStringLiteral("คัดลอกข้อมูลของร้านเรียบร้อยแล้ว\nจาก %1\nไปยัง %2\n%3").arg(shownFrom, shownTo, summary(measured))};
 }

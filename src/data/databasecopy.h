@@ -28,6 +28,16 @@ Totals Measure(QSqlDatabase& db);
 // The first difference between two measurements, as "Statement: 120 rows / 119 rows"; empty when equal.
 QString FirstDifference(const Totals& from, const Totals& to);
 
+// The program's --copy-database: copies the shop at `from` (a file or a server address) into `to`,
+// a file that does not exist yet or an empty database on a server, in one transaction, and keeps the
+// copy only when every count and money total of both sides agree. The source is only read.
+struct Outcome
+{
+    bool copied = false;
+    QString message; // for the operator, in Thai
+};
+Outcome CopyDatabase(const QString& from, const QString& to);
+
 // Copies every row of the data tables of `from` into `to`, whose tables hold nothing but what a new
 // database is delivered with (those rows are replaced). Row ids travel with the rows, so the order of
 // entry is kept. Runs inside the caller's transaction on `to`; throws DatabaseError.

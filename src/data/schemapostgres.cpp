@@ -380,19 +380,24 @@ int SchemaPostgres::version(QSqlDatabase& db)
 
 void SchemaPostgres::create(QSqlDatabase& db)
 {
-    const QString name = selectValue(db, QStringLiteral("SELECT current_database()")).toString();
     run(db, QStringLiteral("BEGIN"));
     try {
-        if (hasTables(db))
-            throw DatabaseError(DataMessages::serverDatabaseNotEmpty(name));
-        QStringList statements = rentalTables() + statementSums() + memberOrders();
-        statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
-        for (const QString& statement : statements)
-            run(db, statement);
-        deliverRows(db);
+        createWithin(db);
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+}
+
+void SchemaPostgres::createWithin(QSqlDatabase& db)
+{
+    if (hasTables(db))
+        throw DatabaseError(DataMessages::serverDatabaseNotEmpty(
+            selectValue(db, QStringLiteral("SELECT current_database()")).toString()));
+    QStringList statements = rentalTables() + statementSums() + memberOrders();
+    statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
+    for (const QString& statement : statements)
+        run(db, statement);
+    deliverRows(db);
 }

@@ -18,6 +18,9 @@ namespace SchemaPostgres {
 // Refuses, with the operator's message, a database whose schema already holds tables or views; a
 // statement the server refuses throws the server's text and leaves nothing behind.
 void create(QSqlDatabase& db);
+// The same inside a transaction the caller holds (and commits), for a copy that fills the new
+// tables in the same step.
+void createWithin(QSqlDatabase& db);
 
 // The version the database was made at (SchemaVersion); 0 for a database without that table.
 int version(QSqlDatabase& db);

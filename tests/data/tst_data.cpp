@@ -7,6 +7,7 @@
 #include "members/members.h"
 #include "support/testdatabase.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,6 +58,7 @@ private slots:
     void storedMoments();
     void dataSourceRegistration();
     void dataSourceReadableByIsql();
+    void serverDataSourceReadableByIsql();
     void serverDataSource_data();
     void serverDataSource();
     void secondInstanceIsRefused();
@@ -445,6 +447,33 @@ void TestData::dataSourceReadableByIsql()
     QVERIFY2(output.contains(QStringLiteral("1|ODBC reader")), qPrintable(output + QString::fromUtf8(process.readAllStandardError())));
     CloseDatabase();
     qunsetenv("ODBCINI");
+}
+
+void TestData::serverDataSourceReadableByIsql()
+{
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql"));
+    if (isql.isEmpty() || TestDatabase::serverAddress().isEmpty())
+        QSKIP("needs isql (unixodbc) and a PostgreSQL server (BRIMVALE_TEST_POSTGRES)");
+    const QString name = QStringLiteral("brimvale_odbc_%1").arg(QCoreApplication::applicationPid());
+    TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+    QVERIFY(TestDatabase::onMaintenance(QStringLiteral("CREATE DATABASE ") + name));
+    const QString address = TestDatabase::serverDatabase(name);
+    CreateServerDatabase(address);
+    QTemporaryDir home;
+    qputenv("ODBCINI", QFile::encodeName(home.filePath(QStringLiteral(".odbc.ini"))));
+    OpenDatabase(address, QStringLiteral("Brimvale"));
+    ExecuteSql(QStringLiteral("Update Computer Set CustName = 'ODBC reader', ComRecSts = '1' Where ComID = '07'"));
+
+    QProcess process;
+    process.start(isql, {QStringLiteral("-b"), QStringLiteral("-d|"), QStringLiteral("Brimvale")});
+    process.write("SELECT count(*), max(CustName) FROM Computer WHERE ComRecSts = '1'\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    CloseDatabase();
+    qunsetenv("ODBCINI");
+    TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE ") + name);
+    QVERIFY2(output.contains(QStringLiteral("1|ODBC reader")), qPrintable(output + QString::fromUtf8(process.readAllStandardError())));
 }
 
 void TestData::serverDataSource_data()

@@ -4,6 +4,9 @@
 #include "data/schema.h"
 #include "support/testdatabase.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -69,6 +72,8 @@ class TestDatabaseCopy : public QObject
 private slots:
     void copyKeepsEveryRowAndTotal();
     void differenceIsNamed();
+    void roundTripThroughServer();
+    void refusesFilledDestinations();
 };
 
 void TestDatabaseCopy::copyKeepsEveryRowAndTotal()
@@ -118,6 +123,60 @@ void TestDatabaseCopy::differenceIsNamed()
     QVERIFY2(difference.startsWith(QLatin1String("Statement.StmNetAmt")), qPrintable(difference));
     ExecuteSql(QStringLiteral("Delete From Member Where MemID = '0001'"));
     QVERIFY(DatabaseCopy::FirstDifference(before, DatabaseCopy::Measure(db)).startsWith(QLatin1String("Member:")));
+}
+
+void TestDatabaseCopy::roundTripThroughServer()
+{
+    if (TestDatabase::serverAddress().isEmpty())
+        QSKIP("no PostgreSQL server (BRIMVALE_TEST_POSTGRES)");
+    TestDatabase shop;
+    fillShop(shop);
+    const QString name = QStringLiteral("brimvale_copy_%1").arg(QCoreApplication::applicationPid());
+    TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+    QVERIFY(TestDatabase::onMaintenance(QStringLiteral("CREATE DATABASE ") + name));
+    const QString server = TestDatabase::serverDatabase(name);
+    QTemporaryDir dir;
+    const QString back = dir.filePath(QStringLiteral("back.db"));
+
+    const DatabaseCopy::Outcome there = DatabaseCopy::CopyDatabase(shop.path(), server);
+    QVERIFY2(there.copied, qPrintable(there.message));
+    QVERIFY(there.message.contains(QStringLiteral("รายการชำระเงิน 2 รายการ")));
+    const DatabaseCopy::Outcome home = DatabaseCopy::CopyDatabase(server, back);
+    QVERIFY2(home.copied, qPrintable(home.message));
+    // A server database that holds the shop's tables is never written over.
+    const DatabaseCopy::Outcome again = DatabaseCopy::CopyDatabase(shop.path(), server);
+    QVERIFY(!again.copied);
+    QVERIFY2(again.message.contains(QStringLiteral("มีตารางอยู่แล้ว")), qPrintable(again.message));
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("round-trip"));
+        copy.setDatabaseName(back);
+        QVERIFY(copy.open());
+        QSqlDatabase from = SharedConnection();
+        QCOMPARE(DatabaseCopy::Measure(copy), DatabaseCopy::Measure(from));
+        for (const QString& table : DatabaseCopy::DataTables() +
+                                        QStringList{QStringLiteral("StatementDay"), QStringLiteral("StatementHour"),
+                                                    QStringLiteral("StatementStation")})
+            QCOMPARE(contents(copy, table), contents(from, table));
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("round-trip"));
+    QVERIFY(TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE ") + name));
+}
+
+void TestDatabaseCopy::refusesFilledDestinations()
+{
+    TestDatabase shop;
+    fillShop(shop);
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("existing.db"));
+    Schema::createDeliveredDatabase(existing);
+    const DatabaseCopy::Outcome outcome = DatabaseCopy::CopyDatabase(shop.path(), existing);
+    QVERIFY(!outcome.copied);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("existing.db")});
+    const DatabaseCopy::Outcome missing = DatabaseCopy::CopyDatabase(dir.filePath(QStringLiteral("none.db")),
+                                                                     dir.filePath(QStringLiteral("out.db")));
+    QVERIFY(!missing.copied);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out.db"))));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseCopy)
