@@ -92,7 +92,7 @@ public:
                  {comId});
             exec(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
             if (what == QLatin1String("paid and taken again"))
-                checkIn(comId, QString(), QStringLiteral("Next"));
+                checkIn(comId, QStringLiteral(""), QStringLiteral("Next"));
         } else if (what == QLatin1String("cancelled")) {
             exec(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"
                                 " StmTimeIn, StmTimeOut, StmTimeUse, StmAmt, StmResn) Values ('20050000001', '20050921',"
@@ -196,7 +196,7 @@ void TestCounterConflicts::stationTakenBeforeCheckInOk()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Somchai"));
         // The other counter seats its customer while this operator is typing.
-        shop.other.checkIn(QStringLiteral("05"), QString(), QStringLiteral("Ploy"));
+        shop.other.checkIn(QStringLiteral("05"), QStringLiteral(""), QStringLiteral("Ploy"));
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
     };
     shop.open();
@@ -340,7 +340,7 @@ void TestCounterConflicts::moveTargetTakenBeforeItLands()
     shop.open();
     shop.window.selectBoardRow(QStringLiteral("COM01"));
     QTest::keyClick(shop.window.boardView(), Qt::Key_F3);
-    shop.other.checkIn(QStringLiteral("08"), QString(), QStringLiteral("Ploy"));
+    shop.other.checkIn(QStringLiteral("08"), QStringLiteral(""), QStringLiteral("Ploy"));
     QTest::mouseClick(shop.station("COM08"), Qt::LeftButton);
 
     QCOMPARE(shop.messages.infos(), QStringList{QStringLiteral("เครื่อง com-08 เพิ่งมีผู้ใช้งานจากเครื่องอื่น")});
@@ -364,7 +364,7 @@ void TestCounterConflicts::minuteTickShowsTheOtherCountersWork()
     shop.open();
     QCOMPARE(shop.window.rowColor(QStringLiteral("COM01")), FrmRent::ColorRed);
     shop.other.act(QStringLiteral("moved"), QStringLiteral("02"));
-    shop.other.checkIn(QStringLiteral("09"), QString(), QStringLiteral("Ploy"));
+    shop.other.checkIn(QStringLiteral("09"), QStringLiteral(""), QStringLiteral("Ploy"));
     shop.other.exec(QStringLiteral("Update Computer Set ComTimeLock = 150 Where ComID = '01'"));
     shop.window.timerTick();
 

@@ -201,7 +201,9 @@ void TestCounters::fourCountersOnAFile()
     withConnection(nullptr, [&](QSqlDatabase& db) {
         db.setDatabaseName(path);
         QVERIFY(db.open());
-        QCOMPARE(checkBooks(db, reports), QStringList());
+        const QStringList faults = checkBooks(db, reports);
+        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + QStringLiteral(" faults, the first: ") +
+                                              faults.mid(0, 10).join(QStringLiteral("; "))));
     });
 }
 
@@ -257,7 +259,8 @@ void TestCounters::fourCountersOnAServer()
         QSqlQuery(db).exec(QStringLiteral("DROP DATABASE ") + database + QStringLiteral(" WITH (FORCE)"));
     });
     QVERIFY(!failed);
-    QCOMPARE(faults, QStringList());
+    QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + QStringLiteral(" faults, the first: ") +
+                                          faults.mid(0, 10).join(QStringLiteral("; "))));
 #endif
 }
 
