@@ -730,7 +730,12 @@ void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minu
 {
     // Only the rental the alert was raised for: a freed, moved or new rental is left alone.
     const std::optional<int> timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes);
-    if (!timeLock || boardRow(key) < 0)
+    if (!timeLock) {
+        // Ended or moved, here or at another counter: the board shows where it stands.
+        refreshBoard();
+        return;
+    }
+    if (boardRow(key) < 0)
         return;
     m_board->item(boardRow(key), ColHours)->setText(MinutesToTimeText(*timeLock));
     ChangeListviewColor(key, ColorBlack);

@@ -1,6 +1,7 @@
 #include "console/frmcomin.h"
 #include "console/frmpaycom.h"
 #include "console/frmrent.h"
+#include "console/frmshowmessage.h"
 #include "console/stationbuttonbar.h"
 #include "data/database.h"
 #include "support/fakeclock.h"
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -38,6 +40,7 @@ private slots:
     void rentalEndedBeforeMoveLands_data();
     void rentalEndedBeforeMoveLands();
     void moveTargetTakenBeforeItLands();
+    void extraTimeForARentalMovedElsewhere();
     void minuteTickShowsTheOtherCountersWork();
 };
 
@@ -202,11 +205,11 @@ void TestCounterConflicts::stationTakenBeforeCheckInOk()
     shop.open();
     QTest::mouseClick(shop.station("COM05"), Qt::LeftButton);
 
-    QCOMPARE(shop.messages.infos(), QStringList{QStringLiteral("เครื่อง com-05 เพิ่งมีผู้ใช้งานจากเครื่องอื่น")});
     QCOMPARE(stationRow(QStringLiteral("05")), QStringLiteral("|Ploy|2005-09-21 15:39:00|1"));
     QCOMPARE(shop.db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
     QCOMPARE(shop.shown("COM05"), QStringLiteral("|Ploy|occupied"));
     QCOMPARE(shop.station("COM05")->toolTip(), QStringLiteral("Ploy"));
+    QCOMPARE(shop.messages.infos(), QStringList{QStringLiteral("เครื่อง com-05 เพิ่งมีผู้ใช้งานจากเครื่องอื่น")});
     shop.window.close();
 }
 
@@ -224,11 +227,11 @@ void TestCounterConflicts::memberCheckedInElsewhereBeforeOk()
     shop.open();
     QTest::mouseClick(shop.station("COM05"), Qt::LeftButton);
 
-    QCOMPARE(shop.messages.errors(), QStringList{frmComIn::DuplicateMessage});
     QCOMPARE(stationRow(QStringLiteral("05")).section(QLatin1Char('|'), 3), QStringLiteral("0"));
     QCOMPARE(shop.db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
     QCOMPARE(shop.shown("COM05"), QStringLiteral("||free"));
     QCOMPARE(shop.shown("COM07"), QStringLiteral("00010|Anan|occupied"));
+    QCOMPARE(shop.messages.errors(), QStringList{frmComIn::DuplicateMessage});
     shop.window.close();
 }
 
@@ -265,12 +268,12 @@ void TestCounterConflicts::rentalEndedBeforePayOk()
     shop.window.selectBoardRow(QStringLiteral("COM01"));
     shop.clickCommand("Pay");
 
-    QCOMPARE(shop.messages.infos(), QStringList{FrmRent::GoneMessage});
     QCOMPARE(numbers(QStringLiteral("Statement")), statements);
     QCOMPARE(numbers(QStringLiteral("StatementDelete")), cancelled);
     QCOMPARE(shop.db.count(QStringLiteral("StatementPayment")), 0);
     QCOMPARE(shop.shown("COM01"), station01);
     QCOMPARE(shop.shown("COM04"), station04);
+    QCOMPARE(shop.messages.infos(), QStringList{FrmRent::GoneMessage});
     shop.window.close();
 }
 
@@ -297,11 +300,11 @@ void TestCounterConflicts::rentalEndedBeforeDeleteConfirmed()
     shop.messages.answer(Messages::Yes);
     QTest::keyClick(shop.window.boardView(), Qt::Key_F4);
 
-    QCOMPARE(shop.messages.infos(), QStringList{FrmRent::GoneMessage});
     QCOMPARE(numbers(QStringLiteral("Statement")), statements);
     QCOMPARE(numbers(QStringLiteral("StatementDelete")), cancelled);
     QCOMPARE(shop.shown("COM01"), station01);
     QCOMPARE(shop.shown("COM04"), station04);
+    QCOMPARE(shop.messages.infos(), QStringList{FrmRent::GoneMessage});
     shop.window.close();
 }
 
@@ -324,12 +327,12 @@ void TestCounterConflicts::rentalEndedBeforeMoveLands()
     shop.other.act(act, QStringLiteral("01"));
     QTest::mouseClick(shop.station("COM08"), Qt::LeftButton);
 
-    QCOMPARE(shop.messages.infos(), QStringList{FrmRent::GoneMessage});
     QVERIFY(!shop.window.inMoveMode());
     QCOMPARE(stationRow(QStringLiteral("08")).section(QLatin1Char('|'), 3), QStringLiteral("0"));
     QCOMPARE(shop.shown("COM08"), QStringLiteral("||free"));
     QCOMPARE(shop.shown("COM01"), station01);
     QCOMPARE(shop.shown("COM04"), station04);
+    QCOMPARE(shop.messages.infos(), QStringList{FrmRent::GoneMessage});
     shop.window.close();
 }
 
@@ -343,7 +346,6 @@ void TestCounterConflicts::moveTargetTakenBeforeItLands()
     shop.other.checkIn(QStringLiteral("08"), QStringLiteral(""), QStringLiteral("Ploy"));
     QTest::mouseClick(shop.station("COM08"), Qt::LeftButton);
 
-    QCOMPARE(shop.messages.infos(), QStringList{QStringLiteral("เครื่อง com-08 เพิ่งมีผู้ใช้งานจากเครื่องอื่น")});
     QCOMPARE(stationRow(QStringLiteral("01")), QStringLiteral("00010|Anan|2005-09-21 14:05:30|1"));
     QCOMPARE(stationRow(QStringLiteral("08")), QStringLiteral("|Ploy|2005-09-21 15:39:00|1"));
     QVERIFY(!shop.window.inMoveMode());
@@ -353,6 +355,28 @@ void TestCounterConflicts::moveTargetTakenBeforeItLands()
     QCOMPARE(shop.window.rowColor(QStringLiteral("COM01")), FrmRent::ColorRed);
     QCOMPARE(shop.window.selectedKey(), QStringLiteral("COM01"));
     QVERIFY(shop.window.commandEnabled(QStringLiteral("Pay")));
+    QCOMPARE(shop.messages.infos(), QStringList{QStringLiteral("เครื่อง com-08 เพิ่งมีผู้ใช้งานจากเครื่องอื่น")});
+    shop.window.close();
+}
+
+// The alert's extra time goes only to the rental it was raised for, wherever another counter put it.
+void TestCounterConflicts::extraTimeForARentalMovedElsewhere()
+{
+    Shop shop;
+    shop.db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), Now.addSecs(-3600), 60);
+    shop.open();
+    shop.window.timerTick();
+    QList<frmShowMessage*> alerts = shop.window.findChildren<frmShowMessage*>();
+    QCOMPARE(alerts.size(), 1);
+    shop.other.act(QStringLiteral("moved"), QStringLiteral("01"));
+    alerts.first()->findChild<QTimeEdit*>(QStringLiteral("dtpTime"))->setTime(QTime(0, 30));
+    QTest::mouseClick(alerts.first()->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+
+    QCOMPARE(shop.db.count(QStringLiteral("Computer"), QStringLiteral("ComTimeLock <> 0")), 1);
+    QCOMPARE(SelectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = '01'")).toInt(), 60);
+    QCOMPARE(shop.shown("COM01"), QStringLiteral("||free"));
+    QCOMPARE(shop.shown("COM04"), QStringLiteral("00010|Anan|occupied"));
+    QTRY_VERIFY(!alerts.first()->isVisible());
     shop.window.close();
 }
 
