@@ -241,7 +241,11 @@ void TestCounters::fourCountersOnAServer()
         QVERIFY2(query.exec(QStringLiteral("CREATE DATABASE ") + database), qPrintable(query.lastError().text()));
     });
     withConnection(connectTo(database), [&](QSqlDatabase& db) {
-        SchemaPostgres::create(db);
+        try {
+            SchemaPostgres::create(db);
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
         QSqlQuery query(db);
         QVERIFY2(query.exec(QStringLiteral("Delete From CafeSetup")), qPrintable(query.lastError().text()));
         QVERIFY2(query.exec(Settings), qPrintable(query.lastError().text()));
