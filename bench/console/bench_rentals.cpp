@@ -72,7 +72,11 @@ void CheckIn(benchmark::State& state)
     measure(
         state, QStringLiteral("check-in"),
         [] { ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {Station}); },
-        [] { benchmark::DoNotOptimize(WriteCheckIn(Station, MemberId, QStringLiteral("bench"), 60, Now)); });
+        [] {
+            // A refused check-in would measure nothing.
+            if (WriteCheckIn(Station, MemberId, QStringLiteral("bench"), 60, Now) != RentalResult::Done)
+                std::abort();
+        });
 }
 
 void Payment(benchmark::State& state)
@@ -245,9 +249,15 @@ void CheckInFloor(benchmark::State& state)
         state, QStringLiteral("check-in"),
         [] { bare().run("Update Computer Set ComRecSts = '0' Where ComID = ?", {BareStation}); },
         [] {
+            // Still free, and the member not playing elsewhere, checked where the check-in writes.
+            bare().exec("BEGIN IMMEDIATE");
+            bare().run("Select ComRecSts From Computer Where ComID = ?", {BareStation});
+            bare().run("Select MemID, MemName From Member Where MemID = ?", {MemberId.toLatin1()});
+            bare().run("Select CustID From Computer Where CustID = ? And ComRecSts = '1'", {MemberId.toLatin1()});
             bare().run("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1', ComTimeLock = ?"
                        " Where ComID = ?",
                        {MemberId.toLatin1(), "bench", BareNow, "60", BareStation});
+            bare().exec("COMMIT");
         });
 }
 
@@ -270,6 +280,7 @@ void PaymentFloor(benchmark::State& state)
         [] {
             valueBare(true);
             bare().exec("BEGIN IMMEDIATE");
+            bare().run("Select CustID, CustName, ComChkIn, ComRecSts From Computer Where ComID = ?", {BareStation});
             const QByteArray number = bare().nextNumber("Select Max(StmID) From Statement");
             bare().run("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
                        " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -313,6 +324,7 @@ void MoveFloor(benchmark::State& state)
             const QByteArray& to = forth ? BareOther : BareStation;
             bare().exec("BEGIN IMMEDIATE");
             bare().run("Select CustID, CustName, ComChkIn, ComTimeLock From Computer Where ComID = ?", {from});
+            bare().run("Select ComRecSts From Computer Where ComID = ?", {to});
             bare().run("Update Computer Set ComRecSts = '0' Where ComID = ?", {from});
             bare().run("Update Computer Set CustID = ?, CustName = 'bench', ComChkIn = ?, ComTimeLock = 60,"
                        " ComRecSts = '1' Where ComID = ?",

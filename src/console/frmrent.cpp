@@ -14,6 +14,8 @@
 #include "counter/boardcharges.h"
 #include "counter/countersettings.h"
 #include "counter/receiptprinting.h"
+#include "data/changenotifier.h"
+#include "data/dbvalues.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -63,6 +65,11 @@ FrmRent::FrmRent(QWidget* parent)
 }
 
 FrmRent::~FrmRent() = default;
+
+QString FrmRent::TakenMessage(const QString& stationText)
+{
+    return QStringLiteral("เครื่อง ") + stationText.trimmed() + QStringLiteral(" เพิ่งมีผู้ใช้งานจากเครื่องอื่น");
+}
 
 void FrmRent::buildWindow()
 {
@@ -174,6 +181,9 @@ void FrmRent::load()
     setWindowTitle(ApplicationTitle + QStringLiteral(" (") + gCafeName + QLatin1Char(')'));
     showStationBoard(startup.board);
     SetCommandButtons(false, false, false, false, false, false);
+    // On a server another counter's writes reach this board as they commit.
+    auto* notifier = new ChangeNotifier(this);
+    connect(notifier, &ChangeNotifier::changed, this, &FrmRent::refreshBoard);
     m_timer1->start();
 }
 
@@ -208,18 +218,73 @@ void FrmRent::showStationBoard(const StationBoardData& data)
         m_board->appendRow(row);
         ChangeListviewColor(key, ColorBlack);
     }
+    m_seen.clear();
     for (const OccupiedStation& station : data.occupied) {
         const QString key = QStringLiteral("COM") + station.comId;
-        QToolButton* button = m_toolbar1->button(key);
-        if (!button || boardRow(key) < 0)
-            continue;
-        StationButtonBar::setImage(button, StationButtonBar::Occupied);
-        setBoardCells(key, {station.custId, station.custName, ThaiDateTimeText(station.checkIn),
-                            station.timeLock > 0 ? MinutesToTimeText(station.timeLock) : Blank});
-        if (station.overdue)
-            ChangeListviewColor(key, ColorRed);
-        button->setToolTip(station.custName);
+        if (m_toolbar1->button(key) && boardRow(key) >= 0)
+            showOccupied(key, station);
     }
+}
+
+void FrmRent::showOccupied(const QString& key, const OccupiedStation& station)
+{
+    QToolButton* button = m_toolbar1->button(key);
+    StationButtonBar::setImage(button, StationButtonBar::Occupied);
+    setBoardCells(key, {station.custId, station.custName, ThaiDateTimeText(station.checkIn),
+                        station.timeLock > 0 ? MinutesToTimeText(station.timeLock) : Blank});
+    ChangeListviewColor(key, station.overdue ? ColorRed : ColorBlack);
+    button->setToolTip(station.custName);
+    // In move mode only free stations can be clicked.
+    button->setEnabled(!inMoveMode());
+    m_seen.insert(key, {station.custId, station.checkIn});
+}
+
+void FrmRent::refreshBoard()
+{
+    const QDateTime now = Clock::now();
+    const int count = ReadStationCount();
+    if (count != m_board->rowCount()) {
+        // Another counter changed the station count: a new board, as after the settings.
+        if (inMoveMode())
+            leaveMoveMode();
+        showStationBoard(ReadStationBoard(count, now));
+        SetCommandButtons(false, false, false, false, false, false);
+        return;
+    }
+    const StationBoardData data = ReadStationBoard(count, now);
+    QHash<QString, const OccupiedStation*> occupied;
+    for (const OccupiedStation& station : data.occupied)
+        occupied.insert(QStringLiteral("COM") + station.comId, &station);
+    for (int row = 0; row < m_board->rowCount(); ++row) {
+        const QString key = m_board->item(row, ColStation)->data(Qt::UserRole).toString();
+        QToolButton* button = m_toolbar1->button(key);
+        if (!button)
+            continue;
+        const OccupiedStation* station = occupied.value(key);
+        if (!station) {
+            if (StationButtonBar::image(button) == StationButtonBar::Occupied) {
+                StationButtonBar::setImage(button, StationButtonBar::Free);
+                button->setToolTip(QString());
+                button->setEnabled(true);
+                setBoardCells(key, {Blank, Blank, Blank, Blank});
+                ChangeListviewColor(key, ColorBlack);
+                m_seen.remove(key);
+            }
+            continue;
+        }
+        const auto seen = m_seen.constFind(key);
+        const bool sameRental = StationButtonBar::image(button) == StationButtonBar::Occupied && seen != m_seen.cend() &&
+                                seen->custId == station->custId &&
+                                toDbMoment(seen->checkIn) == toDbMoment(station->checkIn);
+        const QString hours = station->timeLock > 0 ? MinutesToTimeText(station->timeLock) : Blank;
+        // The same rental keeps its colour unless its booked time changed (extra time given elsewhere).
+        if (!sameRental || cellText(key, ColHours) != hours)
+            showOccupied(key, *station);
+    }
+    // The commands follow the selected station's new state while the board is in use.
+    const bool inUse = commandEnabled(QStringLiteral("New")) || commandEnabled(QStringLiteral("Pay"));
+    if (!inMoveMode() && inUse)
+        boardClicked();
 }
 
 void FrmRent::setBoardCells(const QString& key, const QStringList& cells)
@@ -528,8 +593,20 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
     if (!dialog.SelectedFlag)
         return;
     const QDateTime now = Clock::now();
-    if (!WriteCheckIn(Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName, dialog.retTime, now))
+    switch (WriteCheckIn(Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName, dialog.retTime, now)) {
+    case RentalResult::Done:
+        break;
+    case RentalResult::Taken:
+        showConflict(TakenMessage(cellText(key, ColStation)));
         return;
+    case RentalResult::AlreadyPlaying:
+        ShowError(frmComIn::DuplicateMessage);
+        refreshBoard();
+        return;
+    default:
+        return;
+    }
+    m_seen.insert(key, {dialog.retMemID.trimmed(), now});
     setBoardCells(key, {dialog.retMemID, dialog.retMemName, ThaiDateTimeText(now),
                         dialog.retTime > 0 ? MinutesToTimeText(dialog.retTime) : Blank});
     selectBoardRow(key);
@@ -543,24 +620,32 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
 
 void FrmRent::PayRental(const QString& caption, const QString& key)
 {
-    const std::optional<RentalBill> bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now());
-    if (!bill)
+    const std::optional<RentalBill> bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+    if (!bill) {
+        showConflict(GoneMessage);
         return;
+    }
     FrmPayCom dialog(this);
     dialog.setBill(caption, *bill);
     dialog.setPromptPayId(LoadCounterSettings().promptPayId);
     runDialog(dialog);
     if (!dialog.SelectedFlag)
         return; // the rental goes on
-    const QString stmId = RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod);
+    const std::optional<QString> stmId = RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod);
+    if (!stmId) {
+        showConflict(GoneMessage);
+        return;
+    }
     showStationFreed(key);
-    ReceiptPrinting::afterPayment(this, stmId);
+    ReceiptPrinting::afterPayment(this, *stmId);
 }
 
 void FrmRent::DeleteRental(const QString&, const QString& key)
 {
-    if (!CancelRental(Stations::comIdFromKey(key), Clock::now()))
+    if (!CancelRental(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key))) {
+        showConflict(GoneMessage);
         return;
+    }
     showStationFreed(key);
 }
 
@@ -573,13 +658,27 @@ void FrmRent::showStationFreed(const QString& key)
     selectBoardRow(key);
     setBoardCells(key, {Blank, Blank, Blank, Blank});
     ChangeListviewColor(key, ColorBlack);
+    m_seen.remove(key);
     boardClicked();
+}
+
+void FrmRent::showConflict(const QString& message)
+{
+    ShowInfo(message);
+    refreshBoard();
 }
 
 void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString&, const QString& targetKey)
 {
-    const std::optional<QString> custName =
-        MoveRentalRows(Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey));
+    const RentalResult moved =
+        MoveRentalRows(Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey), m_seen.value(sourceKey));
+    if (moved != RentalResult::Done) {
+        leaveMoveMode();
+        showConflict(moved == RentalResult::Taken ? TakenMessage(cellText(targetKey, ColStation)) : GoneMessage);
+        return;
+    }
+    const QString custName = cellText(sourceKey, ColName).trimmed();
+    m_seen.insert(targetKey, m_seen.take(sourceKey));
 
     const int sourceRow = boardRow(sourceKey);
     if (sourceRow >= 0 && boardRow(targetKey) >= 0) {
@@ -598,13 +697,14 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
         StationButtonBar::setImage(source, StationButtonBar::Free);
     }
     if (QToolButton* target = m_toolbar1->button(targetKey)) {
-        target->setToolTip(custName.value_or(QString()));
+        target->setToolTip(custName);
         StationButtonBar::setImage(target, StationButtonBar::Occupied);
     }
 }
 
 void FrmRent::timerTick()
 {
+    refreshBoard();
     const QDateTime now = Clock::now();
     for (const DueStation& station : StationsDue(now)) {
         const QString key = QStringLiteral("COM") + station.comId;
@@ -630,7 +730,12 @@ void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minu
 {
     // Only the rental the alert was raised for: a freed, moved or new rental is left alone.
     const std::optional<int> timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes);
-    if (!timeLock || boardRow(key) < 0)
+    if (!timeLock) {
+        // Ended or moved, here or at another counter: the board shows where it stands.
+        refreshBoard();
+        return;
+    }
+    if (boardRow(key) < 0)
         return;
     m_board->item(boardRow(key), ColHours)->setText(MinutesToTimeText(*timeLock));
     ChangeListviewColor(key, ColorBlack);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/rentals.h"
 #include "console/stationboard.h"
 
 #include <QDateTime>
@@ -25,6 +26,9 @@ public:
     static constexpr int ColorRed = 255;
     static inline const QString ApplicationTitle = QStringLiteral("Brimvale");
     static inline const QString ExitPrompt = QStringLiteral("ต้องการออกจากโปรแกรม  หรือไม่");
+    // Another counter acted on the station between what the operator saw and the click.
+    static inline const QString GoneMessage = QStringLiteral("รายการนี้ถูกปิดหรือย้ายจากเครื่องอื่นแล้ว");
+    static QString TakenMessage(const QString& stationText);
     enum Column { ColStation, ColCode, ColName, ColTimeIn, ColHours, ColumnCount };
 
     explicit FrmRent(QWidget* parent = nullptr);
@@ -39,6 +43,10 @@ public:
     void SetCommandButtons(bool newOn, bool changeOn, bool deleteOn, bool cancelOn, bool payOn, bool historyOn);
     // Builds the board and the button bar anew for the station count stored in the settings.
     void RebuildStationBoard();
+    // Brings the board in line with the stations as they stand in the database (another counter's
+    // check-ins, payments, moves, extra time, station count). A row whose rental is unchanged keeps
+    // its colour: the red of an alert lives only on the board.
+    void refreshBoard();
 
     // The rental procedures the commands reach.
     void StartRental(const QString& caption, const QString& key);
@@ -102,6 +110,9 @@ private:
     void showHistory(const QString& custId);
     // An alert's OK with extra minutes for the rental that began at checkIn.
     void addPlayTime(const QString& key, const QDateTime& checkIn, int minutes);
+    // Says why nothing was written and shows what the other counter did.
+    void showConflict(const QString& message);
+    void showOccupied(const QString& key, const OccupiedStation& station);
 
     QStandardItemModel* m_board = nullptr;
     QWidget* m_picture1 = nullptr;
@@ -115,4 +126,6 @@ private:
     QList<QObject*> m_buttonsWithoutTip;
     DialogRunner m_runDialog;
     std::function<void()> m_beep;
+    // The rental each occupied row shows: the commands act on it only while the station still holds it.
+    QHash<QString, SeenRental> m_seen;
 };

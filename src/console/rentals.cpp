@@ -1,6 +1,7 @@
 #include "console/rentals.h"
 
 #include "common/formatting.h"
+#include "data/changenotifier.h"
 #include "data/codematch.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
@@ -20,12 +21,14 @@ qint64 minutesUsed(const QDateTime& checkIn, const QDateTime& moment)
     return checkIn.isValid() && moment.isValid() ? MinutesElapsed(checkIn, moment) : 0;
 }
 
-// The station's running rental, valued at `at` with the given rates; nothing when there is no row.
-std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at)
+// The station's running rental, valued at `at` with the given rates; nothing when the station has
+// no row, is free, or holds another rental than the one seen. Inside a command's transaction this
+// is what the command acts on, whatever another counter did before.
+std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at, const std::optional<SeenRental>& seen)
 {
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select CustID, CustName, ComChkIn From Computer Where ComID = ?"),
-                                  {comId});
-    if (!row.next())
+    QSqlQuery row = OpenRecordset(
+        QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts From Computer Where ComID = ?"), {comId});
+    if (!row.next() || row.value(3).toString() != QLatin1String("1"))
         return std::nullopt;
     RentalBill bill;
     bill.comId = comId;
@@ -34,6 +37,9 @@ std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at)
     bill.checkIn = fromDbMoment(row.value(2));
     bill.checkOut = at;
     bill.minutes = minutesUsed(bill.checkIn, at);
+    // Compared as stored: to the second, whatever fraction the moment seen carried.
+    if (seen && (bill.custId != seen->custId || toDbMoment(bill.checkIn) != toDbMoment(seen->checkIn)))
+        return std::nullopt;
     return bill;
 }
 
@@ -178,12 +184,26 @@ bool IsCustomerPlaying(const QString& memId)
     return row.next();
 }
 
-bool WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
-                  const QDateTime& now)
+RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
+                          const QDateTime& now)
 {
-    return ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
-                                     " ComTimeLock = ? Where ComID = ?"),
-                      {custId, custName, toDbMoment(now), timeLock, comId}) > 0;
+    Transaction transaction;
+    const QVariant status = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId});
+    if (status.isNull())
+        return RentalResult::NoStation;
+    if (status.toString() == QLatin1String("1"))
+        return RentalResult::Taken;
+    if (!custId.isEmpty()) {
+        const std::optional<CheckInMember> member = LookupMember(custId);
+        if (member && IsCustomerPlaying(member->code.trimmed()))
+            return RentalResult::AlreadyPlaying;
+    }
+    ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
+                              " ComTimeLock = ? Where ComID = ?"),
+               {custId, custName, toDbMoment(now), timeLock, comId});
+    ChangeNotifier::Notify();
+    transaction.commit();
+    return RentalResult::Done;
 }
 
 QList<DueStation> StationsDue(const QDateTime& now)
@@ -216,13 +236,15 @@ std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, 
     if (changed == 0)
         return std::nullopt;
     const int timeLock = SelectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
+    ChangeNotifier::Notify();
     transaction.commit();
     return timeLock;
 }
 
-std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut)
+std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut,
+                                          const std::optional<SeenRental>& seen)
 {
-    std::optional<RentalBill> bill = readRental(comId, checkOut);
+    std::optional<RentalBill> bill = readRental(comId, checkOut, seen);
     if (!bill)
         return std::nullopt;
     const RentRates rates = CustomerRates(bill->custId);
@@ -231,9 +253,11 @@ std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime&
     return bill;
 }
 
-QString RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method)
+std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method)
 {
     Transaction transaction;
+    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}))
+        return std::nullopt;
     const QString stmId = NextStatementNumber(StatementTable::Statement, bill.checkOut.date());
     ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
                               " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
@@ -244,6 +268,7 @@ QString RecordPayment(const RentalBill& bill, Money discount, PaymentMethod meth
     ExecuteSql(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
                {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
     freeStation(bill.comId);
+    ChangeNotifier::Notify();
     transaction.commit();
     return stmId;
 }
@@ -254,11 +279,12 @@ PaymentMethod StatementPaymentMethod(const QString& stmId)
     return method.toString() == QStringLiteral("P") ? PaymentMethod::PromptPay : PaymentMethod::Cash;
 }
 
-std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now)
+std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now,
+                                            const std::optional<SeenRental>& seen)
 {
     Transaction transaction;
     const RentRates rates = ShopRates();
-    std::optional<RentalBill> bill = readRental(comId, now);
+    std::optional<RentalBill> bill = readRental(comId, now, seen);
     if (!bill)
         return std::nullopt;
     bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
@@ -271,32 +297,36 @@ std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTim
                 toDbMoment(bill->checkIn), toDbMoment(now), bill->minutes, bill->rent.toVariant(),
                 QStringLiteral("***")});
     freeStation(comId);
+    ChangeNotifier::Notify();
     transaction.commit();
     return cancelled;
 }
 
-std::optional<QString> MoveRentalRows(const QString& sourceComId, const QString& targetComId)
+RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetComId,
+                            const std::optional<SeenRental>& seen)
 {
     Transaction transaction;
-    QString custId;
-    QString custName;
+    const std::optional<RentalBill> rental = readRental(sourceComId, QDateTime(), seen);
+    if (!rental)
+        return RentalResult::Gone;
+    const QVariant target = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
+    if (target.isNull() || target.toString() == QLatin1String("1"))
+        return RentalResult::Taken;
     QVariant checkIn;
     int timeLock = 0;
     {
-        QSqlQuery source = OpenRecordset(
-            QStringLiteral("Select CustID, CustName, ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
-        if (!source.next())
-            return std::nullopt;
-        custId = trimmedText(source.value(0));
-        custName = trimmedText(source.value(1));
-        checkIn = source.value(2);
-        timeLock = source.value(3).toInt();
+        QSqlQuery source = OpenRecordset(QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"),
+                                         {sourceComId});
+        source.next();
+        checkIn = source.value(0);
+        timeLock = source.value(1).toInt();
     }
     freeStation(sourceComId);
     // The check-in moment travels as stored: the rent still counts from the first station.
     ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
                               " ComRecSts = '1' Where ComID = ?"),
-               {custId, custName, checkIn, timeLock, targetComId});
+               {rental->custId, rental->custName, checkIn, timeLock, targetComId});
+    ChangeNotifier::Notify();
     transaction.commit();
-    return custName;
+    return RentalResult::Done;
 }

@@ -65,10 +65,28 @@ std::optional<CheckInMember> LookupMember(const QString& code);
 // another member's own code).
 bool IsCustomerPlaying(const QString& memId);
 
-// Marks the station occupied by the customer from `now` with the booked minutes. False when the
-// station has no row.
-bool WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
-                  const QDateTime& now);
+// What became of a command that claims, ends or moves a rental. Another counter may have acted on
+// the station since the operator looked; then nothing is written.
+enum class RentalResult {
+    Done,
+    NoStation,      // the station has no row
+    Taken,          // the station to be filled holds a rental
+    Gone,           // the rental acted on has been paid, cancelled or moved
+    AlreadyPlaying, // the member plays on another station
+};
+
+// A running rental as the operator saw it: who, and since when. Commands that end or move a rental
+// act only while its station still holds this one.
+struct SeenRental
+{
+    QString custId; // trimmed; empty for a walk-in
+    QDateTime checkIn;
+};
+
+// Marks the free station occupied by the customer from `now` with the booked minutes. Refused when
+// the station holds a rental, or when the code names a member who plays on another station.
+RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
+                          const QDateTime& now);
 
 // A running rental whose booked play time is used up at `now`.
 struct DueStation
@@ -99,29 +117,35 @@ struct RentalBill
 };
 
 // Values the station's rental at the customer's rates and records the check-out moment and the rent
-// on the station row. Nothing when the station has no row.
-std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut);
+// on the station row. Nothing when the station has no row, is free, or holds another rental than
+// the one seen.
+std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut,
+                                          const std::optional<SeenRental>& seen = std::nullopt);
 
 // How the customer paid.
 enum class PaymentMethod { Cash, PromptPay };
 
 // Writes the paid rental under the next statement number with how it was paid, and frees the
-// station, all or nothing. Gives the statement number.
-QString RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
+// station, all or nothing. Gives the statement number; nothing (and no write) when the station no
+// longer holds the billed rental.
+std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
 // How the paid rental under this number was paid (cash when nothing says otherwise).
 PaymentMethod StatementPaymentMethod(const QString& stmId);
 
 // Cancels the station's rental: valued at the shop's rates (never a member type's), recorded among
 // the cancelled rentals with the reason "***", and the station freed, all or nothing. Nothing when
-// the station has no row; otherwise the bill and its number in the cancelled rentals.
+// the station has no row, is free or holds another rental than the one seen; otherwise the bill and
+// its number in the cancelled rentals.
 struct CancelledRental
 {
     RentalBill bill;
     QString stmId;
 };
-std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now);
+std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now,
+                                            const std::optional<SeenRental>& seen = std::nullopt);
 
-// Moves a running rental (customer, check-in moment, booked minutes) to another station and frees the
-// source, all or nothing. Gives the moved customer's name, or nothing (and no write) when the source
-// station has no row.
-std::optional<QString> MoveRentalRows(const QString& sourceComId, const QString& targetComId);
+// Moves a running rental (customer, check-in moment, booked minutes) to a free station and frees the
+// source, all or nothing. Gone when the source holds no rental or another than the one seen; Taken
+// when the target is not free (or has no row).
+RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetComId,
+                            const std::optional<SeenRental>& seen = std::nullopt);

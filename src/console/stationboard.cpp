@@ -61,7 +61,12 @@ StationBoardData PrepareStationBoard(int stationCount, const QDateTime& now)
     const QString top = Stations::number(stationCount);
     // A rental on a station above the count is dropped without a statement.
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"), {top});
+    return ReadStationBoard(stationCount, now);
+}
 
+StationBoardData ReadStationBoard(int stationCount, const QDateTime& now)
+{
+    const QString top = Stations::number(stationCount);
     StationBoardData board;
     board.stationCount = stationCount;
     QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"

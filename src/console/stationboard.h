@@ -41,3 +41,6 @@ StartupResult RunStartup(const QDateTime& now);
 int ReadStationCount();
 // Frees the stations above the count and reads the running rentals within it.
 StationBoardData PrepareStationBoard(int stationCount, const QDateTime& now);
+// The running rentals within the count as they stand, writing nothing: what another counter did
+// shows on this one's board.
+StationBoardData ReadStationBoard(int stationCount, const QDateTime& now);

@@ -1,6 +1,7 @@
 #include "setup/fullreset.h"
 
 #include "data/backups.h"
+#include "data/changenotifier.h"
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/safekeeping.h"
@@ -36,6 +37,7 @@ void DeleteAllData()
     ExecuteSql(QStringLiteral("Delete From CashUp"));
     ExecuteSql(QStringLiteral("Delete From Member Where MemIsCard='0' "));
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts='0'"));
+    ChangeNotifier::Notify();
     transaction.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/stations.h"
 #include "common/formatting.h"
+#include "data/changenotifier.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 
@@ -95,6 +96,7 @@ bool SaveSettings(const ShopSettings& settings)
         // A rental on a station above the new count is dropped without a statement.
         ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"),
                    {Stations::number(settings.stationCount)});
+        ChangeNotifier::Notify();
     }
     transaction.commit();
     return countChanged;

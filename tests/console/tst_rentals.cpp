@@ -231,7 +231,7 @@ void TestRentals::checkInWritesTheStation()
 {
     TestDatabase db;
     const QDateTime now = at(QStringLiteral("2005-09-21 14:05:30"));
-    QVERIFY(WriteCheckIn(QStringLiteral("03"), QString(), QStringLiteral("walk-in"), 90, now));
+    QCOMPARE(WriteCheckIn(QStringLiteral("03"), QString(), QStringLiteral("walk-in"), 90, now), RentalResult::Done);
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("CustID")).toString(), QString());
     QVERIFY(!stationField(QStringLiteral("03"), QStringLiteral("CustID")).isNull());
@@ -239,7 +239,7 @@ void TestRentals::checkInWritesTheStation()
     QCOMPARE(fromDbMoment(stationField(QStringLiteral("03"), QStringLiteral("ComChkIn"))), now);
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComTimeLock")).toInt(), 90);
 
-    QVERIFY(!WriteCheckIn(QStringLiteral("77"), QString(), QStringLiteral("x"), 0, now));
+    QCOMPARE(WriteCheckIn(QStringLiteral("77"), QString(), QStringLiteral("x"), 0, now), RentalResult::NoStation);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
 }
 
@@ -279,7 +279,7 @@ void TestRentals::paymentWritesStatementAndFreesStation()
     QCOMPARE(Money::fromVariant(stationField(QStringLiteral("02"), QStringLiteral("ComPayAmt"))), baht("32"));
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
 
-    QCOMPARE(RecordPayment(*bill, baht("2")), QStringLiteral("20050000001"));
+    QCOMPARE(*RecordPayment(*bill, baht("2")), QStringLiteral("20050000001"));
     QSqlQuery row = OpenRecordset(QStringLiteral("Select StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
                                                  " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt From Statement Where StmID = ?"),
                                   {QStringLiteral("20050000001")});
@@ -301,7 +301,7 @@ void TestRentals::paymentWritesStatementAndFreesStation()
     QCOMPARE(member->custId, QStringLiteral("00010"));
     QCOMPARE(member->custName, QStringLiteral("Anan"));
     QCOMPARE(member->rent, baht("24")); // 15 x 95/60 = 23.75
-    QCOMPARE(RecordPayment(*member, Money()), QStringLiteral("20050000002"));
+    QCOMPARE(*RecordPayment(*member, Money()), QStringLiteral("20050000002"));
     QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmCustID = '00010' And StmNetAmt = 24")), 1);
 }
 
@@ -314,8 +314,8 @@ void TestRentals::paymentMethodIsStoredBesideTheStatement()
     db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("old"), in, out, baht("20"));
     db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), in);
     db.occupy(QStringLiteral("02"), QString(), QStringLiteral("b"), in);
-    const QString cash = RecordPayment(*PrepareCheckOut(QStringLiteral("01"), out), Money());
-    const QString qr = RecordPayment(*PrepareCheckOut(QStringLiteral("02"), out), baht("1"), PaymentMethod::PromptPay);
+    const QString cash = *RecordPayment(*PrepareCheckOut(QStringLiteral("01"), out), Money());
+    const QString qr = *RecordPayment(*PrepareCheckOut(QStringLiteral("02"), out), baht("1"), PaymentMethod::PromptPay);
     QCOMPARE(StatementPaymentMethod(QStringLiteral("20050000001")), PaymentMethod::Cash);
     QCOMPARE(StatementPaymentMethod(cash), PaymentMethod::Cash);
     QCOMPARE(StatementPaymentMethod(qr), PaymentMethod::PromptPay);
@@ -335,7 +335,7 @@ void TestRentals::paymentCarriesOverMidnightToThePaymentDay()
     QCOMPARE(bill->minutes, 70);
     ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmComID) Values ('20050000456', '20051231', '01')"));
     // Paid in the new year: the new year's day and the new year's numbering.
-    QCOMPARE(RecordPayment(*bill, Money()), QStringLiteral("20060000001"));
+    QCOMPARE(*RecordPayment(*bill, Money()), QStringLiteral("20060000001"));
     QCOMPARE(SelectValue(QStringLiteral("Select StmDate From Statement Where StmID = '20060000001'")).toString(),
              QStringLiteral("20060101"));
 }
@@ -346,7 +346,7 @@ void TestRentals::missingStationRowWritesNothing()
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
     QCOMPARE(PrepareCheckOut(QStringLiteral("99"), now), std::nullopt);
     QVERIFY(!CancelRental(QStringLiteral("99"), now));
-    QCOMPARE(MoveRentalRows(QStringLiteral("99"), QStringLiteral("02")), std::nullopt);
+    QCOMPARE(MoveRentalRows(QStringLiteral("99"), QStringLiteral("02")), RentalResult::Gone);
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
 }
@@ -398,7 +398,7 @@ void TestRentals::commandIsAllOrNothing()
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("CustName")).toString(), QString());
     // Nothing is left open: the next command goes through once the fault is gone.
     ExecuteSql(QStringLiteral("DROP TRIGGER t"));
-    QCOMPARE(RecordPayment(*bill, Money()), QStringLiteral("20050000001"));
+    QCOMPARE(*RecordPayment(*bill, Money()), QStringLiteral("20050000001"));
 }
 
 void TestRentals::cancellationAtShopRateWithItsOwnNumbering()
@@ -447,7 +447,7 @@ void TestRentals::moveCarriesTheRental()
     // The target's row still holds its last rental's values.
     ExecuteSql(QStringLiteral("Update Computer Set CustID = 'old', CustName = 'old', ComChkIn = '2005-01-01 00:00:00',"
                               " ComTimeLock = 15 Where ComID = '07'"));
-    QCOMPARE(MoveRentalRows(QStringLiteral("01"), QStringLiteral("07")), std::optional<QString>(QStringLiteral("Anan")));
+    QCOMPARE(MoveRentalRows(QStringLiteral("01"), QStringLiteral("07")), RentalResult::Done);
     QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("CustID")).toString(), QStringLiteral("00010"));

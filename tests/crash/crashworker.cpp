@@ -74,7 +74,7 @@ int main(int argc, char** argv)
                 const QString comId = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
                 const QString custId = QStringLiteral("R%1-%2").arg(run).arg(n);
                 if (!comId.isEmpty() &&
-                    WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now)) {
+                    WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now) == RentalResult::Done) {
                     const QByteArray line = custId.toLatin1() + '\n';
                     if (::write(log, line.constData(), size_t(line.size())) != line.size())
                         return 3;

@@ -26,7 +26,7 @@ QString pay(const QString& comId, const QString& in, const QString& out, Money d
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'x', ComChkIn = ?, ComRecSts = '1' Where ComID = ?"),
         {in, comId});
-    return RecordPayment(*PrepareCheckOut(comId, at(out)), discount, method);
+    return *RecordPayment(*PrepareCheckOut(comId, at(out)), discount, method);
 }
 
 QString statementChecksum()
