@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/databaseerror.h"
+#include "members/membernamegrams.h"
 
 #include <QList>
 #include <QSqlError>
@@ -66,6 +67,8 @@ void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
     ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
                {to, key, from});
     ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (rowid, MemName) Values (?, ?)"), {to, name});
+    if (to > 0)
+        MemberNameGrams::add(to, name);
 }
 
 qint64 lowestRank()
@@ -122,6 +125,7 @@ void rankAll()
             throw DatabaseError(insert.lastError().text());
     }
     ExecuteSql(QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex) Values ('rebuild')"));
+    MemberNameGrams::rebuild();
 }
 
 // Spreads the ranks around `rank` evenly over the room between their outer neighbours; false

@@ -2,14 +2,12 @@
 
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "members/membernamegrams.h"
 #include "members/membernameorder.h"
 
 #include <QSqlQuery>
 
 namespace {
-
-// The trigram index knows texts of three characters or more.
-constexpr int TrigramLength = 3;
 
 // LIKE pattern matching `text` anywhere, with its own wildcards taken literally.
 QString containsPattern(const QString& text)
@@ -39,7 +37,10 @@ MemberNameSearch::MemberNameSearch(const QString& text)
     const QString trimmed = text.trimmed();
     m_pattern = containsPattern(trimmed);
     m_all = trimmed.isEmpty();
-    if (trimmed.size() >= TrigramLength)
+    // The trigram index knows texts of three characters or more, counted as SQLite counts them;
+    // shorter ones are looked up by their piece.
+    m_piece = MemberNameGrams::lookedUp(trimmed);
+    if (!m_all && m_piece.isEmpty())
         m_phrase = phraseOf(trimmed);
     if (MemberNameOrder::needsUpdate()) {
         Transaction transaction;
@@ -59,12 +60,13 @@ QList<FoundMember> MemberNameSearch::next(int count)
                 QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ?"
                                " Order By NameRank Limit ?"),
                 {m_lastRank, count});
-        // A text of one or two characters walks the names in their order.
-        if (m_phrase.isEmpty())
+        // The entries of a piece come in rank order, that is in name order.
+        if (!m_piece.isEmpty())
             return OpenRecordset(
-                QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ?"
-                               " And MemName Like ? Escape '\\' Order By NameRank Limit ?"),
-                {m_lastRank, m_pattern, count});
+                QStringLiteral("Select o.NameRank, o.MemID, o.MemName From MemberNameGram g Join MemberNameOrder o"
+                               " On o.NameRank = g.NameRank Where g.Gram = ? And g.NameRank > ?"
+                               " And o.MemName Like ? Escape '\\' Order By g.NameRank Limit ?"),
+                {m_piece, m_lastRank, m_pattern, count});
         // The index gives its candidates in rank order, that is in name order; LIKE keeps exactly
         // those the plain scan finds (the index also folds the case of letters LIKE does not).
         return OpenRecordset(
