@@ -262,11 +262,12 @@ QStringList version5()
 // rank is needed.
 QString takePiecesOf(const QString& row)
 {
-    return QStringLiteral("DELETE FROM MemberNameGram WHERE NameRank = %1.NameRank AND Gram IN ("
-                          "WITH RECURSIVE Piece (Position) AS (SELECT 1 UNION ALL SELECT Position + 1 FROM Piece"
-                          " WHERE Position < length(%1.MemName))"
-                          " SELECT substr(lower(%1.MemName), Position, 1) FROM Piece"
-                          " UNION SELECT substr(lower(%1.MemName), Position, 2) FROM Piece);")
+    return QStringLiteral(
+               "DELETE FROM MemberNameGram WHERE NameRank = %1.NameRank AND Gram IN ("
+               "WITH RECURSIVE Piece (Position) AS (SELECT 1 UNION ALL SELECT Position + 1 FROM Piece"
+               " WHERE Position < length(%1.MemName))"
+               " SELECT substr(lower(%1.MemName), Position, 1) FROM Piece"
+               " UNION SELECT substr(lower(%1.MemName), Position, 2) FROM Piece);")
         .arg(row);
 }
 
@@ -275,10 +276,12 @@ QStringList version6()
     return {
         QStringLiteral("CREATE TABLE MemberNameGram (Gram TEXT NOT NULL, NameRank INTEGER NOT NULL,"
                        " PRIMARY KEY (Gram, NameRank)) WITHOUT ROWID"),
-        QStringLiteral("CREATE TRIGGER MemberNameGramDelete AFTER DELETE ON MemberNameOrder WHEN old.NameRank > 0 BEGIN ") +
-            takePiecesOf(QStringLiteral("old")) + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER MemberNameGramUpdate AFTER UPDATE OF NameRank, MemName ON MemberNameOrder"
+        QStringLiteral("CREATE TRIGGER MemberNameGramDelete AFTER DELETE ON MemberNameOrder"
                        " WHEN old.NameRank > 0 BEGIN ") +
+            takePiecesOf(QStringLiteral("old")) + QStringLiteral(" END"),
+        QStringLiteral(
+            "CREATE TRIGGER MemberNameGramUpdate AFTER UPDATE OF NameRank, MemName ON MemberNameOrder"
+            " WHEN old.NameRank > 0 BEGIN ") +
             takePiecesOf(QStringLiteral("old")) + QStringLiteral(" END"),
         Schema::FillMemberNameGrams,
     };

@@ -63,9 +63,10 @@ QList<FoundMember> MemberNameSearch::next(int count)
         // The entries of a piece come in rank order, that is in name order.
         if (!m_piece.isEmpty())
             return OpenRecordset(
-                QStringLiteral("Select o.NameRank, o.MemID, o.MemName From MemberNameGram g Join MemberNameOrder o"
-                               " On o.NameRank = g.NameRank Where g.Gram = ? And g.NameRank > ?"
-                               " And o.MemName Like ? Escape '\\' Order By g.NameRank Limit ?"),
+                QStringLiteral(
+                    "Select o.NameRank, o.MemID, o.MemName From MemberNameGram g Join MemberNameOrder o"
+                    " On o.NameRank = g.NameRank Where g.Gram = ? And g.NameRank > ?"
+                    " And o.MemName Like ? Escape '\\' Order By g.NameRank Limit ?"),
                 {m_piece, m_lastRank, m_pattern, count});
         // The index gives its candidates in rank order, that is in name order; LIKE keeps exactly
         // those the plain scan finds (the index also folds the case of letters LIKE does not).
