@@ -71,6 +71,15 @@ bool writesNothing(const QSqlQuery& query)
     return statement && sqlite3_stmt_readonly(statement);
 }
 
+int parameterCount(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return -1;
+    sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    return statement ? sqlite3_bind_parameter_count(statement) : -1;
+}
+
 // The operator's message for the failure SQLite just reported on the shared connection; a damaged
 // page also stops every later write.
 DatabaseError failure(const QSqlDatabase& db, const QSqlError& error)
@@ -134,6 +143,12 @@ auto runKept(const QString& sql, const QVariantList& values, Read read)
         found = kept().insert(sql, query);
     }
     QSqlQuery& query = *found;
+    // A kept statement would run with the values of its last run in the places not given; a fresh
+    // one refuses the mismatch as before.
+    if (parameterCount(query) != values.size()) {
+        QSqlQuery fresh = prepared(sql, values);
+        return read(fresh);
+    }
     try {
         bindAndRun(db, query, values);
     } catch (...) {
