@@ -55,7 +55,7 @@ void measure(benchmark::State& state, const QString& name, Prepare prepare, Work
     openOurs();
     BenchTable::Row& row = BenchTable::instance().row(name);
     row.goalMs = 1;
-    row.goalRatio = 3;
+    row.goalRatio = 2;
     for (auto _ : state) {
         prepare();
         QElapsedTimer timer;

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
@@ -46,6 +47,18 @@ void clearVectorState()
 std::optional<DatabaseError> s_stopped;
 QString s_path;
 
+// Statements that return no rows, or one value, prepared once for the connection and run again:
+// preparing costs more than running them (a payment's statements spent 60% of their instructions
+// being prepared, an insert into Statement compiling its triggers each time). Statements whose
+// rows a caller reads are prepared each time, since the caller may still be reading them.
+// Never destroyed: at exit Qt's connections may be gone before a kept query would be.
+QHash<QString, QSqlQuery>& kept()
+{
+    static auto* const statements = new QHash<QString, QSqlQuery>;
+    return *statements;
+}
+constexpr int MostKept = 256;
+
 sqlite3* handleOf(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -80,6 +93,15 @@ DatabaseError serverFailure(const QSqlError& error)
     return DataMessages::error(fault, s_path, detail, DataMessages::missingRelation(detail));
 }
 
+int parameterCount(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return -1;
+    sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    return statement ? sqlite3_bind_parameter_count(statement) : -1;
+}
+
 // The operator's message for the failure SQLite just reported on the shared connection; a damaged
 // page also stops every later write.
 DatabaseError failure(const QSqlDatabase& db, const QSqlError& error)
@@ -100,6 +122,25 @@ DatabaseError failure(const QSqlDatabase& db, const QSqlError& error)
     return raised;
 }
 
+void bindAndRun(const QSqlDatabase& db, QSqlQuery& query, const QVariantList& values)
+{
+    // The server refuses the writes of a stopped connection itself.
+    if (s_stopped && !onServer(db) && !writesNothing(query))
+        throw *s_stopped;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        // An empty text from a field is often a null QString, which the driver would bind as NULL;
+        // texts are stored as texts. A NULL is bound only from an empty QVariant.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.bindValue(i, QString::fromLatin1(""));
+        else
+            query.bindValue(i, value);
+    }
+    clearVectorState();
+    if (!query.exec())
+        throw failure(db, query.lastError());
+}
+
 QSqlQuery prepared(const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = SharedConnection();
@@ -114,20 +155,42 @@ QSqlQuery prepared(const QString& sql, const QVariantList& values)
     }
     if (!query.prepare(sql))
         throw failure(db, query.lastError());
-    if (s_stopped && !onServer(db) && !writesNothing(query))
-        throw *s_stopped;
-    for (const QVariant& value : values) {
-        // An empty text from a field is often a null QString, which the driver would bind as NULL;
-        // texts are stored as texts. A NULL is bound only from an empty QVariant.
-        if (value.typeId() == QMetaType::QString && value.toString().isNull())
-            query.addBindValue(QString::fromLatin1(""));
-        else
-            query.addBindValue(value);
-    }
-    clearVectorState();
-    if (!query.exec())
-        throw failure(db, query.lastError());
+    bindAndRun(db, query, values);
     return query;
+}
+
+// Runs a kept statement; `read` takes what it needs before the statement is reset.
+template <typename Read>
+auto runKept(const QString& sql, const QVariantList& values, Read read)
+{
+    QSqlDatabase db = SharedConnection();
+    auto found = kept().find(sql);
+    if (found == kept().end()) {
+        if (kept().size() >= MostKept)
+            kept().clear();
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw failure(db, query.lastError());
+        found = kept().insert(sql, query);
+    }
+    QSqlQuery& query = *found;
+    // A kept statement would run with the values of its last run in the places not given; a fresh
+    // one refuses the mismatch as before.
+    if (parameterCount(query) != values.size()) {
+        QSqlQuery fresh = prepared(sql, values);
+        return read(fresh);
+    }
+    try {
+        bindAndRun(db, query, values);
+    } catch (...) {
+        query.finish();
+        throw;
+    }
+    auto result = read(query);
+    // Reset, so that it holds no read snapshot of the file meanwhile.
+    query.finish();
+    return result;
 }
 
 // Opening steps that fail with SQLite's text only are given their kind from the connection's
@@ -352,6 +415,7 @@ QSqlDatabase OpenSideConnection(const QString& databaseName, const QString& conn
 
 void CloseDatabase()
 {
+    kept().clear();
     if (!QSqlDatabase::contains(ConnectionName))
         return;
     {
@@ -402,14 +466,12 @@ QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values)
 
 int ExecuteSql(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query = prepared(sql, values);
-    return query.numRowsAffected();
+    return runKept(sql, values, [](QSqlQuery& query) { return query.numRowsAffected(); });
 }
 
 QVariant SelectValue(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query = prepared(sql, values);
-    return query.next() ? query.value(0) : QVariant();
+    return runKept(sql, values, [](QSqlQuery& query) { return query.next() ? query.value(0) : QVariant(); });
 }
 
 Transaction::Transaction()

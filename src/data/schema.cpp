@@ -254,6 +254,39 @@ QStringList version5()
     };
 }
 
+// Version 6 adds MemberNameGram, the pieces of one and two characters of each placed member's name
+// keyed by piece and rank, for the texts too short for the trigram index: a piece's entries come out
+// in name order. The program writes a name's pieces when it gives the name its rank; triggers take
+// them away whenever that rank or name changes or the member goes, whoever writes, the full reset
+// included. They take every piece of the old name, each found by its key, so no second index by
+// rank is needed.
+QString takePiecesOf(const QString& row)
+{
+    return QStringLiteral(
+               "DELETE FROM MemberNameGram WHERE NameRank = %1.NameRank AND Gram IN ("
+               "WITH RECURSIVE Piece (Position) AS (SELECT 1 UNION ALL SELECT Position + 1 FROM Piece"
+               " WHERE Position < length(%1.MemName))"
+               " SELECT substr(lower(%1.MemName), Position, 1) FROM Piece"
+               " UNION SELECT substr(lower(%1.MemName), Position, 2) FROM Piece);")
+        .arg(row);
+}
+
+QStringList version6()
+{
+    return {
+        QStringLiteral("CREATE TABLE MemberNameGram (Gram TEXT NOT NULL, NameRank INTEGER NOT NULL,"
+                       " PRIMARY KEY (Gram, NameRank)) WITHOUT ROWID"),
+        QStringLiteral("CREATE TRIGGER MemberNameGramDelete AFTER DELETE ON MemberNameOrder"
+                       " WHEN old.NameRank > 0 BEGIN ") +
+            takePiecesOf(QStringLiteral("old")) + QStringLiteral(" END"),
+        QStringLiteral(
+            "CREATE TRIGGER MemberNameGramUpdate AFTER UPDATE OF NameRank, MemName ON MemberNameOrder"
+            " WHEN old.NameRank > 0 BEGIN ") +
+            takePiecesOf(QStringLiteral("old")) + QStringLiteral(" END"),
+        Schema::FillMemberNameGrams,
+    };
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -300,6 +333,10 @@ void applyMigrations(QSqlDatabase& db, int from)
         }
         if (from < 5) {
             for (const QString& statement : version5())
+                run(db, statement);
+        }
+        if (from < 6) {
+            for (const QString& statement : version6())
                 run(db, statement);
         }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));

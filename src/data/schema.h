@@ -7,7 +7,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 5;
+constexpr int CurrentVersion = 6;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -18,6 +18,20 @@ inline const QString MemberCodeOrder = QStringLiteral(
     " (Case When MemID <> '' And MemID Not Glob '*[^0-9]*' Then length(ltrim(MemID, '0')) Else 0 End),"
     " (Case When MemID <> '' And MemID Not Glob '*[^0-9]*' Then ltrim(MemID, '0') Else MemID End),"
     " MemID");
+
+// Writes into MemberNameGram the pieces of every placed member's name (NameRank above zero): each
+// distinct piece of one and of two characters, ASCII capitals made small as LIKE folds them, pieces
+// holding a blank left out (a text of one or two characters searched has none). MemberNameGrams
+// makes exactly the same pieces for a single name.
+inline const QString FillMemberNameGrams = QStringLiteral(
+    "WITH RECURSIVE Piece (NameRank, Name, Position) AS ("
+    " SELECT NameRank, lower(MemName), 1 FROM MemberNameOrder WHERE NameRank > 0 AND MemName <> ''"
+    " UNION ALL SELECT NameRank, Name, Position + 1 FROM Piece WHERE Position < length(Name))"
+    " INSERT INTO MemberNameGram (Gram, NameRank)"
+    " SELECT substr(Name, Position, 1), NameRank FROM Piece WHERE substr(Name, Position, 1) <> ' '"
+    " UNION"
+    " SELECT substr(Name, Position, 2), NameRank FROM Piece"
+    " WHERE Position < length(Name) AND substr(Name, Position, 2) NOT LIKE '% %'");
 
 // Brings the database at `path` from an older version up to CurrentVersion inside one
 // transaction. Refuses a file that is not one of ours (version 0) or that a newer program wrote.

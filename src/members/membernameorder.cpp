@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/databaseerror.h"
 #include "data/dialect.h"
+#include "members/membernamegrams.h"
 
 #include <QList>
 #include <QSqlError>
@@ -72,6 +73,8 @@ void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
     ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
                {to, key, from});
     onNameIndex(Dialect::nameIndexAdd(), {to, name});
+    if (to > 0)
+        MemberNameGrams::add(to, name);
 }
 
 qint64 lowestRank()
@@ -128,6 +131,7 @@ void rankAll()
             throw DatabaseError(insert.lastError().text());
     }
     onNameIndex(Dialect::nameIndexRebuild());
+    MemberNameGrams::rebuild();
 }
 
 // Spreads the ranks around `rank` evenly over the room between their outer neighbours; false

@@ -3,14 +3,12 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "data/dialect.h"
+#include "members/membernamegrams.h"
 #include "members/membernameorder.h"
 
 #include <QSqlQuery>
 
 namespace {
-
-// The trigram index knows texts of three characters or more.
-constexpr int TrigramLength = 3;
 
 // LIKE pattern matching `text` anywhere, with its own wildcards taken literally.
 QString containsPattern(const QString& text)
@@ -40,7 +38,10 @@ MemberNameSearch::MemberNameSearch(const QString& text)
     const QString trimmed = text.trimmed();
     m_pattern = containsPattern(trimmed);
     m_all = trimmed.isEmpty();
-    if (trimmed.size() >= TrigramLength)
+    // The trigram index knows texts of three characters or more, counted as SQLite counts them;
+    // shorter ones are looked up by their piece.
+    m_piece = MemberNameGrams::lookedUp(trimmed);
+    if (!m_all && m_piece.isEmpty())
         m_phrase = phraseOf(trimmed);
     if (MemberNameOrder::needsUpdate()) {
         Transaction transaction;
@@ -60,12 +61,14 @@ QList<FoundMember> MemberNameSearch::next(int count)
                 QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ?"
                                " Order By NameRank Limit ?"),
                 {m_lastRank, count});
-        // A text of one or two characters walks the names in their order.
-        if (m_phrase.isEmpty())
+        // The entries of a piece come in rank order, that is in name order.
+        if (!m_piece.isEmpty())
             return OpenRecordset(
-                QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ? And ") +
-                    Dialect::likeAnyCase(QStringLiteral("MemName")) + QStringLiteral(" Order By NameRank Limit ?"),
-                {m_lastRank, m_pattern, count});
+                QStringLiteral(
+                    "Select o.NameRank, o.MemID, o.MemName From MemberNameGram g Join MemberNameOrder o"
+                    " On o.NameRank = g.NameRank Where g.Gram = ? And g.NameRank > ? And ") +
+                    Dialect::likeAnyCase(QStringLiteral("o.MemName")) + QStringLiteral(" Order By g.NameRank Limit ?"),
+                {m_piece, m_lastRank, m_pattern, count});
         const Dialect::Statement search = Dialect::namesContaining(m_phrase, m_pattern, m_lastRank, count);
         return OpenRecordset(search.sql, search.values);
     };

@@ -25,7 +25,8 @@ private:
     QList<FoundMember> readHits(QSqlQuery& query);
 
     QString m_pattern;
-    QString m_phrase;      // empty when the text is too short for the trigram index
+    QString m_piece;       // the piece a text of one or two characters looks up
+    QString m_phrase;      // the trigram index's phrase for a longer text
     bool m_all = false;    // an empty text: every member
     qint64 m_lastRank = 0; // the rank of the last hit read
     bool m_atEnd = false;

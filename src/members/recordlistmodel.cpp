@@ -62,8 +62,10 @@ void RecordListModel::fetchMore(const QModelIndex& parent)
     }
     const int first = int(m_entries.size());
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    for (const QStringList& cells : rows)
-        m_entries.append({-1, cells, true, false});
+    for (const QStringList& cells : rows) {
+        m_entries.append({-1, int(m_given.size())});
+        m_given.append(cells);
+    }
     endInsertRows();
 }
 
@@ -72,8 +74,10 @@ void RecordListModel::setRecords(QList<QStringList> rows, std::function<QList<QS
     beginResetModel();
     m_entries.clear();
     m_entries.reserve(rows.size());
-    for (QStringList& cells : rows)
-        m_entries.append({-1, std::move(cells), true, false});
+    for (int i = 0; i < rows.size(); ++i)
+        m_entries.append({-1, i});
+    m_given = std::move(rows);
+    m_read.clear();
     m_cells = {};
     m_keyOf = {};
     m_more = std::move(more);
@@ -83,10 +87,12 @@ void RecordListModel::setRecords(QList<QStringList> rows, std::function<QList<QS
 void RecordListModel::setSource(Source source)
 {
     beginResetModel();
-    m_entries.clear();
-    m_entries.reserve(source.keys.size());
+    m_entries.resize(source.keys.size());
+    Entry* entry = m_entries.data();
     for (const qint64 key : std::as_const(source.keys))
-        m_entries.append({key, {}, false, false});
+        *entry++ = {key, -1};
+    m_given.clear();
+    m_read.clear();
     m_cells = std::move(source.cells);
     m_keyOf = std::move(source.keyOf);
     m_more = {};
@@ -97,7 +103,8 @@ void RecordListModel::appendRecord(const QStringList& cells)
 {
     const int row = int(m_entries.size());
     beginInsertRows(QModelIndex(), row, row);
-    m_entries.append({-1, cells, true, true});
+    m_entries.append({-1, int(m_given.size())});
+    m_given.append(cells);
     endInsertRows();
 }
 
@@ -106,9 +113,12 @@ void RecordListModel::updateRecord(int row, const QStringList& cells)
     if (row < 0 || row >= m_entries.size())
         return;
     Entry& entry = m_entries[row];
-    entry.cells = cells;
-    entry.loaded = true;
-    entry.given = true;
+    if (entry.given < 0) {
+        entry.given = int(m_given.size());
+        m_given.append(cells);
+    } else {
+        m_given[entry.given] = cells;
+    }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -125,9 +135,8 @@ QString RecordListModel::text(int row, int column) const
 {
     if (row < 0 || row >= m_entries.size())
         return {};
-    load(row);
-    const QStringList& cells = m_entries.at(row).cells;
-    return column >= 0 && column < cells.size() ? cells.at(column) : QString();
+    const QStringList& rowCells = cells(row);
+    return column >= 0 && column < rowCells.size() ? rowCells.at(column) : QString();
 }
 
 int RecordListModel::findRecord(const QString& code) const
@@ -143,29 +152,37 @@ int RecordListModel::findRecord(const QString& code) const
     const std::optional<qint64> key = m_keyOf(code);
     for (int row = 0; row < m_entries.size(); ++row) {
         const Entry& entry = m_entries.at(row);
-        if (entry.given ? entry.cells.value(0) == code : key && entry.key == *key)
+        if (entry.given >= 0 ? m_given.at(entry.given).value(0) == code : key && entry.key == *key)
             return row;
     }
     return -1;
 }
 
+const QStringList& RecordListModel::cells(int row) const
+{
+    const Entry& entry = m_entries.at(row);
+    if (entry.given >= 0)
+        return m_given.at(entry.given);
+    auto found = m_read.constFind(entry.key);
+    if (found == m_read.cend()) {
+        load(row);
+        found = m_read.constFind(entry.key);
+    }
+    return *found;
+}
+
 void RecordListModel::load(int row) const
 {
-    if (m_entries.at(row).loaded)
-        return;
     const int first = std::max(0, row - ReadBefore);
     const int last = std::min(int(m_entries.size()) - 1, row + ReadAfter);
     QList<qint64> keys;
     for (int i = first; i <= last; ++i) {
-        if (!m_entries.at(i).loaded)
-            keys << m_entries.at(i).key;
+        const Entry& entry = m_entries.at(i);
+        if (entry.given < 0 && !m_read.contains(entry.key))
+            keys << entry.key;
     }
     const QHash<qint64, QStringList> cells = m_cells ? m_cells(keys) : QHash<qint64, QStringList>();
-    for (int i = first; i <= last; ++i) {
-        Entry& entry = m_entries[i];
-        if (entry.loaded)
-            continue;
-        entry.cells = cells.value(entry.key);
-        entry.loaded = true;
-    }
+    // A key the source did not return shows empty cells.
+    for (const qint64 key : std::as_const(keys))
+        m_read.insert(key, cells.value(key));
 }

@@ -18,14 +18,14 @@ class RecordListModel : public QAbstractTableModel
 public:
     // A list read as it is shown: the keys of its rows in list order, the cells of the rows of some
     // keys (a key it does not return shows empty cells), and the key of the row of a code.
-    struct Source
-    {
+    struct Source {
         QList<qint64> keys;
         std::function<QHash<qint64, QStringList>(const QList<qint64>&)> cells;
         std::function<std::optional<qint64>(const QString&)> keyOf;
     };
 
-    RecordListModel(const QStringList& headers, const QList<Qt::Alignment>& alignments, QObject* parent = nullptr);
+    RecordListModel(const QStringList& headers, const QList<Qt::Alignment>& alignments,
+                    QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -48,19 +48,21 @@ public:
     int findRecord(const QString& code) const;
 
 private:
-    struct Entry
-    {
-        qint64 key = -1;      // -1: the cells were given
-        QStringList cells;
-        bool loaded = false;
-        bool given = false;   // given by the window (appended or updated), never read again
+    // A row: its key in the source, or the place of its cells given by the window. Nothing more
+    // per row, so that a list of hundreds of thousands of keys is laid out in no time.
+    struct Entry {
+        qint64 key = -1;
+        int given = -1; // index in m_given, or -1: the cells are read from the source by key
     };
 
+    const QStringList& cells(int row) const;
     void load(int row) const;
 
     QStringList m_headers;
     QList<Qt::Alignment> m_alignments;
-    mutable QList<Entry> m_entries;
+    QList<Entry> m_entries;
+    QList<QStringList> m_given;
+    mutable QHash<qint64, QStringList> m_read; // the cells read so far, by key
     std::function<QHash<qint64, QStringList>(const QList<qint64>&)> m_cells;
     std::function<std::optional<qint64>(const QString&)> m_keyOf;
     std::function<QList<QStringList>()> m_more;

@@ -232,7 +232,7 @@ void TestCounter::olderDatabaseGainsTheCounterTable()
          {QStringLiteral("Drop Table CounterSetup"), QStringLiteral("Drop Trigger MemberNameOrderInsert"),
           QStringLiteral("Drop Trigger MemberNameOrderDelete"), QStringLiteral("Drop Trigger MemberNameOrderUpdate"),
           QStringLiteral("Drop Table MemberNameIndex"), QStringLiteral("Drop Table MemberNameOrder"),
-          QStringLiteral("PRAGMA user_version = 2")})
+          QStringLiteral("Drop Table MemberNameGram"), QStringLiteral("PRAGMA user_version = 2")})
         ExecuteSql(statement);
     db.setSettings(QStringLiteral("kept"), Money::fromBaht(20), Money(), 10);
     CloseDatabase();

@@ -52,6 +52,7 @@ private slots:
     void boundValuesKeepTextAsTyped();
     void transactionIsAllOrNothing();
     void failingStatementRaisesDatabaseError();
+    void statementRunAgainTakesOnlyItsOwnValues();
     void rentalViews();
     void firstVersionIsBroughtUpToDateInPlace();
     void storedMoments_data();
@@ -225,6 +226,7 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
           QStringLiteral("Drop Table CounterSetup"),
           QStringLiteral("Drop Table StatementPayment"), QStringLiteral("Drop Table CashUp"),
           QStringLiteral("Drop Table StatementHour"), QStringLiteral("Drop Table StatementStation"),
+          QStringLiteral("Drop Table MemberNameGram"),
           QStringLiteral("Drop Trigger StatementPaymentDelete"), QStringLiteral("Drop Trigger StatementSumsInsert"),
           QStringLiteral("Drop Trigger StatementSumsDelete"), QStringLiteral("Drop Trigger StatementSumsUpdate"),
           QStringLiteral("PRAGMA user_version = 1")})
@@ -347,6 +349,22 @@ void TestData::failingStatementRaisesDatabaseError()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, ExecuteSql(QStringLiteral("Update NoSuchTable Set x = 1")));
     CloseDatabase();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, SelectValue(QStringLiteral("Select 1")));
+}
+
+void TestData::statementRunAgainTakesOnlyItsOwnValues()
+{
+    TestDatabase db;
+    const QString name = QStringLiteral("Update Computer Set CustName = ? Where ComID = ?");
+    ExecuteSql(name, {QStringLiteral("ก"), QStringLiteral("01")});
+    ExecuteSql(name, {QStringLiteral("ข"), QStringLiteral("02")});
+    // One value short: refused, not run with the station of the run before.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, ExecuteSql(name, {QStringLiteral("ค")}));
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("CustName = 'ค'")), 0);
+    QCOMPARE(SelectValue(QStringLiteral("Select CustName From Computer Where ComID = ?"), {QStringLiteral("02")}).toString(),
+             QStringLiteral("ข"));
+    QCOMPARE(SelectValue(QStringLiteral("Select CustName From Computer Where ComID = ?"), {QStringLiteral("01")}).toString(),
+             QStringLiteral("ก"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, SelectValue(QStringLiteral("Select CustName From Computer Where ComID = ?")));
 }
 
 void TestData::rentalViews()

@@ -1,10 +1,12 @@
 #include "console/rentals.h"
 #include "data/database.h"
+#include "members/membernamegrams.h"
 #include "members/membernameorder.h"
 #include "members/membernamesearch.h"
 #include "members/members.h"
 #include "members/membertypes.h"
 #include "members/usagehistory.h"
+#include "setup/fullreset.h"
 #include "support/testdatabase.h"
 
 #include <QTest>
@@ -73,6 +75,7 @@ private slots:
     void searchFindsWhatTheScanFinds_data();
     void searchFindsWhatTheScanFinds();
     void searchFollowsEveryChangeOfTheNames();
+    void olderFileGainsTheNamePieces();
     void orderKeysSortAsTheCollator();
     void typeEntryKeepsTheCodeOutOfSight_data();
     void typeEntryKeepsTheCodeOutOfSight();
@@ -529,7 +532,8 @@ void addManyMembers()
         QStringLiteral("axb c"),         QStringLiteral("back\\slash"),  QStringLiteral("say \"hi\" now"),
         QStringLiteral("O'Brien"),       QStringLiteral("o'brien"),      QStringLiteral("ÄRGER groß"),
         QStringLiteral("ärger klein"),   QStringLiteral("ab"),           QStringLiteral("x"),
-        QStringLiteral("ปิติ สุขสันต์ 12"), QStringLiteral("ปิติ สุขสันต์ 123"),
+        QStringLiteral("ปิติ สุขสันต์ 12"), QStringLiteral("ปิติ สุขสันต์ 123"), QStringLiteral("AB ดี"),
+        QStringLiteral("สุดา ดวงดี"),     QStringLiteral("กุ้ง x😀y"),     QStringLiteral("Ab_%"),
     };
     Transaction transaction;
     int code = 101;
@@ -564,6 +568,49 @@ QStringList scanned(const QString& text)
     for (const FoundMember& member : found)
         rows << member.id + QLatin1Char('|') + member.name;
     return rows;
+}
+
+// The names change as the shop and writers outside the program change them: new members, renames,
+// deletions, each touching the texts of the search tables.
+void changeNames()
+{
+    const QDateTime savedAt(QDate(2005, 9, 1), QTime(9, 0));
+    Members::save(memberEntry(QStringLiteral("90001"), QStringLiteral("สุนทร ab 50%")), true, savedAt);
+    Members::save(memberEntry(QStringLiteral("90002"), QStringLiteral("x😀 back\\ a_b")), true, savedAt);
+    Members::save(memberEntry(QStringLiteral("90003"), QStringLiteral("Fi ใจดี")), true, savedAt);
+    Members::save(memberEntry(QStringLiteral("105"), QStringLiteral("ABBA ดีใจ")), false, savedAt);
+    Members::save(memberEntry(QStringLiteral("106"), QStringLiteral("fi 0005 ดี")), false, savedAt);
+    for (const QString& name : {QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("สุดา ดวงดี"),
+                                QStringLiteral("a_b c")}) {
+        const QString code = SelectValue(QStringLiteral("Select MemID From Member Where MemName = ?"), {name}).toString();
+        QVERIFY(Members::remove(code));
+    }
+    ExecuteSql(QStringLiteral("Update Member Set MemName = 'ผู้อื่น กุ้ง %_' Where MemName = 'Anan 100%'"));
+    ExecuteSql(QStringLiteral("Delete From Member Where MemName = 'Ab_%'"));
+    ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('90004', 'คนนอก X\\y', '1')"));
+}
+
+// The name pieces on file, and those of every placed name: equal when the pieces are in step.
+QStringList piecesOnFile()
+{
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select Gram, NameRank From MemberNameGram"));
+    QStringList pieces;
+    while (query.next())
+        pieces << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString();
+    pieces.sort();
+    return pieces;
+}
+
+QStringList piecesOfNames()
+{
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank > 0"));
+    QStringList pieces;
+    while (query.next()) {
+        for (const QString& piece : MemberNameGrams::of(query.value(1).toString()))
+            pieces << piece + QLatin1Char('|') + query.value(0).toString();
+    }
+    pieces.sort();
+    return pieces;
 }
 
 // The search read a few hits at a time, as the list reads it while it is scrolled.
@@ -603,6 +650,20 @@ void TestMemberRules::searchFindsWhatTheScanFinds_data()
     QTest::newRow("no hit") << QStringLiteral("nobody here");
     QTest::newRow("no hit, short") << QStringLiteral("qq");
     QTest::newRow("empty") << QString();
+    QTest::newRow("two characters, one hit") << QStringLiteral("ุ้");
+    QTest::newRow("two letters, common Thai syllable") << QStringLiteral("ดี");
+    QTest::newRow("two characters, Thai with a mark") << QStringLiteral("สุ");
+    QTest::newRow("one Thai mark") << QStringLiteral("ุ");
+    QTest::newRow("two letters, ascii case folded") << QStringLiteral("aB");
+    QTest::newRow("one letter, ascii case folded") << QStringLiteral("X");
+    QTest::newRow("one letter, non-ascii case kept") << QStringLiteral("Ä");
+    QTest::newRow("one percent") << QStringLiteral("%");
+    QTest::newRow("one underscore") << QStringLiteral("_");
+    QTest::newRow("one backslash") << QStringLiteral("\\");
+    QTest::newRow("two wildcards") << QStringLiteral("_%");
+    QTest::newRow("a sign outside the 16-bit range") << QStringLiteral("😀");
+    QTest::newRow("two characters, one outside the 16-bit range") << QStringLiteral("x😀");
+    QTest::newRow("one character, no hit") << QStringLiteral("ฮ");
 }
 
 void TestMemberRules::searchFindsWhatTheScanFinds()
@@ -617,6 +678,11 @@ void TestMemberRules::searchFindsWhatTheScanFinds()
     for (const FoundMember& member : Members::searchByName(text))
         all << member.id + QLatin1Char('|') + member.name;
     QCOMPARE(all, expected);
+
+    changeNames();
+    const QStringList changed = scanned(text);
+    QCOMPARE(searched(text, 7), changed);
+    QCOMPARE(searched(text, 500), changed);
 }
 
 void TestMemberRules::orderKeysSortAsTheCollator()
@@ -667,6 +733,7 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     QCOMPARE(scanned(text).size(), 4);
     QCOMPARE(searched(text, 7), scanned(text));
     QCOMPARE(searched(QStringLiteral("filler 0000"), 7), scanned(QStringLiteral("filler 0000")));
+    QCOMPARE(piecesOnFile(), piecesOfNames());
 
     // Many new names between the same two neighbours, each before the one saved last, until their
     // places have to be spread out again, more than once.
@@ -676,6 +743,7 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
                       true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
     QCOMPARE(searched(QStringLiteral("filler 000"), 7), scanned(QStringLiteral("filler 000")));
     QCOMPARE(searched(QString(), 500), scanned(QString()));
+    QCOMPARE(piecesOnFile(), piecesOfNames());
 
     // Keys another collator version made are all made again.
     ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
@@ -683,6 +751,33 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     QCOMPARE(searched(QString(), 500), scanned(QString()));
     QVERIFY(!MemberNameOrder::needsUpdate());
     QCOMPARE(searched(QStringLiteral("ใจดี"), 7), scanned(QStringLiteral("ใจดี")));
+    QCOMPARE(piecesOnFile(), piecesOfNames());
+
+    // The full reset takes the shop's members away; card members stay, and so do their pieces.
+    ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('00001', 'บัตร ab', '1')"));
+    QCOMPARE(searched(QStringLiteral("ab"), 7), scanned(QStringLiteral("ab")));
+    FullReset::DeleteAllData();
+    QVERIFY(db.count(QStringLiteral("Member")) > 0);
+    QCOMPARE(piecesOnFile(), piecesOfNames());
+    QCOMPARE(searched(QStringLiteral("ab"), 7), scanned(QStringLiteral("ab")));
+}
+
+void TestMemberRules::olderFileGainsTheNamePieces()
+{
+    TestDatabase db;
+    addManyMembers();
+    changeNames();
+    searched(QString(), 500);
+    // The file as the version before left it, its members placed in name order.
+    for (const char* statement : {"Drop Trigger MemberNameGramDelete", "Drop Trigger MemberNameGramUpdate",
+                                  "Drop Table MemberNameGram", "PRAGMA user_version = 5"})
+        ExecuteSql(QLatin1String(statement));
+    CloseDatabase();
+    OpenDatabase(db.path(), QString());
+    QVERIFY(db.count(QStringLiteral("MemberNameGram")) > 2600 * 10);
+    QCOMPARE(piecesOnFile(), piecesOfNames());
+    for (const QString& text : {QStringLiteral("ดี"), QStringLiteral("aB"), QStringLiteral("_"), QStringLiteral("x😀")})
+        QCOMPARE(searched(text, 7), scanned(text));
 }
 
 void TestMemberRules::typeEntryKeepsTheCodeOutOfSight_data()
