@@ -260,17 +260,6 @@ QStringList version5()
 // them away whenever that rank or name changes or the member goes, whoever writes, the full reset
 // included. They take every piece of the old name, each found by its key, so no second index by
 // rank is needed.
-QString takePiecesOf(const QString& row)
-{
-    return QStringLiteral(
-               "DELETE FROM MemberNameGram WHERE NameRank = %1.NameRank AND Gram IN ("
-               "WITH RECURSIVE Piece (Position) AS (SELECT 1 UNION ALL SELECT Position + 1 FROM Piece"
-               " WHERE Position < length(%1.MemName))"
-               " SELECT substr(lower(%1.MemName), Position, 1) FROM Piece"
-               " UNION SELECT substr(lower(%1.MemName), Position, 2) FROM Piece);")
-        .arg(row);
-}
-
 QStringList version6()
 {
     return {
@@ -278,11 +267,11 @@ QStringList version6()
                        " PRIMARY KEY (Gram, NameRank)) WITHOUT ROWID"),
         QStringLiteral("CREATE TRIGGER MemberNameGramDelete AFTER DELETE ON MemberNameOrder"
                        " WHEN old.NameRank > 0 BEGIN ") +
-            takePiecesOf(QStringLiteral("old")) + QStringLiteral(" END"),
+            Schema::takeMemberNameGramsOf(QStringLiteral("old")) + QStringLiteral(" END"),
         QStringLiteral(
             "CREATE TRIGGER MemberNameGramUpdate AFTER UPDATE OF NameRank, MemName ON MemberNameOrder"
             " WHEN old.NameRank > 0 BEGIN ") +
-            takePiecesOf(QStringLiteral("old")) + QStringLiteral(" END"),
+            Schema::takeMemberNameGramsOf(QStringLiteral("old")) + QStringLiteral(" END"),
         Schema::FillMemberNameGrams,
     };
 }
@@ -403,4 +392,15 @@ void Schema::createDeliveredDatabase(const QString& path)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+QString Schema::takeMemberNameGramsOf(const QString& row)
+{
+    return QStringLiteral(
+               "DELETE FROM MemberNameGram WHERE NameRank = %1.NameRank AND Gram IN ("
+               "WITH RECURSIVE Piece (Position) AS (SELECT 1 UNION ALL SELECT Position + 1 FROM Piece"
+               " WHERE Position < length(%1.MemName))"
+               " SELECT substr(lower(%1.MemName), Position, 1) FROM Piece"
+               " UNION SELECT substr(lower(%1.MemName), Position, 2) FROM Piece);")
+        .arg(row);
 }

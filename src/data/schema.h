@@ -33,6 +33,10 @@ inline const QString FillMemberNameGrams = QStringLiteral(
     " SELECT substr(Name, Position, 2), NameRank FROM Piece"
     " WHERE Position < length(Name) AND substr(Name, Position, 2) NOT LIKE '% %'");
 
+// The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,
+// in words both engines read alike.
+QString takeMemberNameGramsOf(const QString& row);
+
 // Brings the database at `path` from an older version up to CurrentVersion inside one
 // transaction. Refuses a file that is not one of ours (version 0) or that a newer program wrote.
 void migrate(QSqlDatabase& db, const QString& path);

@@ -308,6 +308,18 @@ QStringList memberOrders()
                           QStringLiteral("UPDATE MemberNameOrder SET NameRank = %1, MemID = new.MemID,"
                                          " MemName = new.MemName, NameKey = NULL WHERE MemID = old.MemID;")
                               .arg(WaitingRank));
+    // The pieces of the names for texts of one or two characters: the program writes a placed
+    // name's pieces, these take them away again, as on SQLite.
+    statements += table(QStringLiteral("MemberNameGram"),
+                        QStringLiteral(R"(Gram TEXT COLLATE "C" NOT NULL, NameRank BIGINT NOT NULL,)"
+                                       R"( PRIMARY KEY (Gram, NameRank))"));
+    statements += trigger(QStringLiteral("MemberNameGramDelete"),
+                          QStringLiteral("DELETE ON MemberNameOrder FOR EACH ROW WHEN (old.NameRank > 0)"),
+                          Schema::takeMemberNameGramsOf(QStringLiteral("old")));
+    statements += trigger(QStringLiteral("MemberNameGramUpdate"),
+                          QStringLiteral("UPDATE OF NameRank, MemName ON MemberNameOrder FOR EACH ROW"
+                                         " WHEN (old.NameRank > 0)"),
+                          Schema::takeMemberNameGramsOf(QStringLiteral("old")));
     return statements;
 }
 
