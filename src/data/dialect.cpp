@@ -40,6 +40,14 @@ QString memberCodeOrder()
                           " MemID");
 }
 
+QString wholeMinutes(const QString& moment)
+{
+    // Both read the text as a moment without a zone: only differences count.
+    if (onServer())
+        return QStringLiteral("floor(extract(epoch from Cast(NullIf(%1, '') As timestamp)) / 60)").arg(moment);
+    return QStringLiteral("unixepoch(%1) / 60").arg(moment);
+}
+
 QString notByIndex(const QString& column)
 {
     // SQLite takes any index a condition allows; the server weighs the whole plan itself.

@@ -54,7 +54,7 @@ void readShift(CashUp& shift, const ShiftStart& start, bool bounded = false, con
                            " Coalesce(p.PayMethod, 'C') From Statement s Left Join StatementPayment p On "
                            "p.StmID = s.StmID"
                            " Where s.StmID > ? And (? Or s.StmID <= ?) Order By s.StmID"),
-            {start.lastStmId, bounded ? 0 : 1, lastStmId});
+            {start.lastStmId, !bounded, lastStmId});
         while (paid.next()) {
             const QString stmId = paid.value(0).toString();
             const QDateTime out = fromDbMoment(paid.value(2));
@@ -74,7 +74,7 @@ void readShift(CashUp& shift, const ShiftStart& start, bool bounded = false, con
     QSqlQuery cancelled =
         OpenRecordset(QStringLiteral("Select StmID, StmComID, StmTimeOut, StmAmt From StatementDelete"
                                      " Where StmID > ? And (? Or StmID <= ?) Order By StmID"),
-                      {start.lastDelId, bounded ? 0 : 1, lastDelId});
+                      {start.lastDelId, !bounded, lastDelId});
     while (cancelled.next()) {
         const Money amount = Money::fromVariant(cancelled.value(3));
         const QDateTime out = fromDbMoment(cancelled.value(2));

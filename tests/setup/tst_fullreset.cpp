@@ -198,8 +198,7 @@ void TestFullReset::failingDeletionDeletesNothing()
     fillShop(db);
     const QList<int> before = allCounts(db);
     // The last of the four statements fails: the three before it must not stay done.
-    ExecuteSql(QStringLiteral("Create Trigger StationsFail Before Update Of ComRecSts On Computer"
-                              " Begin Select Raise(Abort, 'stations unavailable'); End"));
+    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("stations unavailable"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, FullReset::DeleteAllData());
     QCOMPARE(allCounts(db), before);
 }

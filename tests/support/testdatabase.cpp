@@ -184,6 +184,27 @@ void TestDatabase::addStatement(const QString& stmId, const QString& custId, con
                 (amount - discount).toVariant()});
 }
 
+void TestDatabase::failUpdates(const QString& table, const QString& column, const QString& message, const QString& when)
+{
+    m_failingTable = table;
+    if (!onServer()) {
+        ExecuteSql(QStringLiteral("Create Trigger TestFault Before Update Of %1 On %2 %3 Begin Select Raise(Abort, '%4'); End")
+                       .arg(column, table, when.isEmpty() ? QString() : QStringLiteral("When ") + when, message));
+        return;
+    }
+    ExecuteSql(QStringLiteral("Create Or Replace Function TestFault() Returns trigger Language plpgsql As $$"
+                              " Begin Raise Exception '%1'; End $$")
+                   .arg(message));
+    ExecuteSql(QStringLiteral("Create Trigger TestFault Before Update Of %1 On %2 For Each Row %3 Execute Function TestFault()")
+                   .arg(column, table, when.isEmpty() ? QString() : QStringLiteral("When (%1)").arg(when)));
+}
+
+void TestDatabase::stopFailing()
+{
+    ExecuteSql(onServer() ? QStringLiteral("Drop Trigger TestFault On ") + m_failingTable
+                          : QStringLiteral("Drop Trigger TestFault"));
+}
+
 int TestDatabase::count(const QString& table, const QString& where, const QVariantList& values) const
 {
     QString sql = QStringLiteral("Select count(*) From ") + table;
