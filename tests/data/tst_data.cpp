@@ -601,13 +601,15 @@ void TestData::writeTransactionTakesTheServersWriterLock()
         QVERIFY(other.open());
         const auto heldLocks = [&other] {
             QSqlQuery query(other);
-            query.exec(QStringLiteral("Select count(*) From pg_locks Where locktype = 'advisory' And granted"));
+            query.exec(QStringLiteral("Select count(*) From pg_locks Where locktype = 'advisory' And granted"
+                                      " And database = (Select oid From pg_database Where datname = current_database())"));
             return query.next() ? query.value(0).toInt() : -1;
         };
         const auto tryLock = [&other] {
             QSqlQuery query(other);
             query.exec(QStringLiteral("Select pg_try_advisory_lock(classid::bigint << 32 | objid::bigint) From pg_locks"
-                                      " Where locktype = 'advisory' And granted"));
+                                      " Where locktype = 'advisory' And granted"
+                                      " And database = (Select oid From pg_database Where datname = current_database())"));
             return query.next() && query.value(0).toBool();
         };
         QCOMPARE(heldLocks(), 0);
