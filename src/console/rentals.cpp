@@ -194,8 +194,10 @@ QList<DueStation> StationsDue(const QDateTime& now)
     QList<DueStation> due;
     QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
                                                   " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
-                                                  " And ") + Dialect::wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
-                                       Dialect::wholeMinutes(QStringLiteral("ComChkIn")) + QStringLiteral(" >= ComTimeLock"),
+                                                  " And ") +
+                                       Dialect::wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
+                                       Dialect::wholeMinutes(QStringLiteral("ComChkIn")) +
+                                       QStringLiteral(" >= ComTimeLock"),
                                    {toDbMoment(now)});
     while (rows.next()) {
         DueStation station;

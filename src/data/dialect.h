@@ -37,8 +37,7 @@ QString nameIndexAdd();
 QString nameIndexRebuild();
 // The members whose name contains a text of three characters or more, in name order after a
 // rank: `phrase` is the text as a quoted phrase of the index, `pattern` the LIKE pattern.
-struct Statement
-{
+struct Statement {
     QString sql;
     QVariantList values;
 };

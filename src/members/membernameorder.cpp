@@ -147,9 +147,10 @@ bool spreadAround(qint64 rank)
     const qint64 highBound = high.isNull() ? std::numeric_limits<qint64>::max() : high.toLongLong();
     QList<Entry> entries;
     {
-        QSqlQuery query = OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
-                                                       " Where NameRank > ? And NameRank < ? Order By NameRank"),
-                                        {lowRank, highBound});
+        QSqlQuery query =
+            OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+                                         " Where NameRank > ? And NameRank < ? Order By NameRank"),
+                          {lowRank, highBound});
         while (query.next())
             entries.append(
                 {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});

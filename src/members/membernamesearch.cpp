@@ -63,8 +63,10 @@ QList<FoundMember> MemberNameSearch::next(int count)
         // A text of one or two characters walks the names in their order.
         if (m_phrase.isEmpty())
             return OpenRecordset(
-                QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ? And ") +
-                    Dialect::likeAnyCase(QStringLiteral("MemName")) + QStringLiteral(" Order By NameRank Limit ?"),
+                QStringLiteral(
+                    "Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ? And ") +
+                    Dialect::likeAnyCase(QStringLiteral("MemName")) +
+                    QStringLiteral(" Order By NameRank Limit ?"),
                 {m_lastRank, m_pattern, count});
         const Dialect::Statement search = Dialect::namesContaining(m_phrase, m_pattern, m_lastRank, count);
         return OpenRecordset(search.sql, search.values);

@@ -170,37 +170,39 @@ CashUp RecordCashUp(const QDateTime& now, Money counted, const QString& note)
     cashUp.difference = counted - cashUp.expectedCash();
     cashUp.note = note.trimmed();
     const CashUpTotals paid = cashUp.paid();
-    cashUp.id = SelectValue(
-        QStringLiteral(
-            "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
-            " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
-            " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, CupExpectedCash,"
-            " CupCounted, CupDiffAmt, CupNote)"
-            " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning CupID"),
-        {toDbMoment(now),
-         cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
-         cashUp.lastStmId,
-         cashUp.lastDelId,
-         paid.count,
-         paid.rent.toVariant(),
-         paid.discount.toVariant(),
-         paid.net.toVariant(),
-         cashUp.cash.count,
-         cashUp.cash.rent.toVariant(),
-         cashUp.cash.discount.toVariant(),
-         cashUp.cash.net.toVariant(),
-         cashUp.promptPay.count,
-         cashUp.promptPay.rent.toVariant(),
-         cashUp.promptPay.discount.toVariant(),
-         cashUp.promptPay.net.toVariant(),
-         cashUp.cancelledCount,
-         cashUp.cancelledAmount.toVariant(),
-         cashUp.discountCount,
-         cashUp.expectedCash().toVariant(),
-         counted.toVariant(),
-         cashUp.difference.toVariant(),
-         cashUp.note})
-                    .toLongLong();
+    cashUp.id =
+        SelectValue(
+            QStringLiteral(
+                "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
+                " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
+                " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, CupExpectedCash,"
+                " CupCounted, CupDiffAmt, CupNote)"
+                " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning "
+                "CupID"),
+            {toDbMoment(now),
+             cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
+             cashUp.lastStmId,
+             cashUp.lastDelId,
+             paid.count,
+             paid.rent.toVariant(),
+             paid.discount.toVariant(),
+             paid.net.toVariant(),
+             cashUp.cash.count,
+             cashUp.cash.rent.toVariant(),
+             cashUp.cash.discount.toVariant(),
+             cashUp.cash.net.toVariant(),
+             cashUp.promptPay.count,
+             cashUp.promptPay.rent.toVariant(),
+             cashUp.promptPay.discount.toVariant(),
+             cashUp.promptPay.net.toVariant(),
+             cashUp.cancelledCount,
+             cashUp.cancelledAmount.toVariant(),
+             cashUp.discountCount,
+             cashUp.expectedCash().toVariant(),
+             counted.toVariant(),
+             cashUp.difference.toVariant(),
+             cashUp.note})
+            .toLongLong();
     transaction.commit();
     return cashUp;
 }

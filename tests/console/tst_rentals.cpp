@@ -357,9 +357,12 @@ void TestRentals::commandIsAllOrNothing_data()
     QTest::addColumn<QString>("failingRows"); // which updates of a station's status fail; empty: all
 
     // The last write of each command fails; the earlier ones must not remain.
-    QTest::newRow("payment: freeing fails") << "pay" << "";
-    QTest::newRow("cancellation: freeing fails") << "cancel" << "";
-    QTest::newRow("move: filling the target fails") << "move" << "NEW.ComRecSts = '1'";
+    QTest::newRow("payment: freeing fails") << "pay"
+                                            << "";
+    QTest::newRow("cancellation: freeing fails") << "cancel"
+                                                 << "";
+    QTest::newRow("move: filling the target fails") << "move"
+                                                    << "NEW.ComRecSts = '1'";
 }
 
 void TestRentals::commandIsAllOrNothing()
@@ -372,7 +375,8 @@ void TestRentals::commandIsAllOrNothing()
     db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), checkIn, 60);
     const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
     const QString chkOutBefore = stationField(QStringLiteral("01"), QStringLiteral("ComChkOut")).toString();
-    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("boom"), failingRows);
+    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("boom"),
+                   failingRows);
 
     bool failed = false;
     try {

@@ -681,9 +681,11 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     QCOMPARE(searched(QString(), 500), scanned(QString()));
 
     // Keys another collator version made are all made again.
-    ExecuteSql(TestDatabase::onServer()
-                   ? QStringLiteral("Update MemberNameOrder Set NameKey = '\\x00000000'::bytea || substr(NameKey, 5)")
-                   : QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
+    ExecuteSql(
+        TestDatabase::onServer()
+            ? QStringLiteral(
+                  "Update MemberNameOrder Set NameKey = '\\x00000000'::bytea || substr(NameKey, 5)")
+            : QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
     QVERIFY(MemberNameOrder::needsUpdate());
     QCOMPARE(searched(QString(), 500), scanned(QString()));
     QVERIFY(!MemberNameOrder::needsUpdate());

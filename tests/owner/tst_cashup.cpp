@@ -33,8 +33,12 @@ QString statementChecksum()
 {
     const QString row = QStringLiteral("StmID || StmAmt || StmDiscAmt || StmNetAmt || StmTimeOut");
     if (TestDatabase::onServer())
-        return SelectValue(QStringLiteral("Select string_agg(%1, '|' Order By StmID) From Statement").arg(row)).toString();
-    return SelectValue(QStringLiteral("Select group_concat(%1, '|') From (Select * From Statement Order By StmID)").arg(row))
+        return SelectValue(
+                   QStringLiteral("Select string_agg(%1, '|' Order By StmID) From Statement").arg(row))
+            .toString();
+    return SelectValue(
+               QStringLiteral("Select group_concat(%1, '|') From (Select * From Statement Order By StmID)")
+                   .arg(row))
         .toString();
 }
 

@@ -210,7 +210,8 @@ void TestFullReset::failingDeletionDeletesNothing()
     fillShop(db);
     const QList<int> before = allCounts(db);
     // The last of the four statements fails: the three before it must not stay done.
-    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("stations unavailable"));
+    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"),
+                   QStringLiteral("stations unavailable"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, FullReset::DeleteAllData());
     QCOMPARE(allCounts(db), before);
 }

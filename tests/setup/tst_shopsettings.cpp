@@ -10,7 +10,8 @@ const QDateTime CheckIn(QDate(2005, 9, 21), QTime(10, 0));
 // Makes every change of a station's status fail, as a full disk or a broken file would.
 void failStationUpdates(TestDatabase& db)
 {
-    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("stations unavailable"));
+    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"),
+                   QStringLiteral("stations unavailable"));
 }
 
 QStringList occupiedStations()
