@@ -2,6 +2,7 @@
 
 #include "data/engine.h"
 #include "data/schema.h"
+#include "data/schemapostgres.h"
 
 namespace Dialect {
 
@@ -35,11 +36,7 @@ QString memberCodeOrder()
 {
     if (!onServer())
         return Schema::MemberCodeOrder;
-    return QStringLiteral(
-        " (MemID = '' Or MemID ~ '[^0-9]'),"
-        " (Case When MemID <> '' And MemID !~ '[^0-9]' Then length(ltrim(MemID, '0')) Else 0 End),"
-        " (Case When MemID <> '' And MemID !~ '[^0-9]' Then ltrim(MemID, '0') Else MemID End),"
-        " MemID");
+    return QLatin1Char(' ') + SchemaPostgres::memberCodeOrder();
 }
 
 QString wholeMinutes(const QString& moment)

@@ -173,6 +173,7 @@ QStringList statements()
         QStringLiteral("CREATE INDEX StatementByTimeOut ON Statement (StmTimeOut, StmID, StmDate)"),
         QStringLiteral("CREATE INDEX StatementDeleteByDate ON StatementDelete (StmDate)"),
         QStringLiteral("CREATE INDEX MemberByName ON Member (MemName)"),
+        QStringLiteral("CREATE INDEX MemberByCode ON Member (MemIsCard, %1)").arg(SchemaPostgres::memberCodeOrder()),
         QStringLiteral("CREATE INDEX CashUpByTime ON CashUp (CupTime, CupID)"),
         QStringLiteral("CREATE INDEX MemberNameOrderByKey ON MemberNameOrder (NameKey)"),
         QStringLiteral(
@@ -244,6 +245,15 @@ void SchemaPostgres::create(QSqlDatabase& db)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+}
+
+QString SchemaPostgres::memberCodeOrder()
+{
+    return QStringLiteral(
+        "(MemID = '' Or MemID ~ '[^0-9]'),"
+        " (Case When MemID <> '' And MemID !~ '[^0-9]' Then length(ltrim(MemID, '0')) Else 0 End),"
+        " (Case When MemID <> '' And MemID !~ '[^0-9]' Then ltrim(MemID, '0') Else MemID End),"
+        " (MemID)");
 }
 
 int SchemaPostgres::version(QSqlDatabase& db)
