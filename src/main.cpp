@@ -1,17 +1,17 @@
-#include "shell/application.h"
-#include "console/frmrent.h"
 #include "common/boxmessages.h"
 #include "common/clock.h"
+#include "console/frmrent.h"
 #include "data/database.h"
 #include "data/databasecopy.h"
 #include "data/datalocation.h"
 #include "data/datamessages.h"
 #include "data/engine.h"
-#include "data/serveraddress.h"
 #include "data/instancelock.h"
 #include "data/restore.h"
 #include "data/safekeeping.h"
 #include "data/schema.h"
+#include "data/serveraddress.h"
+#include "shell/application.h"
 #include "translations/qttranslations.h"
 
 #include <QCommandLineParser>
@@ -111,17 +111,20 @@ int main(int argc, char** argv)
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption databaseOption(
         QStringLiteral("database"),
-        QStringLiteral("Start on the database file <path>. Without it: Brimvale.db beside the program when there is one,"
-                       " otherwise ~/.local/share/brimvale/Brimvale.db, made as delivered on the very first start."
-                       " A PostgreSQL address (postgresql://host/dbname, or libpq's key=value form such as service=shop)"
-                       " opens the shop's database on that server; its password comes from ~/.pgpass or the service file,"
-                       " never from the address."),
+        QStringLiteral(
+            "Start on the database file <path>. Without it: Brimvale.db beside the program when there is one,"
+            " otherwise ~/.local/share/brimvale/Brimvale.db, made as delivered on the very first start."
+            " A PostgreSQL address (postgresql://host/dbname, or libpq's key=value form such as service=shop)"
+            " opens the shop's database on that server; its password comes from ~/.pgpass or the service "
+            "file,"
+            " never from the address."),
         QStringLiteral("path"));
     const QCommandLineOption createOption(
         QStringLiteral("create-database"),
-        QStringLiteral("Write a new delivered database (stations 01 to 54, member type 00) to <path> and exit;"
-                       " an existing file is never touched. A PostgreSQL address makes it in that empty database;"
-                       " a database that holds tables is refused."),
+        QStringLiteral(
+            "Write a new delivered database (stations 01 to 54, member type 00) to <path> and exit;"
+            " an existing file is never touched. A PostgreSQL address makes it in that empty database;"
+            " a database that holds tables is refused."),
         QStringLiteral("path"));
     const QCommandLineOption copyOption(
         QStringLiteral("copy-database"),
@@ -156,7 +159,8 @@ int main(int argc, char** argv)
     if (parser.isSet(copyOption))
         return copyDatabase(argc, argv, parser.value(copyOption), parser.positionalArguments());
     const bool explicitPath = parser.isSet(databaseOption);
-    const QString given = explicitPath ? parser.value(databaseOption) : DataLocation::defaultDatabase(programFolder(argv[0]));
+    const QString given =
+        explicitPath ? parser.value(databaseOption) : DataLocation::defaultDatabase(programFolder(argv[0]));
     const bool onServer = EngineOf(given) == Engine::PostgreSQL;
     const QString path = onServer ? given : QFileInfo(given).absoluteFilePath();
     if (onServer && (parser.isSet(restoreOption) || parser.isSet(listOption)))
@@ -200,7 +204,8 @@ int main(int argc, char** argv)
         std::optional<Safekeeping> safekeeping;
         if (!onServer) {
             safekeeping.emplace(path);
-            QObject::connect(&*safekeeping, &Safekeeping::damaged, &app, [](const QString& message) { ShowError(message); });
+            QObject::connect(&*safekeeping, &Safekeeping::damaged, &app,
+                             [](const QString& message) { ShowError(message); });
             QObject::connect(&*safekeeping, &Safekeeping::backupFailed, &app,
                              [](const QString& message) { ShowError(message); });
             QTimer::singleShot(0, &*safekeeping, [&safekeeping] { safekeeping->startOfDay(Clock::now()); });

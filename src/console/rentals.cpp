@@ -5,6 +5,7 @@
 #include "data/codematch.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "data/dialect.h"
 
 #include <QSet>
 
@@ -213,7 +214,10 @@ QList<DueStation> StationsDue(const QDateTime& now)
     QList<DueStation> due;
     QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
                                                   " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
-                                                  " And unixepoch(?) / 60 - unixepoch(ComChkIn) / 60 >= ComTimeLock"),
+                                                  " And ") +
+                                       Dialect::wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
+                                       Dialect::wholeMinutes(QStringLiteral("ComChkIn")) +
+                                       QStringLiteral(" >= ComTimeLock"),
                                    {toDbMoment(now)});
     while (rows.next()) {
         DueStation station;

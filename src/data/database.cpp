@@ -272,8 +272,8 @@ QSqlDatabase connectServer(const QString& name, const QString& address, const QS
     if (!db.open()) {
         const QString detail =
             db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText();
-        throw DataMessages::error(DataMessages::classifyConnection(ServerAddress::answers(address), detail), shown,
-                                  detail.trimmed());
+        throw DataMessages::error(DataMessages::classifyConnection(ServerAddress::answers(address), detail),
+                                  shown, detail.trimmed());
     }
     return db;
 }
@@ -354,11 +354,13 @@ void OpenDatabase(const QString& databasePath, const QString& dataSourceName)
 void CreateServerDatabase(const QString& address)
 {
     const QString shown = ServerAddress::display(address);
-    const QString name = QStringLiteral("brimvale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("brimvale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         QSqlDatabase db = connectServer(name, address, shown);
         QSqlQuery tables(db);
-        if (!tables.exec(QStringLiteral("Select count(*) From pg_catalog.pg_tables Where schemaname = current_schema()")) ||
+        if (!tables.exec(QStringLiteral(
+                "Select count(*) From pg_catalog.pg_tables Where schemaname = current_schema()")) ||
             !tables.next())
             throw DataMessages::error(DatabaseFault::Other, shown, tables.lastError().databaseText());
         if (tables.value(0).toInt() > 0)

@@ -61,8 +61,9 @@ QString serverFault(DatabaseFault fault, const QString& address, const QString& 
 {
     switch (fault) {
     case DatabaseFault::Missing:
-        return QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์ PostgreSQL\n%1\n"
-                              "ตรวจดูชื่อฐานข้อมูลในที่อยู่ให้ถูกต้อง หรือสร้างฐานข้อมูลของร้านด้วยคำสั่ง brimvale --create-database")
+        return QStringLiteral(
+                   "ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์ PostgreSQL\n%1\n"
+                   "ตรวจดูชื่อฐานข้อมูลในที่อยู่ให้ถูกต้อง หรือสร้างฐานข้อมูลของร้านด้วยคำสั่ง brimvale --create-database")
             .arg(address);
     case DatabaseFault::Unreachable:
         return QStringLiteral("ติดต่อเซิร์ฟเวอร์ฐานข้อมูลไม่ได้\n%1\n"
@@ -226,7 +227,8 @@ DatabaseFault classifyConnection(bool answers, const QString& text)
     // libpq's and the server's words for every way of refusing a user: password, peer, ident,
     // certificate, pg_hba.conf.
     static const QRegularExpression refused(
-        QStringLiteral("authentication|password|pg_hba\\.conf|role \"[^\"]*\" does not exist|permission denied"),
+        QStringLiteral(
+            "authentication|password|pg_hba\\.conf|role \"[^\"]*\" does not exist|permission denied"),
         QRegularExpression::CaseInsensitiveOption);
     if (refused.match(text).hasMatch())
         return DatabaseFault::Authentication;

@@ -2,6 +2,7 @@
 
 #include "data/engine.h"
 #include "data/schema.h"
+#include "data/schemapostgres.h"
 
 namespace Dialect {
 
@@ -27,17 +28,24 @@ QString equalsAnyCase(const QString& column)
 
 QString likeAnyCase(const QString& column)
 {
-    return column + (onServer() ? QStringLiteral(" ILike ? Escape '\\'") : QStringLiteral(" Like ? Escape '\\'"));
+    return column +
+           (onServer() ? QStringLiteral(" ILike ? Escape '\\'") : QStringLiteral(" Like ? Escape '\\'"));
 }
 
 QString memberCodeOrder()
 {
     if (!onServer())
         return Schema::MemberCodeOrder;
-    return QStringLiteral(" (MemID = '' Or MemID ~ '[^0-9]'),"
-                          " (Case When MemID <> '' And MemID !~ '[^0-9]' Then length(ltrim(MemID, '0')) Else 0 End),"
-                          " (Case When MemID <> '' And MemID !~ '[^0-9]' Then ltrim(MemID, '0') Else MemID End),"
-                          " MemID");
+    return QLatin1Char(' ') + SchemaPostgres::memberCodeOrder();
+}
+
+QString wholeMinutes(const QString& moment)
+{
+    // Both read the text as a moment without a zone: only differences count.
+    if (onServer())
+        return QStringLiteral("floor(extract(epoch from Cast(NullIf(%1, '') As timestamp)) / 60)")
+            .arg(moment);
+    return QStringLiteral("unixepoch(%1) / 60").arg(moment);
 }
 
 QString notByIndex(const QString& column)
@@ -62,39 +70,46 @@ QString tableCountStatement()
 QStringList beginWrite()
 {
     if (onServer())
-        return {QStringLiteral("BEGIN"), QStringLiteral("Select pg_advisory_xact_lock(%1)").arg(WriterLockKey)};
+        return {QStringLiteral("BEGIN"),
+                QStringLiteral("Select pg_advisory_xact_lock(%1)").arg(WriterLockKey)};
     return {QStringLiteral("BEGIN IMMEDIATE")};
 }
 
 QString nameIndexRemove()
 {
-    return onServer() ? QString()
-                      : QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex, rowid, MemName) Values ('delete', ?, ?)");
+    return onServer()
+               ? QString()
+               : QStringLiteral(
+                     "Insert Into MemberNameIndex (MemberNameIndex, rowid, MemName) Values ('delete', ?, ?)");
 }
 
 QString nameIndexAdd()
 {
-    return onServer() ? QString() : QStringLiteral("Insert Into MemberNameIndex (rowid, MemName) Values (?, ?)");
+    return onServer() ? QString()
+                      : QStringLiteral("Insert Into MemberNameIndex (rowid, MemName) Values (?, ?)");
 }
 
 QString nameIndexRebuild()
 {
-    return onServer() ? QString() : QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex) Values ('rebuild')");
+    return onServer() ? QString()
+                      : QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex) Values ('rebuild')");
 }
 
 Statement namesContaining(const QString& phrase, const QString& pattern, qint64 afterRank, int count)
 {
     // The server's trigram index serves the LIKE itself.
     if (onServer())
-        return {QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ? And ") +
-                    likeAnyCase(QStringLiteral("MemName")) + QStringLiteral(" Order By NameRank Limit ?"),
-                {afterRank, pattern, count}};
+        return {
+            QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ? And ") +
+                likeAnyCase(QStringLiteral("MemName")) + QStringLiteral(" Order By NameRank Limit ?"),
+            {afterRank, pattern, count}};
     // The index gives its candidates in rank order, that is in name order; LIKE keeps exactly
     // those the plain scan finds (the index also folds the case of letters LIKE does not).
-    return {QStringLiteral("Select o.NameRank, o.MemID, o.MemName From MemberNameIndex Cross Join MemberNameOrder o"
-                           " On o.NameRank = MemberNameIndex.rowid Where MemberNameIndex Match ?"
-                           " And MemberNameIndex.rowid > ? And o.MemName Like ? Escape '\\'"
-                           " Order By MemberNameIndex.rowid Limit ?"),
+    return {QStringLiteral(
+                "Select o.NameRank, o.MemID, o.MemName From MemberNameIndex Cross Join MemberNameOrder o"
+                " On o.NameRank = MemberNameIndex.rowid Where MemberNameIndex Match ?"
+                " And MemberNameIndex.rowid > ? And o.MemName Like ? Escape '\\'"
+                " Order By MemberNameIndex.rowid Limit ?"),
             {phrase, afterRank, pattern, count}};
 }
 

@@ -15,6 +15,9 @@ QString equalsAnyCase(const QString& column);
 QString likeAnyCase(const QString& column);
 // The member list's order of codes (after "Order By"); see Schema::MemberCodeOrder.
 QString memberCodeOrder();
+// The whole minutes since 1970 of a stored moment text (a column or "?"), counted on minute
+// boundaries of the wall-clock text.
+QString wholeMinutes(const QString& moment);
 // The column in a condition that the planner must not serve from the column's index.
 QString notByIndex(const QString& column);
 // Skips as many rows as one bound number, with no limit on the rest (ends a statement).
@@ -34,8 +37,7 @@ QString nameIndexAdd();
 QString nameIndexRebuild();
 // The members whose name contains a text of three characters or more, in name order after a
 // rank: `phrase` is the text as a quoted phrase of the index, `pattern` the LIKE pattern.
-struct Statement
-{
+struct Statement {
     QString sql;
     QVariantList values;
 };

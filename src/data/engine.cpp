@@ -4,8 +4,8 @@
 
 Engine EngineOf(const QString& databaseName)
 {
-    if (databaseName.startsWith(QLatin1String("postgresql://")) || databaseName.startsWith(QLatin1String("postgres://")) ||
-        databaseName.contains(QLatin1Char('=')))
+    if (databaseName.startsWith(QLatin1String("postgresql://")) ||
+        databaseName.startsWith(QLatin1String("postgres://")) || databaseName.contains(QLatin1Char('=')))
         return Engine::PostgreSQL;
     return Engine::SQLite;
 }

@@ -12,6 +12,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -147,12 +148,13 @@ bool spreadAround(qint64 rank)
             "Select NameRank From MemberNameOrder Where NameRank > ? Order By NameRank Limit 1 Offset ?"),
         {rank, SpreadRows - 1});
     const qint64 lowRank = low.isNull() ? 0 : low.toLongLong();
+    const qint64 highBound = high.isNull() ? std::numeric_limits<qint64>::max() : high.toLongLong();
     QList<Entry> entries;
     {
-        QSqlQuery query = OpenRecordset(
-            QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
-                           " Where NameRank > ? And (? Is Null Or NameRank < ?) Order By NameRank"),
-            {lowRank, high, high});
+        QSqlQuery query =
+            OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+                                         " Where NameRank > ? And NameRank < ? Order By NameRank"),
+                          {lowRank, highBound});
         while (query.next())
             entries.append(
                 {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});

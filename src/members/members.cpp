@@ -69,7 +69,8 @@ void insert(const QString& code, const MemberEntry& entry, const QDateTime& save
 
 QString Members::regularMembersStatement()
 {
-    return QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") + codeOrder();
+    return QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") +
+           codeOrder();
 }
 
 QList<MemberListRow> Members::regularMembers()

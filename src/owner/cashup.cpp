@@ -54,7 +54,7 @@ void readShift(CashUp& shift, const ShiftStart& start, bool bounded = false, con
                            " Coalesce(p.PayMethod, 'C') From Statement s Left Join StatementPayment p On "
                            "p.StmID = s.StmID"
                            " Where s.StmID > ? And (? Or s.StmID <= ?) Order By s.StmID"),
-            {start.lastStmId, bounded ? 0 : 1, lastStmId});
+            {start.lastStmId, !bounded, lastStmId});
         while (paid.next()) {
             const QString stmId = paid.value(0).toString();
             const QDateTime out = fromDbMoment(paid.value(2));
@@ -74,7 +74,7 @@ void readShift(CashUp& shift, const ShiftStart& start, bool bounded = false, con
     QSqlQuery cancelled =
         OpenRecordset(QStringLiteral("Select StmID, StmComID, StmTimeOut, StmAmt From StatementDelete"
                                      " Where StmID > ? And (? Or StmID <= ?) Order By StmID"),
-                      {start.lastDelId, bounded ? 0 : 1, lastDelId});
+                      {start.lastDelId, !bounded, lastDelId});
     while (cancelled.next()) {
         const Money amount = Money::fromVariant(cancelled.value(3));
         const QDateTime out = fromDbMoment(cancelled.value(2));
@@ -170,37 +170,39 @@ CashUp RecordCashUp(const QDateTime& now, Money counted, const QString& note)
     cashUp.difference = counted - cashUp.expectedCash();
     cashUp.note = note.trimmed();
     const CashUpTotals paid = cashUp.paid();
-    cashUp.id = SelectValue(
-        QStringLiteral(
-            "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
-            " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
-            " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, CupExpectedCash,"
-            " CupCounted, CupDiffAmt, CupNote)"
-            " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning CupID"),
-        {toDbMoment(now),
-         cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
-         cashUp.lastStmId,
-         cashUp.lastDelId,
-         paid.count,
-         paid.rent.toVariant(),
-         paid.discount.toVariant(),
-         paid.net.toVariant(),
-         cashUp.cash.count,
-         cashUp.cash.rent.toVariant(),
-         cashUp.cash.discount.toVariant(),
-         cashUp.cash.net.toVariant(),
-         cashUp.promptPay.count,
-         cashUp.promptPay.rent.toVariant(),
-         cashUp.promptPay.discount.toVariant(),
-         cashUp.promptPay.net.toVariant(),
-         cashUp.cancelledCount,
-         cashUp.cancelledAmount.toVariant(),
-         cashUp.discountCount,
-         cashUp.expectedCash().toVariant(),
-         counted.toVariant(),
-         cashUp.difference.toVariant(),
-         cashUp.note})
-                    .toLongLong();
+    cashUp.id =
+        SelectValue(
+            QStringLiteral(
+                "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
+                " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
+                " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, CupExpectedCash,"
+                " CupCounted, CupDiffAmt, CupNote)"
+                " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning "
+                "CupID"),
+            {toDbMoment(now),
+             cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
+             cashUp.lastStmId,
+             cashUp.lastDelId,
+             paid.count,
+             paid.rent.toVariant(),
+             paid.discount.toVariant(),
+             paid.net.toVariant(),
+             cashUp.cash.count,
+             cashUp.cash.rent.toVariant(),
+             cashUp.cash.discount.toVariant(),
+             cashUp.cash.net.toVariant(),
+             cashUp.promptPay.count,
+             cashUp.promptPay.rent.toVariant(),
+             cashUp.promptPay.discount.toVariant(),
+             cashUp.promptPay.net.toVariant(),
+             cashUp.cancelledCount,
+             cashUp.cancelledAmount.toVariant(),
+             cashUp.discountCount,
+             cashUp.expectedCash().toVariant(),
+             counted.toVariant(),
+             cashUp.difference.toVariant(),
+             cashUp.note})
+            .toLongLong();
     transaction.commit();
     return cashUp;
 }

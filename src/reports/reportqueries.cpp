@@ -39,9 +39,10 @@ ListingStatements rentalStatements(ReportKind kind, const QVariantList& range)
     // index, which reaches the first page at once, keeping the date index out of that road. A
     // short range is read by its dates and sorted.
     const auto [before, within] = rowsBeforeAndWithin(range);
-    const QString where = QStringLiteral(" Where ") +
-                          (within > before ? Dialect::notByIndex(QStringLiteral("StmDate")) : QStringLiteral("StmDate")) +
-                          QStringLiteral(" Between ? And ?");
+    const QString where =
+        QStringLiteral(" Where ") +
+        (within > before ? Dialect::notByIndex(QStringLiteral("StmDate")) : QStringLiteral("StmDate")) +
+        QStringLiteral(" Between ? And ?");
     return ListingStatements{
         QStringLiteral("Select * From qStmn1") + where + order,
         QStringLiteral("Select rowid From Statement") + where + order,

@@ -339,7 +339,7 @@ void TestRentalCommands::failedPaymentKeepsTheStationOccupied()
     shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), CheckIn);
     shop.answer = [](QDialog& dialog) { payAnswer(dialog, QString()); };
     shop.open();
-    ExecuteSql(QStringLiteral("CREATE TRIGGER t BEFORE UPDATE OF ComRecSts ON Computer BEGIN SELECT RAISE(ABORT, 'boom'); END;"));
+    shop.db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("boom"));
     shop.window.selectBoardRow(QStringLiteral("COM01"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, shop.window.commandClick(QStringLiteral("Pay")));
     QCOMPARE(shop.db.count(QStringLiteral("Statement")), 0);

@@ -354,29 +354,29 @@ void TestRentals::missingStationRowWritesNothing()
 void TestRentals::commandIsAllOrNothing_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("failingRows"); // which updates of a station's status fail; empty: all
 
     // The last write of each command fails; the earlier ones must not remain.
     QTest::newRow("payment: freeing fails") << "pay"
-                                            << "CREATE TRIGGER t BEFORE UPDATE OF ComRecSts ON Computer BEGIN SELECT RAISE(ABORT, 'boom'); END;";
-    QTest::newRow("cancellation: freeing fails")
-        << "cancel" << "CREATE TRIGGER t BEFORE UPDATE OF ComRecSts ON Computer BEGIN SELECT RAISE(ABORT, 'boom'); END;";
-    QTest::newRow("move: filling the target fails")
-        << "move"
-        << "CREATE TRIGGER t BEFORE UPDATE OF ComRecSts ON Computer WHEN NEW.ComRecSts = '1' BEGIN SELECT RAISE(ABORT, 'boom'); END;";
+                                            << "";
+    QTest::newRow("cancellation: freeing fails") << "cancel"
+                                                 << "";
+    QTest::newRow("move: filling the target fails") << "move"
+                                                    << "NEW.ComRecSts = '1'";
 }
 
 void TestRentals::commandIsAllOrNothing()
 {
     QFETCH(QString, command);
-    QFETCH(QString, trigger);
+    QFETCH(QString, failingRows);
     TestDatabase db;
     const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:00:00"));
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
     db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), checkIn, 60);
     const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
     const QString chkOutBefore = stationField(QStringLiteral("01"), QStringLiteral("ComChkOut")).toString();
-    ExecuteSql(trigger);
+    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("boom"),
+                   failingRows);
 
     bool failed = false;
     try {
@@ -397,7 +397,7 @@ void TestRentals::commandIsAllOrNothing()
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("CustName")).toString(), QString());
     // Nothing is left open: the next command goes through once the fault is gone.
-    ExecuteSql(QStringLiteral("DROP TRIGGER t"));
+    db.stopFailing();
     QCOMPARE(*RecordPayment(*bill, Money()), QStringLiteral("20050000001"));
 }
 

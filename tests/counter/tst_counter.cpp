@@ -222,6 +222,8 @@ void TestCounter::counterSettingsAreStoredInTheirOwnTable()
 
 void TestCounter::olderDatabaseGainsTheCounterTable()
 {
+    if (TestDatabase::onServer())
+        QSKIP("migrations of older database files");
     TestDatabase db;
     // What later versions add taken away again.
     for (const char* table : {"StatementPayment", "CashUp", "StatementHour", "StatementStation"})

@@ -75,11 +75,11 @@ private slots:
 };
 
 // Features of a database file, or of a database on a server, skipped by the other variant.
-#define SQLITE_FILE_ONLY(why)                                                                                              \
-    if (TestDatabase::onServer())                                                                                          \
+#define SQLITE_FILE_ONLY(why)                                                                                \
+    if (TestDatabase::onServer())                                                                            \
     QSKIP(why)
-#define SERVER_ONLY()                                                                                                      \
-    if (!TestDatabase::onServer())                                                                                         \
+#define SERVER_ONLY()                                                                                        \
+    if (!TestDatabase::onServer())                                                                           \
     QSKIP("runs in the PostgreSQL variant of this test")
 
 void TestData::init()
@@ -104,7 +104,8 @@ void TestData::deliveredDatabase()
     QCOMPARE(Money::fromVariant(type.value(3)), Money());
     QVERIFY(!type.next());
     if (TestDatabase::onServer()) {
-        QCOMPARE(SelectValue(QStringLiteral("Select Version From SchemaVersion")).toInt(), Schema::CurrentVersion);
+        QCOMPARE(SelectValue(QStringLiteral("Select Version From SchemaVersion")).toInt(),
+                 Schema::CurrentVersion);
         for (const QString& view : {QStringLiteral("qStmn1"), QStringLiteral("qStmnDel")})
             QCOMPARE(db.count(QStringLiteral("pg_views"), QStringLiteral("viewname = lower(?)"), {view}), 1);
         return;
@@ -599,19 +600,31 @@ void TestData::serverRefuses_data()
     QTest::addColumn<QString>("extra");  // libpq settings added to the address
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("words"); // part of the Thai message
-    QTest::newRow("wrong database name") << "none" << "" << "" << int(DatabaseFault::Missing)
-                                         << QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์");
-    QTest::newRow("no server there") << "delivered" << "" << " host=/nonexistent/brimvale port=5999"
-                                     << int(DatabaseFault::Unreachable) << QStringLiteral("ติดต่อเซิร์ฟเวอร์ฐานข้อมูลไม่ได้");
-    QTest::newRow("unknown user") << "delivered" << "" << " user=no_such_cashier" << int(DatabaseFault::Authentication)
+    QTest::newRow("wrong database name")
+        << "none"
+        << ""
+        << "" << int(DatabaseFault::Missing) << QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์");
+    QTest::newRow("no server there") << "delivered"
+                                     << ""
+                                     << " host=/nonexistent/brimvale port=5999"
+                                     << int(DatabaseFault::Unreachable)
+                                     << QStringLiteral("ติดต่อเซิร์ฟเวอร์ฐานข้อมูลไม่ได้");
+    QTest::newRow("unknown user") << "delivered"
+                                  << ""
+                                  << " user=no_such_cashier" << int(DatabaseFault::Authentication)
                                   << QStringLiteral("ไม่ยอมรับผู้ใช้นี้");
-    QTest::newRow("another program's database") << "empty" << "" << "" << int(DatabaseFault::NotADatabase)
-                                                << QStringLiteral("ไม่ใช่ของโปรแกรม Brimvale");
+    QTest::newRow("another program's database")
+        << "empty"
+        << ""
+        << "" << int(DatabaseFault::NotADatabase) << QStringLiteral("ไม่ใช่ของโปรแกรม Brimvale");
     QTest::newRow("newer program's database")
-        << "delivered" << QStringLiteral("Update SchemaVersion Set Version = %1").arg(Schema::CurrentVersion + 1) << ""
+        << "delivered"
+        << QStringLiteral("Update SchemaVersion Set Version = %1").arg(Schema::CurrentVersion + 1) << ""
         << int(DatabaseFault::NewerVersion) << QStringLiteral("รุ่น %1").arg(Schema::CurrentVersion + 1);
-    QTest::newRow("table missing") << "delivered" << "Drop Table StatementDelete Cascade" << ""
-                                   << int(DatabaseFault::TableMissing) << QStringLiteral("ไม่มีตาราง StatementDelete");
+    QTest::newRow("table missing") << "delivered"
+                                   << "Drop Table StatementDelete Cascade"
+                                   << "" << int(DatabaseFault::TableMissing)
+                                   << QStringLiteral("ไม่มีตาราง StatementDelete");
 }
 
 void TestData::serverRefuses()
@@ -653,7 +666,8 @@ void TestData::serverRefuses()
 void TestData::stoppedWritingStillReads()
 {
     TestDatabase db;
-    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("ลูกค้า"), QDateTime(QDate(2005, 9, 21), QTime(10, 0)));
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("ลูกค้า"),
+              QDateTime(QDate(2005, 9, 21), QTime(10, 0)));
     StopWriting(DatabaseError(QStringLiteral("หยุดบันทึกแล้ว"), DatabaseFault::Damaged));
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
     try {
@@ -685,13 +699,17 @@ void TestData::writeTransactionTakesTheServersWriterLock()
         QVERIFY(other.open());
         const auto heldLocks = [&other] {
             QSqlQuery query(other);
-            query.exec(QStringLiteral("Select count(*) From pg_locks Where locktype = 'advisory' And granted"));
+            query.exec(QStringLiteral(
+                "Select count(*) From pg_locks Where locktype = 'advisory' And granted"
+                " And database = (Select oid From pg_database Where datname = current_database())"));
             return query.next() ? query.value(0).toInt() : -1;
         };
         const auto tryLock = [&other] {
             QSqlQuery query(other);
-            query.exec(QStringLiteral("Select pg_try_advisory_lock(classid::bigint << 32 | objid::bigint) From pg_locks"
-                                      " Where locktype = 'advisory' And granted"));
+            query.exec(QStringLiteral(
+                "Select pg_try_advisory_lock(classid::bigint << 32 | objid::bigint) From pg_locks"
+                " Where locktype = 'advisory' And granted"
+                " And database = (Select oid From pg_database Where datname = current_database())"));
             return query.next() && query.value(0).toBool();
         };
         QCOMPARE(heldLocks(), 0);
@@ -722,7 +740,8 @@ void TestData::serverAmountsReadBackExactly()
     const Money large = *Money::parse(QStringLiteral("99999999999999.9999"));
     const Money small = *Money::parse(QStringLiteral("-0.0001"));
     db.addMemberType(QStringLiteral("07"), QStringLiteral("ทดสอบ"), large, small);
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemRentAmt, MemMinRentAmt From MemberType Where MemTypeID = '07'"));
+    QSqlQuery row = OpenRecordset(
+        QStringLiteral("Select MemRentAmt, MemMinRentAmt From MemberType Where MemTypeID = '07'"));
     QVERIFY(row.next());
     QCOMPARE(Money::fromVariant(row.value(0)), large);
     QCOMPARE(Money::fromVariant(row.value(1)), small);

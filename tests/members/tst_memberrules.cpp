@@ -1,5 +1,6 @@
 #include "console/rentals.h"
 #include "data/database.h"
+#include "data/dialect.h"
 #include "members/membernamegrams.h"
 #include "members/membernameorder.h"
 #include "members/membernamesearch.h"
@@ -557,8 +558,10 @@ QStringList scanned(const QString& text)
             pattern += QLatin1Char('\\');
         pattern += c;
     }
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where MemName Like ? Escape '\\'"
-                                                   " Order By MemName, rowid"),
+    // LIKE as SQLite reads it: Latin letters in any case.
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where ") +
+                                        Dialect::likeAnyCase(QStringLiteral("MemName")) +
+                                        QStringLiteral(" Order By MemName, rowid"),
                                     {QString(QLatin1Char('%') + pattern + QLatin1Char('%'))});
     QList<FoundMember> found;
     while (query.next())
@@ -746,7 +749,11 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     QCOMPARE(piecesOnFile(), piecesOfNames());
 
     // Keys another collator version made are all made again.
-    ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
+    ExecuteSql(
+        TestDatabase::onServer()
+            ? QStringLiteral(
+                  "Update MemberNameOrder Set NameKey = '\\x00000000'::bytea || substr(NameKey, 5)")
+            : QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
     QVERIFY(MemberNameOrder::needsUpdate());
     QCOMPARE(searched(QString(), 500), scanned(QString()));
     QVERIFY(!MemberNameOrder::needsUpdate());

@@ -31,10 +31,14 @@ QString pay(const QString& comId, const QString& in, const QString& out, Money d
 
 QString statementChecksum()
 {
+    const QString row = QStringLiteral("StmID || StmAmt || StmDiscAmt || StmNetAmt || StmTimeOut");
+    if (TestDatabase::onServer())
+        return SelectValue(
+                   QStringLiteral("Select string_agg(%1, '|' Order By StmID) From Statement").arg(row))
+            .toString();
     return SelectValue(
-               QStringLiteral(
-                   "Select group_concat(StmID || StmAmt || StmDiscAmt || StmNetAmt || StmTimeOut, '|')"
-                   " From (Select * From Statement Order By StmID)"))
+               QStringLiteral("Select group_concat(%1, '|') From (Select * From Statement Order By StmID)")
+                   .arg(row))
         .toString();
 }
 

@@ -570,6 +570,8 @@ void TestFrmSetup::resetWithANewCountBuildsTheNewBoard()
 
 void TestFrmSetup::resetWithoutACopyDeletesNothing()
 {
+    if (TestDatabase::onServer())
+        QSKIP("the copy of a database file");
     Shop shop(10, [](TestDatabase& db) {
         db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("guest"), Now.addSecs(-7200),
                         Now.addSecs(-3600), Money::fromBaht(20));

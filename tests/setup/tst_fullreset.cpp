@@ -103,7 +103,11 @@ void TestFullReset::answerDecides()
     QCOMPARE(int(result.outcome), outcome);
     if (outcome == FullReset::Result::Cleared) {
         QCOMPARE(db.count(QStringLiteral("Statement")), 0);
-        QVERIFY(QFileInfo::exists(result.backupPath));
+        // A server's database is copied by the server's own tools.
+        if (TestDatabase::onServer())
+            QCOMPARE(result.backupPath, QString());
+        else
+            QVERIFY(QFileInfo::exists(result.backupPath));
     } else {
         // Without the code nothing is deleted and no copy is made.
         QCOMPARE(allCounts(db), before);
@@ -135,6 +139,8 @@ void TestFullReset::resetKeepsCardMembersTypesSettingsAndStations()
 
 void TestFullReset::backupHoldsTheDataAsItWasBeforeTheReset()
 {
+    if (TestDatabase::onServer())
+        QSKIP("the copy of a database file");
     TestDatabase db;
     fillShop(db);
     const FullReset::Result result = FullReset::Run(QStringLiteral("41209"), Now);
@@ -152,6 +158,8 @@ void TestFullReset::backupHoldsTheDataAsItWasBeforeTheReset()
 
 void TestFullReset::backupPathIsBesideTheDatabase()
 {
+    if (TestDatabase::onServer())
+        QSKIP("the copy of a database file");
     TestDatabase db;
     QCOMPARE(QFileInfo(FullReset::DatabaseFile()).canonicalFilePath(), QFileInfo(db.path()).canonicalFilePath());
     QCOMPARE(FullReset::BackupPath(QStringLiteral("/srv/shop data/Brimvale.db"),
@@ -161,6 +169,8 @@ void TestFullReset::backupPathIsBesideTheDatabase()
 
 void TestFullReset::failedBackupDeletesNothing()
 {
+    if (TestDatabase::onServer())
+        QSKIP("the copy of a database file");
     TestDatabase db;
     fillShop(db);
     const QList<int> before = allCounts(db);
@@ -183,6 +193,8 @@ void TestFullReset::failedBackupDeletesNothing()
 
 void TestFullReset::unwritableBackupLeavesNoFile()
 {
+    if (TestDatabase::onServer())
+        QSKIP("the copy of a database file");
     TestDatabase db;
     fillShop(db);
     const QString target = db.folder() + QStringLiteral("/missing folder/copy.db");
@@ -198,8 +210,8 @@ void TestFullReset::failingDeletionDeletesNothing()
     fillShop(db);
     const QList<int> before = allCounts(db);
     // The last of the four statements fails: the three before it must not stay done.
-    ExecuteSql(QStringLiteral("Create Trigger StationsFail Before Update Of ComRecSts On Computer"
-                              " Begin Select Raise(Abort, 'stations unavailable'); End"));
+    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"),
+                   QStringLiteral("stations unavailable"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, FullReset::DeleteAllData());
     QCOMPARE(allCounts(db), before);
 }

@@ -8,10 +8,10 @@ namespace {
 const QDateTime CheckIn(QDate(2005, 9, 21), QTime(10, 0));
 
 // Makes every change of a station's status fail, as a full disk or a broken file would.
-void failStationUpdates()
+void failStationUpdates(TestDatabase& db)
 {
-    ExecuteSql(QStringLiteral("Create Trigger StationsFail Before Update Of ComRecSts On Computer"
-                              " Begin Select Raise(Abort, 'stations unavailable'); End"));
+    db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"),
+                   QStringLiteral("stations unavailable"));
 }
 
 QStringList occupiedStations()
@@ -196,7 +196,7 @@ void TestShopSettings::failedFreeingKeepsTheOldSettings()
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 20);
     db.occupy(QStringLiteral("18"), QString(), QStringLiteral("guest"), CheckIn);
-    failStationUpdates();
+    failStationUpdates(db);
     QVERIFY_THROWS_EXCEPTION(DatabaseError,
                              ShopSetup::SaveSettings(ShopSettings::fromTexts(QStringLiteral("renamed"), QString(),
                                                                              QStringLiteral("30"), QString(),

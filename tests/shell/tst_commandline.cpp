@@ -200,7 +200,8 @@ void TestCommandLine::createDatabaseOnServerOnceThenTheProgramOpensIt()
     program.waitForFinished();
     QCOMPARE(settingsRows, 1);
     QCOMPARE(SelectValue(QStringLiteral("Select count(*) From Computer")).toInt(), 54);
-    QCOMPARE(SelectValue(QStringLiteral("Select count(*) From MemberType Where MemTypeID = '00'")).toInt(), 1);
+    QCOMPARE(SelectValue(QStringLiteral("Select count(*) From MemberType Where MemTypeID = '00'")).toInt(),
+             1);
     CloseDatabase();
     QVERIFY(TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name)));
 }
@@ -212,7 +213,8 @@ void TestCommandLine::createDatabaseNamesAMissingServerDatabase()
     const QString address = TestDatabase::serverDatabase(QStringLiteral("brimvale_mistyped"));
     QString output;
     QVERIFY(run({QStringLiteral("--create-database"), address}, &output) != 0);
-    QVERIFY2(output.startsWith(QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์ PostgreSQL\n") + address), qPrintable(output));
+    QVERIFY2(output.startsWith(QStringLiteral("ไม่พบฐานข้อมูลนี้บนเซิร์ฟเวอร์ PostgreSQL\n") + address),
+             qPrintable(output));
 }
 
 // Copies and restores are of a file; a server address gets a plain refusal, and no file appears.
@@ -222,8 +224,8 @@ void TestCommandLine::fileCommandsRefuseAServerAddress()
     const QString address = QStringLiteral("host=%1 dbname=shop").arg(dir.path());
     for (const QStringList& arguments :
          {QStringList{QStringLiteral("--list-backups"), QStringLiteral("--database"), address},
-          QStringList{QStringLiteral("--restore"), dir.filePath(QStringLiteral("copy.db")), QStringLiteral("--database"),
-                      address}}) {
+          QStringList{QStringLiteral("--restore"), dir.filePath(QStringLiteral("copy.db")),
+                      QStringLiteral("--database"), address}}) {
         QString output;
         QVERIFY(run(arguments, &output) != 0);
         QVERIFY2(output.startsWith(QStringLiteral("คำสั่งนี้ใช้กับไฟล์ฐานข้อมูลเท่านั้น")), qPrintable(output));

@@ -40,8 +40,8 @@ const bool s_serverChecked = [] {
 
 QString uniqueName(const char* prefix)
 {
-    return QString::fromLatin1(prefix) + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') +
-           QUuid::createUuid().toString(QUuid::Id128).left(12);
+    return QString::fromLatin1(prefix) + QString::number(QCoreApplication::applicationPid()) +
+           QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
 // The schema made once per process; every test database is a copy of it.
@@ -64,7 +64,10 @@ public:
         }
         QSqlDatabase::removeDatabase(connection);
     }
-    ~ServerTemplate() { TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name)); }
+    ~ServerTemplate()
+    {
+        TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    }
     const QString& name() const { return m_name; }
 
 private:
@@ -93,7 +96,8 @@ QString TestDatabase::serverAddress()
 QString TestDatabase::serverDatabase(const QString& name)
 {
     // Of two settings of one keyword libpq takes the last.
-    return ServerAddress::connectOptions(serverAddress()).value_or(QString()) + QStringLiteral(" dbname=") + name;
+    return ServerAddress::connectOptions(serverAddress()).value_or(QString()) + QStringLiteral(" dbname=") +
+           name;
 }
 
 bool TestDatabase::onMaintenance(const QString& sql, QString* error)
@@ -106,7 +110,8 @@ bool TestDatabase::onMaintenance(const QString& sql, QString* error)
     }
     PGconn* connection = PQconnectdb(options->toUtf8().constData());
     // "does not exist, skipping" and the like are no news to a test.
-    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
     bool done = PQstatus(connection) == CONNECTION_OK;
     if (done) {
         PGresult* result = PQexec(connection, sql.toUtf8().constData());
@@ -129,7 +134,9 @@ TestDatabase::TestDatabase()
     }
     m_serverName = uniqueName("brimvale_test_");
     QString error;
-    if (!onMaintenance(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_serverName, serverTemplate().name()), &error))
+    if (!onMaintenance(
+            QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_serverName, serverTemplate().name()),
+            &error))
         throw DatabaseError(error);
     m_path = serverDatabase(m_serverName);
     OpenDatabase(m_path, QString());
@@ -160,10 +167,12 @@ void TestDatabase::occupy(const QString& comId, const QString& custId, const QSt
 
 void TestDatabase::addMemberType(const QString& id, const QString& description, Money rate, Money minimum)
 {
-    ExecuteSql(QStringLiteral("Insert Into MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt) Values (?, ?, ?, ?)"
-                              " On Conflict (MemTypeID) Do Update Set MemTypeDesc = excluded.MemTypeDesc,"
-                              " MemRentAmt = excluded.MemRentAmt, MemMinRentAmt = excluded.MemMinRentAmt"),
-               {id, description, rate.toVariant(), minimum.toVariant()});
+    ExecuteSql(
+        QStringLiteral(
+            "Insert Into MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt) Values (?, ?, ?, ?)"
+            " On Conflict (MemTypeID) Do Update Set MemTypeDesc = excluded.MemTypeDesc,"
+            " MemRentAmt = excluded.MemRentAmt, MemMinRentAmt = excluded.MemMinRentAmt"),
+        {id, description, rate.toVariant(), minimum.toVariant()});
 }
 
 void TestDatabase::addMember(const QString& id, const QString& name, const QString& typeId, const QString& isCard)
@@ -182,6 +191,32 @@ void TestDatabase::addStatement(const QString& stmId, const QString& custId, con
                {stmId, DateToCode(timeOut.date()), custId, custName, toDbMoment(timeIn), toDbMoment(timeOut),
                 MinutesElapsed(timeIn, timeOut), amount.toVariant(), discount.toVariant(),
                 (amount - discount).toVariant()});
+}
+
+void TestDatabase::failUpdates(const QString& table, const QString& column, const QString& message,
+                               const QString& when)
+{
+    m_failingTable = table;
+    if (!onServer()) {
+        ExecuteSql(
+            QStringLiteral(
+                "Create Trigger TestFault Before Update Of %1 On %2 %3 Begin Select Raise(Abort, '%4'); End")
+                .arg(column, table, when.isEmpty() ? QString() : QStringLiteral("When ") + when, message));
+        return;
+    }
+    ExecuteSql(QStringLiteral("Create Or Replace Function TestFault() Returns trigger Language plpgsql As $$"
+                              " Begin Raise Exception '%1'; End $$")
+                   .arg(message));
+    ExecuteSql(
+        QStringLiteral(
+            "Create Trigger TestFault Before Update Of %1 On %2 For Each Row %3 Execute Function TestFault()")
+            .arg(column, table, when.isEmpty() ? QString() : QStringLiteral("When (%1)").arg(when)));
+}
+
+void TestDatabase::stopFailing()
+{
+    ExecuteSql(onServer() ? QStringLiteral("Drop Trigger TestFault On ") + m_failingTable
+                          : QStringLiteral("Drop Trigger TestFault"));
 }
 
 int TestDatabase::count(const QString& table, const QString& where, const QVariantList& values) const

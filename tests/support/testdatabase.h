@@ -42,6 +42,13 @@ public:
     void addStatement(const QString& stmId, const QString& custId, const QString& custName, const QDateTime& timeIn,
                       const QDateTime& timeOut, Money amount, Money discount = Money());
 
+    // Makes every update of `column` in `table` fail with an error whose text holds `message`, as a
+    // full disk or a broken file would; `when` (test-written, may name NEW) narrows it to some rows.
+    void failUpdates(const QString& table, const QString& column, const QString& message,
+                     const QString& when = QString());
+    // Lets those updates through again.
+    void stopFailing();
+
     // Counts rows of a table, optionally with a WHERE clause (test-written text only).
     int count(const QString& table, const QString& where = QString(), const QVariantList& values = {}) const;
 
@@ -49,4 +56,5 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     QString m_serverName; // the database on the server, when there is one
+    QString m_failingTable;
 };
