@@ -164,6 +164,11 @@ template <typename Read>
 auto runKept(const QString& sql, const QVariantList& values, Read read)
 {
     QSqlDatabase db = SharedConnection();
+    // The server's driver prepares on the server, which takes neither DDL nor transaction control.
+    if (onServer(db)) {
+        QSqlQuery fresh = prepared(sql, values);
+        return read(fresh);
+    }
     auto found = kept().find(sql);
     if (found == kept().end()) {
         if (kept().size() >= MostKept)

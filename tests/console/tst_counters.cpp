@@ -1,10 +1,9 @@
 #include "common/money.h"
 #include "data/schema.h"
 
-#if __has_include("data/schemapostgres.h") && __has_include("data/engine.h")
 #include "data/schemapostgres.h"
-#define BRIMVALE_COUNTERS_ON_SERVER 1
-#endif
+#include "data/serveraddress.h"
+#include "support/testdatabase.h"
 
 #include <QDate>
 #include <QHash>
@@ -16,8 +15,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <functional>
 #include <memory>
@@ -209,38 +206,21 @@ void TestCounters::fourCountersOnAFile()
 
 void TestCounters::fourCountersOnAServer()
 {
-#ifndef BRIMVALE_COUNTERS_ON_SERVER
-    QSKIP("built without the server engine");
-#else
-    const QString address = qEnvironmentVariable("BRIMVALE_TEST_POSTGRES");
-    if (address.isEmpty())
+    if (TestDatabase::serverAddress().isEmpty())
         QSKIP("BRIMVALE_TEST_POSTGRES is not set");
     const quint32 seed = seedForThisRun();
-    // The server and the user of the maintenance address, with a database of our own.
-    const QUrl url(address);
-    const QUrlQuery options(url);
     const QString database = QStringLiteral("brimvale_counters_%1").arg(QCoreApplication::applicationPid());
-    auto connectTo = [&](const QString& name) {
-        return [&, name](QSqlDatabase& db) {
-            db.setHostName(options.hasQueryItem(QStringLiteral("host")) ? options.queryItemValue(QStringLiteral("host"))
-                                                                        : url.host());
-            if (options.hasQueryItem(QStringLiteral("port")))
-                db.setPort(options.queryItemValue(QStringLiteral("port")).toInt());
-            else if (url.port() > 0)
-                db.setPort(url.port());
-            db.setUserName(options.hasQueryItem(QStringLiteral("user")) ? options.queryItemValue(QStringLiteral("user"))
-                                                                        : url.userName());
-            db.setDatabaseName(name);
+    const QString shop = TestDatabase::serverDatabase(database);
+    auto connectTo = [](const QString& target) {
+        return [target](QSqlDatabase& db) {
+            db.setConnectOptions(ServerAddress::connectOptions(target).value_or(QString()));
             if (!db.open())
                 qFatal("server: %s", qPrintable(db.lastError().text()));
         };
     };
-    const QString maintenance = url.path().mid(1).isEmpty() ? QStringLiteral("postgres") : url.path().mid(1);
-    withConnection(connectTo(maintenance), [&](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        QVERIFY2(query.exec(QStringLiteral("CREATE DATABASE ") + database), qPrintable(query.lastError().text()));
-    });
-    withConnection(connectTo(database), [&](QSqlDatabase& db) {
+    QString problem;
+    QVERIFY2(TestDatabase::onMaintenance(QStringLiteral("CREATE DATABASE ") + database, &problem), qPrintable(problem));
+    withConnection(connectTo(shop), [&](QSqlDatabase& db) {
         try {
             SchemaPostgres::create(db);
         } catch (const std::exception& error) {
@@ -253,19 +233,14 @@ void TestCounters::fourCountersOnAServer()
     if (QTest::currentTestFailed())
         return;
 
-    QUrl shop = url;
-    shop.setPath(QLatin1Char('/') + database);
     bool failed = false;
-    const Reports reports = runCounters(shop.toString(), seed, failed);
+    const Reports reports = runCounters(shop, seed, failed);
     QStringList faults;
-    withConnection(connectTo(database), [&](QSqlDatabase& db) { faults = checkBooks(db, reports); });
-    withConnection(connectTo(maintenance), [&](QSqlDatabase& db) {
-        QSqlQuery(db).exec(QStringLiteral("DROP DATABASE ") + database + QStringLiteral(" WITH (FORCE)"));
-    });
+    withConnection(connectTo(shop), [&](QSqlDatabase& db) { faults = checkBooks(db, reports); });
+    TestDatabase::onMaintenance(QStringLiteral("DROP DATABASE ") + database + QStringLiteral(" WITH (FORCE)"));
     QVERIFY(!failed);
     QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + QStringLiteral(" faults, the first: ") +
                                           faults.mid(0, 10).join(QStringLiteral("; "))));
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestCounters)

@@ -1,12 +1,12 @@
 #include "data/changenotifier.h"
+#include "data/serveraddress.h"
+#include "support/testdatabase.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-#include <QUrl>
-#include <QUrlQuery>
 
 // Another counter's commits reach this one as changed(); this counter's own do not, and neither
 // does anything on another channel.
@@ -22,19 +22,8 @@ namespace {
 // A connection of its own to the test server's maintenance database.
 QSqlDatabase serverConnection(const QString& name)
 {
-    const QUrl url(qEnvironmentVariable("BRIMVALE_TEST_POSTGRES"));
-    const QUrlQuery options(url);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(options.hasQueryItem(QStringLiteral("host")) ? options.queryItemValue(QStringLiteral("host"))
-                                                                : url.host());
-    if (options.hasQueryItem(QStringLiteral("port")))
-        db.setPort(options.queryItemValue(QStringLiteral("port")).toInt());
-    else if (url.port() > 0)
-        db.setPort(url.port());
-    db.setUserName(options.hasQueryItem(QStringLiteral("user")) ? options.queryItemValue(QStringLiteral("user"))
-                                                                : url.userName());
-    const QString database = url.path().mid(1);
-    db.setDatabaseName(database.isEmpty() ? QStringLiteral("postgres") : database);
+    db.setConnectOptions(ServerAddress::connectOptions(TestDatabase::serverAddress()).value_or(QString()));
     if (!db.open())
         qWarning("%s", qPrintable(db.lastError().text()));
     return db;

@@ -771,6 +771,8 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
 
 void TestMemberRules::olderFileGainsTheNamePieces()
 {
+    if (TestDatabase::onServer())
+        QSKIP("migrations of older database files");
     TestDatabase db;
     addManyMembers();
     changeNames();
