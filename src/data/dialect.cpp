@@ -1,5 +1,6 @@
 #include "data/dialect.h"
 
+#include "data/database.h"
 #include "data/engine.h"
 #include "data/schema.h"
 #include "data/schemapostgres.h"
@@ -116,6 +117,15 @@ Statement namesContaining(const QString& phrase, const QString& pattern, qint64 
 bool isOneFile()
 {
     return !onServer();
+}
+
+int otherConnections()
+{
+    if (!onServer())
+        return 0;
+    return SelectValue(QStringLiteral("Select count(*) From pg_stat_activity Where datname = current_database()"
+                                      " And pid <> pg_backend_pid() And backend_type = 'client backend'"))
+        .toInt();
 }
 
 } // namespace Dialect

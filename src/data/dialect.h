@@ -47,4 +47,8 @@ Statement namesContaining(const QString& phrase, const QString& pattern, qint64 
 // itself; a server keeps its own.
 bool isOneFile();
 
+// How many other programs are connected to the same database right now: on a server, every other
+// client session of it; on a file none (one program per file, held by the instance lock).
+int otherConnections();
+
 } // namespace Dialect

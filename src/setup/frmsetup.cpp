@@ -183,6 +183,11 @@ void frmSetup::runFullReset()
         ShowError(QStringLiteral("ไม่สามารถล้างข้อมูลได้  เนื่องจากสำรองฐานข้อมูลไว้ที่ %1 ไม่ได้\n%2")
                       .arg(QDir::toNativeSeparators(result.backupPath), result.error));
         break;
+    case FullReset::Result::OthersConnected:
+        ShowError(QStringLiteral("ไม่สามารถล้างข้อมูลได้  เนื่องจากยังมีโปรแกรมที่เครื่องอื่นเชื่อมต่อฐานข้อมูลนี้อยู่ %1 เครื่อง\n"
+                                 "ให้ปิดโปรแกรมที่เครื่องอื่นทุกเครื่องก่อน แล้วจึงล้างข้อมูลอีกครั้ง")
+                      .arg(result.otherCounters));
+        break;
     case FullReset::Result::Cleared:
         emit stationBoardChanged();
         ShowInfo(ResetDone);

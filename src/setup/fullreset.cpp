@@ -51,6 +51,11 @@ Result Run(const QString& answer, const QDateTime& now)
         result.outcome = Result::WrongCode;
         return result;
     }
+    result.otherCounters = Dialect::otherConnections();
+    if (result.otherCounters > 0) {
+        result.outcome = Result::OthersConnected;
+        return result;
+    }
     // A database on a server is copied with the server's own tools, not by the program.
     if (Dialect::isOneFile()) {
         result.backupPath = BackupPath(DatabaseFile(), now);

@@ -16,17 +16,20 @@ struct Result
         NotConfirmed, // empty answer or Cancel: nothing happens
         WrongCode,    // nothing deleted
         BackupFailed, // nothing deleted; `error` says why
+        OthersConnected, // nothing deleted: other counters work on the same server database
         Cleared,
     };
     Outcome outcome = NotConfirmed;
     QString backupPath; // the copy written (Cleared) or attempted (BackupFailed)
     QString error;
+    int otherCounters = 0; // OthersConnected: how many
 };
 
 // Runs the reset for the operator's answer to the confirmation prompt (blanks around it are
 // ignored): with the right code, copies the database to BackupPath() and, only when the copy is
 // complete, deletes in one transaction; then asks the running safekeeping for a routine copy.
-// A database on a server is not copied (backupPath stays empty).
+// A database on a server is not copied (backupPath stays empty), and is not cleared while another
+// program is connected to it: the other counters' boards and bills would be cleared under them.
 Result Run(const QString& answer, const QDateTime& now);
 
 // The file of the open shared database.

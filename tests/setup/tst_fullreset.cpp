@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/serveraddress.h"
 #include "setup/fullreset.h"
 #include "support/testdatabase.h"
 
@@ -77,6 +78,7 @@ private slots:
     void failedBackupDeletesNothing();
     void unwritableBackupLeavesNoFile();
     void failingDeletionDeletesNothing();
+    void serverResetWaitsForTheOtherCounters();
 };
 
 void TestFullReset::answerDecides_data()
@@ -214,6 +216,29 @@ void TestFullReset::failingDeletionDeletesNothing()
                    QStringLiteral("stations unavailable"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, FullReset::DeleteAllData());
     QCOMPARE(allCounts(db), before);
+}
+
+void TestFullReset::serverResetWaitsForTheOtherCounters()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("one program per file: the instance lock keeps a second counter out");
+    TestDatabase db;
+    fillShop(db);
+    const QList<int> before = allCounts(db);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("second-counter"));
+        other.setConnectOptions(ServerAddress::connectOptions(db.path()).value_or(QString()));
+        QVERIFY(other.open());
+        const FullReset::Result refused = FullReset::Run(QStringLiteral("41209"), Now);
+        QCOMPARE(int(refused.outcome), int(FullReset::Result::OthersConnected));
+        QCOMPARE(refused.otherCounters, 1);
+        QCOMPARE(allCounts(db), before);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("second-counter"));
+    // The server ends the session a moment after the client leaves.
+    QTRY_COMPARE(int(FullReset::Run(QStringLiteral("41209"), Now).outcome), int(FullReset::Result::Cleared));
+    QCOMPARE(db.count(QStringLiteral("Statement")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFullReset)
