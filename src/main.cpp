@@ -7,6 +7,7 @@
 #include "data/datamessages.h"
 #include "data/engine.h"
 #include "data/instancelock.h"
+#include "data/privatefiles.h"
 #include "data/restore.h"
 #include "data/safekeeping.h"
 #include "data/schema.h"
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
     bool created = false;
     if (!explicitPath && !QFileInfo::exists(path)) {
         try {
-            QDir().mkpath(QFileInfo(path).absolutePath());
+            PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
             Schema::createDeliveredDatabase(path);
             created = true;
         } catch (const DatabaseError& error) {
@@ -193,6 +194,10 @@ int main(int argc, char** argv)
         ShowError(DataMessages::fault(DatabaseFault::InUse, path));
         return EXIT_FAILURE;
     }
+    // Files left readable by an older version or another tool become the owner's alone. Only the
+    // program's own folder is narrowed: one the operator chose may hold other things.
+    if (!onServer)
+        PrivateFiles::narrowAtStart(path, !explicitPath && path == DataLocation::userDatabase());
     try {
         OpenDatabase(path, DataSourceName);
         FrmRent window;

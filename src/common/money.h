@@ -17,6 +17,10 @@ public:
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 units) { return Money(units); }
     static constexpr Money fromBaht(qint64 baht) { return Money(baht * Scale); }
+    // The most the operator may type as an amount: 99,999,999,999.99. Up to it an amount has at
+    // most fifteen significant digits, even with four decimals, so it comes back unchanged from a
+    // SQLite NUMERIC column, which keeps a fraction as a double.
+    static constexpr Money largestTyped() { return Money(99'999'999'999 * Scale + 9900); }
     // Rounds to four places, a half going to the even neighbour (currency conversion).
     static Money fromDoubleHalfEven(double value);
     // Reads a value stored in an amount column (integer, real or decimal text); null gives 0.

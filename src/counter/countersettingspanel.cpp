@@ -40,9 +40,10 @@ CounterSettingsPanel::CounterSettingsPanel(QWidget* parent) : QGroupBox(QStringL
 
 bool CounterSettingsPanel::checkInput()
 {
-    if (PromptPay::normalizedId(m_txtPromptPay->text()))
+    const QString refusal = PromptPay::refusal(m_txtPromptPay->text());
+    if (refusal.isEmpty())
         return true;
-    ShowError(PromptPay::AcceptedForms);
+    ShowError(refusal);
     m_txtPromptPay->setFocus();
     return false;
 }

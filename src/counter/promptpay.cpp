@@ -10,24 +10,50 @@ QString field(const char* tag, const QString& value)
     return QLatin1String(tag) + QStringLiteral("%1").arg(value.size(), 2, 10, QLatin1Char('0')) + value;
 }
 
-} // namespace
-
-std::optional<QString> PromptPay::normalizedId(const QString& typed)
+QString withoutSeparators(const QString& typed)
 {
     QString id = typed;
     id.remove(QLatin1Char('-'));
     id.remove(QLatin1Char(' '));
-    id = id.trimmed();
+    return id.trimmed();
+}
+
+// The Thai identification number (citizens, and companies' tax numbers alike): the first twelve
+// digits weighted 13 down to 2, and the last digit (11 - sum mod 11) mod 10.
+bool checkDigitHolds(const QString& id)
+{
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += id.at(i).digitValue() * (13 - i);
+    return (11 - sum % 11) % 10 == id.at(12).digitValue();
+}
+
+} // namespace
+
+QString PromptPay::refusal(const QString& typed)
+{
+    const QString id = withoutSeparators(typed);
     if (id.isEmpty())
         return QString();
     for (const QChar c : id) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
+            return AcceptedForms;
     }
-    const bool mobile = id.size() == 10 && id.front() == QLatin1Char('0');
-    if (!mobile && id.size() != 13 && id.size() != 15)
+    if (id.size() == 10 && id.front() == QLatin1Char('0')) {
+        const QChar second = id.at(1);
+        return second == QLatin1Char('6') || second == QLatin1Char('8') || second == QLatin1Char('9') ? QString()
+                                                                                                      : NotAMobile;
+    }
+    if (id.size() == 13)
+        return checkDigitHolds(id) ? QString() : WrongCheckDigit;
+    return id.size() == 15 ? QString() : AcceptedForms;
+}
+
+std::optional<QString> PromptPay::normalizedId(const QString& typed)
+{
+    if (!refusal(typed).isEmpty())
         return std::nullopt;
-    return id;
+    return withoutSeparators(typed);
 }
 
 QString PromptPay::payload(const QString& id, Money amount)

@@ -1,6 +1,7 @@
 #include "data/backups.h"
 
 #include "data/integritycheck.h"
+#include "data/privatefiles.h"
 #include "data/sqlitefile.h"
 
 #include <QDir>
@@ -119,11 +120,16 @@ QString write(const QString& databasePath, const QString& target, Interrupter* i
     const QString partial = target + PartialSuffix;
     removeQuietly(partial);
 
+    // VACUUM INTO fills an empty file, which keeps the mode it was made with.
+    if (!PrivateFiles::createEmpty(partial))
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(partial), qt_error_string(errno));
     QString error;
     {
         SqliteFile source(databasePath, SqliteFile::ReadOnly);
-        if (!source.isOpen())
+        if (!source.isOpen()) {
+            removeQuietly(partial);
             return source.error();
+        }
         if (interrupter)
             interrupter->attach(source.handle());
         // One read transaction: every page comes from the same committed moment, and the
@@ -157,7 +163,7 @@ QString writeRoutine(const QString& databasePath, const QDateTime& now, QString*
                      Interrupter* interrupter)
 {
     const QString dir = folder(databasePath);
-    if (!QDir().mkpath(dir))
+    if (!PrivateFiles::makeFolder(dir))
         return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), qt_error_string(errno));
     const QString target = routinePath(databasePath, now);
     const QString error = write(databasePath, target, interrupter);

@@ -5,6 +5,7 @@
 #include "data/datamessages.h"
 #include "data/instancelock.h"
 #include "data/integritycheck.h"
+#include "data/privatefiles.h"
 #include "data/schema.h"
 #include "data/sqlitefile.h"
 
@@ -107,14 +108,11 @@ Outcome restore(const QString& backupPath, const QString& databasePath, const QD
     // new one is complete on disk.
     const QString incoming = database + QStringLiteral(".restoring");
     QFile::remove(incoming);
-    if (!QFile::copy(backupPath, incoming) || !syncPath(incoming, false)) {
-        const QString detail = qt_error_string(errno);
-        QFile::remove(incoming);
+    if (!PrivateFiles::copy(backupPath, incoming)) {
         outcome.message =
-            DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, detail);
+            DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, qt_error_string(errno));
         return outcome;
     }
-    QFile::setPermissions(incoming, QFile::permissions(incoming) | QFileDevice::WriteOwner);
 
     if (QFileInfo::exists(database)) {
         const QString aside = setAsidePath(database, now);
@@ -133,6 +131,7 @@ Outcome restore(const QString& backupPath, const QString& databasePath, const QD
                 return outcome;
             }
         }
+        PrivateFiles::narrowDatabase(aside);
         outcome.setAside = aside;
     }
     if (!renameFile(incoming, database)) {

@@ -2,6 +2,7 @@
 
 #include "data/databaseerror.h"
 #include "data/datamessages.h"
+#include "data/privatefiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +12,12 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <cerrno>
+
 namespace {
 
-// Amount columns are NUMERIC so that both whole and fractional values keep their exact form.
+// Amount columns are NUMERIC: a whole amount is kept as an integer; SQLite keeps a fraction as a
+// double, which gives back every amount up to Money::largestTyped() exactly.
 const QStringList Version1 = {
     QStringLiteral("CREATE TABLE CafeSetup ("
                    " CafeName TEXT, CafeAddress TEXT, CafeRentRate NUMERIC, CafeMinRentAmt NUMERIC,"
@@ -354,13 +358,20 @@ void Schema::createDeliveredDatabase(const QString& path)
 {
     if (QFileInfo::exists(path))
         throw DatabaseError(DataMessages::fileExists(path));
+    // SQLite takes an empty file as a new database; made here, it is the owner's alone from the
+    // start, and its journal files get its mode.
+    if (!PrivateFiles::createEmpty(path)) {
+        if (errno == EEXIST)
+            throw DatabaseError(DataMessages::fileExists(path));
+        throw DatabaseError(DataMessages::cannotCreate(path, qt_error_string(errno)));
+    }
     const QString name = QStringLiteral("brimvale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        if (!db.open())
-            throw DatabaseError(DataMessages::cannotCreate(path, db.lastError().text()));
         try {
+            if (!db.open())
+                throw DatabaseError(DataMessages::cannotCreate(path, db.lastError().text()));
             if (hasTables(db))
                 throw DatabaseError(DataMessages::fileExists(path));
             run(db, QStringLiteral("PRAGMA journal_mode = WAL"));

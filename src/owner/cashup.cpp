@@ -145,11 +145,13 @@ std::optional<Money> ReadCountedCash(const QString& text, QString* error)
         plain.chop(1);
     if (plain.startsWith(QLatin1Char('.')))
         plain.prepend(QLatin1Char('0'));
-    const std::optional<Money> amount = Money::parse(plain);
-    if (!amount)
-        return fail(CashUpText::NotANumber);
-    if (*amount < Money())
+    static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+    if (match.captured(1) == QLatin1String("-") && plain.contains(nonZero))
         return fail(CashUpText::Negative);
+    // A number that passed the pattern is refused by the parser only for its length.
+    const std::optional<Money> amount = Money::parse(plain);
+    if (!amount || *amount > Money::largestTyped())
+        return fail(CashUpText::TooLarge);
     return amount;
 }
 

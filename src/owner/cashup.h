@@ -54,10 +54,12 @@ namespace CashUpText {
 inline const QString NotANumber = QStringLiteral("จำนวนเงินที่นับได้ต้องเป็นตัวเลข");
 inline const QString Negative = QStringLiteral("จำนวนเงินที่นับได้ต้องไม่ติดลบ");
 inline const QString TooManyDecimals = QStringLiteral("จำนวนเงินที่นับได้มีทศนิยมได้ไม่เกิน 2 ตำแหน่ง");
+inline const QString TooLarge = QStringLiteral("จำนวนเงินที่นับได้ต้องไม่เกิน 99,999,999,999.99 บาท");
 } // namespace CashUpText
 
-// The cash counted as typed: digits with an optional "." and at most two decimals; commas as
-// thousands separators are allowed. Gives the amount, or the operator's message in `error`.
+// The cash counted as typed: digits with an optional "." and at most two decimals, up to
+// Money::largestTyped(); commas as thousands separators are allowed. Gives the amount, or the
+// operator's message in `error`.
 std::optional<Money> ReadCountedCash(const QString& text, QString* error);
 
 // The shift still open at `now`, with its lines; nothing is written.

@@ -116,32 +116,46 @@ void TestCounter::chargesSoFarWriteNothingAndMatchThePayment()
 void TestCounter::promptPayIds_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("refusal");
+    const QString forms = PromptPay::AcceptedForms;
     QTest::newRow("mobile with dashes")
-        << QStringLiteral("081-234-5678") << true << QStringLiteral("0812345678");
+        << QStringLiteral("081-234-5678") << QStringLiteral("0812345678") << QString();
+    QTest::newRow("mobile 06") << QStringLiteral("0612345678") << QStringLiteral("0612345678") << QString();
+    QTest::newRow("mobile 09") << QStringLiteral("0999999999") << QStringLiteral("0999999999") << QString();
     QTest::newRow("citizen ID with blanks")
-        << QStringLiteral(" 1 2345 67890 12 3 ") << true << QStringLiteral("1234567890123");
-    QTest::newRow("e-wallet") << QStringLiteral("123-456789012345") << true
-                              << QStringLiteral("123456789012345");
-    QTest::newRow("empty: no PromptPay") << QStringLiteral(" - ") << true << QString();
-    QTest::newRow("mobile one digit short") << QStringLiteral("081234567") << false << QString();
-    QTest::newRow("11 digits") << QStringLiteral("08123456789") << false << QString();
-    QTest::newRow("10 digits not a mobile") << QStringLiteral("1812345678") << false << QString();
-    QTest::newRow("14 digits") << QStringLiteral("12345678901234") << false << QString();
-    QTest::newRow("a letter") << QStringLiteral("081234567a") << false << QString();
-    QTest::newRow("plus sign") << QStringLiteral("+66812345678") << false << QString();
-    QTest::newRow("Thai digits") << QStringLiteral("๐๘๑๒๓๔๕๖๗๘") << false << QString();
+        << QStringLiteral(" 1 2345 67890 12 1 ") << QStringLiteral("1234567890121") << QString();
+    QTest::newRow("check digit 0") << QStringLiteral("1-1017-00207-03-0") << QStringLiteral("1101700207030")
+                                   << QString();
+    QTest::newRow("company tax ID") << QStringLiteral("0105550123451") << QStringLiteral("0105550123451")
+                                    << QString();
+    QTest::newRow("e-wallet") << QStringLiteral("123-456789012345") << QStringLiteral("123456789012345")
+                              << QString();
+    QTest::newRow("empty: no PromptPay") << QStringLiteral(" - ") << QString() << QString();
+    QTest::newRow("check digit off by one")
+        << QStringLiteral("1234567890123") << QString() << PromptPay::WrongCheckDigit;
+    QTest::newRow("two digits swapped")
+        << QStringLiteral("1101700207003") << QString() << PromptPay::WrongCheckDigit;
+    QTest::newRow("Bangkok landline") << QStringLiteral("02-123-4567") << QString() << PromptPay::NotAMobile;
+    QTest::newRow("07 is not a mobile") << QStringLiteral("0712345678") << QString() << PromptPay::NotAMobile;
+    QTest::newRow("mobile one digit short") << QStringLiteral("081234567") << QString() << forms;
+    QTest::newRow("11 digits") << QStringLiteral("08123456789") << QString() << forms;
+    QTest::newRow("10 digits not a mobile") << QStringLiteral("1812345678") << QString() << forms;
+    QTest::newRow("14 digits") << QStringLiteral("12345678901234") << QString() << forms;
+    QTest::newRow("a letter") << QStringLiteral("081234567a") << QString() << forms;
+    QTest::newRow("plus sign") << QStringLiteral("+66812345678") << QString() << forms;
+    QTest::newRow("Thai digits") << QStringLiteral("๐๘๑๒๓๔๕๖๗๘") << QString() << forms;
 }
 
 void TestCounter::promptPayIds()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, valid);
     QFETCH(QString, stored);
+    QFETCH(QString, refusal);
+    QCOMPARE(PromptPay::refusal(typed), refusal);
     const std::optional<QString> id = PromptPay::normalizedId(typed);
-    QCOMPARE(id.has_value(), valid);
-    if (valid)
+    QCOMPARE(id.has_value(), refusal.isEmpty());
+    if (id)
         QCOMPARE(*id, stored);
 }
 

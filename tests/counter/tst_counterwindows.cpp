@@ -230,18 +230,23 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored"); // "-" when refused
+    QTest::addColumn<QString>("message");
     QTest::newRow("mobile with dashes and blanks")
-        << QStringLiteral("081 234-5678") << QStringLiteral("0812345678");
-    QTest::newRow("citizen ID") << QStringLiteral("1-2345-67890-12-3") << QStringLiteral("1234567890123");
-    QTest::newRow("emptied") << QString() << QString();
-    QTest::newRow("too few digits") << QStringLiteral("081-234-567") << QStringLiteral("-");
-    QTest::newRow("letters") << QStringLiteral("O81234S678") << QStringLiteral("-");
+        << QStringLiteral("081 234-5678") << QStringLiteral("0812345678") << QString();
+    QTest::newRow("citizen ID") << QStringLiteral("1-2345-67890-12-1") << QStringLiteral("1234567890121") << QString();
+    QTest::newRow("emptied") << QString() << QString() << QString();
+    QTest::newRow("too few digits") << QStringLiteral("081-234-567") << QStringLiteral("-") << PromptPay::AcceptedForms;
+    QTest::newRow("letters") << QStringLiteral("O81234S678") << QStringLiteral("-") << PromptPay::AcceptedForms;
+    QTest::newRow("citizen ID mistyped")
+        << QStringLiteral("1-2345-67890-12-3") << QStringLiteral("-") << PromptPay::WrongCheckDigit;
+    QTest::newRow("landline") << QStringLiteral("02-123-4567") << QStringLiteral("-") << PromptPay::NotAMobile;
 }
 
 void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
 {
     QFETCH(QString, typed);
     QFETCH(QString, stored);
+    QFETCH(QString, message);
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
     SaveCounterSettings({QStringLiteral("0899999999"), CounterSettings::Ask, 80});
@@ -258,7 +263,7 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
     action(&window, QStringLiteral("Save"))->trigger();
 
     if (stored == QLatin1String("-")) {
-        QCOMPARE(messages.errors(), QStringList{PromptPay::AcceptedForms});
+        QCOMPARE(messages.errors(), QStringList{message});
         QCOMPARE(messages.questions(), QStringList()); // not even asked to save
         QVERIFY(window.isVisible());
         QCOMPARE(QApplication::focusWidget(), field);

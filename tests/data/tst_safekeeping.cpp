@@ -1,5 +1,6 @@
 #include "data/backups.h"
 #include "data/database.h"
+#include "data/databasecopy.h"
 #include "data/datalocation.h"
 #include "data/instancelock.h"
 #include "data/integritycheck.h"
@@ -7,6 +8,7 @@
 #include "data/safekeeping.h"
 #include "data/schema.h"
 #include "setup/fullreset.h"
+#include "support/filemodes.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -123,6 +125,7 @@ private slots:
     void diskFaults_data();
     void diskFaults();
     void portableCopyWinsOverTheUsersData();
+    void everyWriteKeepsTheBooksPrivate();
 };
 
 void TestSafekeeping::init()
@@ -457,6 +460,45 @@ void TestSafekeeping::portableCopyWinsOverTheUsersData()
     QCOMPARE(DataLocation::defaultDatabase(program.path()),
              QDir(program.path()).filePath(QStringLiteral("Brimvale.db")));
     qunsetenv("XDG_DATA_HOME");
+}
+
+void TestSafekeeping::everyWriteKeepsTheBooksPrivate()
+{
+    UsualUmask umask;
+    TestDatabase db;
+    addStatements(20);
+    QStringList modes;
+    const auto note = [&modes](const char* what, const QString& path) {
+        modes << QLatin1String(what) + QLatin1Char(' ') + modeOf(path);
+    };
+    note("database", db.path());
+    note("journal", db.path() + QStringLiteral("-wal"));
+    note("journal index", db.path() + QStringLiteral("-shm"));
+    QString copy;
+    QCOMPARE(Backups::writeRoutine(db.path(), Morning, &copy), QString());
+    note("backups folder", Backups::folder(db.path()));
+    note("routine copy", copy);
+    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome), int(FullReset::Result::Cleared));
+    note("copy before the reset", FullReset::BackupPath(db.path(), Morning));
+    CloseDatabase();
+
+    // A database some other tool left readable by everyone goes aside no wider than the rest.
+    QVERIFY(setMode(db.path(), 0644));
+    const Restore::Outcome restored = Restore::restore(copy, db.path(), Morning.addSecs(3600));
+    QVERIFY2(restored.restored, qPrintable(restored.message));
+    note("restored database", db.path());
+    note("replaced database", restored.setAside);
+    const QString copied = QDir(db.folder()).filePath(QStringLiteral("Shop-copy.db"));
+    const DatabaseCopy::Outcome outcome = DatabaseCopy::CopyDatabase(db.path(), copied);
+    QVERIFY2(outcome.copied, qPrintable(outcome.message));
+    note("copied database", copied);
+    OpenDatabase(db.path(), QString());
+
+    QCOMPARE(modes, (QStringList{QStringLiteral("database 600"), QStringLiteral("journal 600"),
+                                 QStringLiteral("journal index 600"), QStringLiteral("backups folder 700"),
+                                 QStringLiteral("routine copy 600"), QStringLiteral("copy before the reset 600"),
+                                 QStringLiteral("restored database 600"), QStringLiteral("replaced database 600"),
+                                 QStringLiteral("copied database 600")}));
 }
 
 QTEST_GUILESS_MAIN(TestSafekeeping)

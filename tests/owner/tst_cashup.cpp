@@ -54,6 +54,7 @@ private slots:
     void pastCashUpsAndTheirLines();
     void countedCash_data();
     void countedCash();
+    void largestCountComesBackExactly();
     void sheetShowsTheFigures();
     void fullResetStartsAfresh();
 };
@@ -204,6 +205,11 @@ void TestCashUp::countedCash_data()
     QTest::newRow("misplaced comma") << "12,34" << "" << CashUpText::NotANumber;
     QTest::newRow("negative") << "-5" << "" << CashUpText::Negative;
     QTest::newRow("three decimals") << "10.125" << "" << CashUpText::TooManyDecimals;
+    QTest::newRow("the largest") << "99,999,999,999.99" << "99999999999.99" << QString();
+    QTest::newRow("a satang more") << "100000000000" << "" << CashUpText::TooLarge;
+    QTest::newRow("sixteen digits") << "99999999999999.99" << "" << CashUpText::TooLarge;
+    QTest::newRow("past the parser") << "123456789012345678901" << "" << CashUpText::TooLarge;
+    QTest::newRow("large and negative") << "-123456789012345678901" << "" << CashUpText::Negative;
 }
 
 void TestCashUp::countedCash()
@@ -217,6 +223,20 @@ void TestCashUp::countedCash()
     QCOMPARE(read.has_value(), error.isEmpty());
     if (read)
         QCOMPARE(read->toPlainString(), amount);
+}
+
+void TestCashUp::largestCountComesBackExactly()
+{
+    TestDatabase db;
+    const QDateTime now = at(QStringLiteral("2005-09-21 22:00:00"));
+    const Money largest = *ReadCountedCash(QStringLiteral("99999999999.99"), nullptr);
+    const CashUp stored = RecordCashUp(now, largest, QString());
+    const std::optional<CashUp> read = ReadCashUp(stored.id);
+    QVERIFY(read);
+    QCOMPARE(read->counted, largest);
+    QCOMPARE(read->difference, largest);
+    QCOMPARE(ListCashUps(now.date(), now.date()).value(0).counted, largest);
+    QCOMPARE(Money::fromVariant(SelectValue(QStringLiteral("Select CupCounted From CashUp"))), largest);
 }
 
 void TestCashUp::sheetShowsTheFigures()

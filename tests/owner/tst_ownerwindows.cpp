@@ -10,6 +10,7 @@
 #include "owner/yearfigures.h"
 #include "reports/frmreport.h"
 #include "support/fakeclock.h"
+#include "support/filemodes.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
@@ -134,6 +135,7 @@ void TestOwnerWindows::cashUpRefusesABadCount_data()
     QTest::newRow("negative") << "-1" << CashUpText::Negative;
     QTest::newRow("three decimals") << "1.005" << CashUpText::TooManyDecimals;
     QTest::newRow("nothing typed") << "" << CashUpText::NotANumber;
+    QTest::newRow("more than an amount can be") << "99999999999999.99" << CashUpText::TooLarge;
 }
 
 void TestOwnerWindows::cashUpRefusesABadCount()
@@ -168,6 +170,7 @@ void TestOwnerWindows::cashUpStoresPrintsAndSaves()
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
     ScriptedMessages messages;
     PrintDialogs printing;
+    UsualUmask umask;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cashup.pdf"));
     CashUpOutput::setFileChooser([&](QWidget*, const QString&) { return path; });
@@ -202,6 +205,8 @@ void TestOwnerWindows::cashUpStoresPrintsAndSaves()
     QVERIFY(text.contains(QStringLiteral("-2.50")));
     QVERIFY(text.contains(QStringLiteral("หมายเหตุ: ทอนผิด")));
     QVERIFY(text.contains(QStringLiteral("พร้อมเพย์")));
+    // Saved where the operator chose: the user's own umask decides who may read it.
+    QCOMPARE(modeOf(path), QStringLiteral("644"));
     window.close();
 }
 

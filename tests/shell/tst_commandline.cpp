@@ -1,5 +1,6 @@
 #include "data/backups.h"
 #include "data/database.h"
+#include "support/filemodes.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -26,8 +27,34 @@ private slots:
     void createDatabaseOnServerOnceThenTheProgramOpensIt();
     void createDatabaseNamesAMissingServerDatabase();
     void fileCommandsRefuseAServerAddress();
+    void madeFilesAreTheOwnersAlone();
+    void startNarrowsWiderFiles_data();
+    void startNarrowsWiderFiles();
 
 private:
+    // Starts the program with `arguments` on the offscreen platform and stops it once its copy of
+    // the day is in `backups` (so its start is over). Gives the copies it found.
+    static QStringList runUntilCopied(const QStringList& arguments, QProcessEnvironment environment,
+                                      const QString& backups)
+    {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(BRIMVALE_EXECUTABLE), arguments);
+        if (!program.waitForStarted())
+            return {};
+        QElapsedTimer waited;
+        waited.start();
+        QStringList copies;
+        while (copies.isEmpty() && waited.elapsed() < 60000 && program.state() == QProcess::Running) {
+            QThread::msleep(50);
+            copies = QDir(backups).entryList({QStringLiteral("Brimvale-2*.db")}, QDir::Files);
+        }
+        program.kill();
+        program.waitForFinished();
+        return copies;
+    }
+
     static int run(const QStringList& arguments, QString* output = nullptr)
     {
         QProcess process;
@@ -137,29 +164,21 @@ void TestCommandLine::firstStartMakesTheUsersDatabaseAndItsCopy()
     const QString executable = QStringLiteral(BRIMVALE_EXECUTABLE);
     if (QFileInfo::exists(QFileInfo(executable).absoluteDir().filePath(QStringLiteral("Brimvale.db"))))
         QSKIP("a portable Brimvale.db lies beside the built program");
+    UsualUmask umask;
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(executable, {});
-    QVERIFY(program.waitForStarted());
 
-    // Made as delivered, then copied once the board is up.
+    // Made as delivered, then copied once the board is up; nobody else may read any of it.
     const QString data = QDir(home.path()).filePath(QStringLiteral(".local/share/brimvale"));
-    QElapsedTimer waited;
-    waited.start();
-    QStringList copies;
-    while (copies.isEmpty() && waited.elapsed() < 60000 && program.state() == QProcess::Running) {
-        QThread::msleep(50);
-        copies = QDir(data + QStringLiteral("/backups")).entryList({QStringLiteral("Brimvale-*.db")}, QDir::Files);
-    }
-    program.kill();
-    program.waitForFinished();
+    const QStringList copies = runUntilCopied({}, environment, data + QStringLiteral("/backups"));
     QCOMPARE(copies.size(), 1);
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/Brimvale.db")));
+    QCOMPARE(modeOf(data), QStringLiteral("700"));
+    QCOMPARE(modeOf(data + QStringLiteral("/Brimvale.db")), QStringLiteral("600"));
+    QCOMPARE(modeOf(data + QStringLiteral("/backups")), QStringLiteral("700"));
+    QCOMPARE(modeOf(data + QStringLiteral("/backups/") + copies.first()), QStringLiteral("600"));
     OpenDatabase(data + QStringLiteral("/Brimvale.db"), QString());
     QCOMPARE(SelectValue(QStringLiteral("Select count(*) From Computer")).toInt(), 54);
     CloseDatabase();
@@ -232,6 +251,68 @@ void TestCommandLine::fileCommandsRefuseAServerAddress()
         QVERIFY2(output.contains(address), qPrintable(output));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestCommandLine::madeFilesAreTheOwnersAlone()
+{
+    UsualUmask umask;
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("shop.db"));
+    const QString copied = dir.filePath(QStringLiteral("shop-copy.db"));
+    QCOMPARE(run({QStringLiteral("--create-database"), made}), 0);
+    QString output;
+    QVERIFY2(run({QStringLiteral("--copy-database"), made, copied}, &output) == 0, qPrintable(output));
+    QCOMPARE(modeOf(made), QStringLiteral("600"));
+    QCOMPARE(modeOf(copied), QStringLiteral("600"));
+}
+
+void TestCommandLine::startNarrowsWiderFiles_data()
+{
+    QTest::addColumn<bool>("ownFolder");
+    QTest::addColumn<QString>("folderMode");
+    QTest::newRow("the program's own folder") << true << QStringLiteral("700");
+    QTest::newRow("a folder given with --database") << false << QStringLiteral("755");
+}
+
+// Files an older version made readable by everyone are the owner's alone once the program starts.
+void TestCommandLine::startNarrowsWiderFiles()
+{
+    QFETCH(bool, ownFolder);
+    QFETCH(QString, folderMode);
+    const QString executable = QStringLiteral(BRIMVALE_EXECUTABLE);
+    if (ownFolder && QFileInfo::exists(QFileInfo(executable).absoluteDir().filePath(QStringLiteral("Brimvale.db"))))
+        QSKIP("a portable Brimvale.db lies beside the built program");
+    UsualUmask umask;
+    QTemporaryDir home;
+    const QString data = QDir(home.path()).filePath(QStringLiteral(".local/share/brimvale"));
+    const QString path = data + QStringLiteral("/Brimvale.db");
+    const QString backups = data + QStringLiteral("/backups");
+    const QString older = backups + QStringLiteral("/Brimvale-19991231-080000.db");
+    const QString replaced = data + QStringLiteral("/Brimvale-replaced-19991231-090000.db");
+    const QString notes = data + QStringLiteral("/notes.txt");
+    QVERIFY(QDir().mkpath(backups));
+    QCOMPARE(run({QStringLiteral("--create-database"), path}), 0);
+    QVERIFY(QFile::copy(path, older));
+    QVERIFY(QFile::copy(path, replaced));
+    QVERIFY(QFile(notes).open(QIODevice::WriteOnly));
+    for (const QString& file : {path, older, replaced, notes})
+        QVERIFY(setMode(file, 0644));
+    QVERIFY(setMode(data, 0755));
+    QVERIFY(setMode(backups, 0755));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    const QStringList arguments = ownFolder ? QStringList() : QStringList{QStringLiteral("--database"), path};
+    QCOMPARE(runUntilCopied(arguments, environment, backups).size(), 1);
+
+    QCOMPARE(modeOf(data), folderMode);
+    QCOMPARE(modeOf(path), QStringLiteral("600"));
+    QCOMPARE(modeOf(backups), QStringLiteral("700"));
+    QCOMPARE(modeOf(older), QStringLiteral("600"));
+    QCOMPARE(modeOf(replaced), QStringLiteral("600"));
+    // Not the program's: left as the operator keeps it.
+    QCOMPARE(modeOf(notes), QStringLiteral("644"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
