@@ -41,8 +41,9 @@ QString PromptPay::refusal(const QString& typed)
     }
     if (id.size() == 10 && id.front() == QLatin1Char('0')) {
         const QChar second = id.at(1);
-        return second == QLatin1Char('6') || second == QLatin1Char('8') || second == QLatin1Char('9') ? QString()
-                                                                                                      : NotAMobile;
+        return second == QLatin1Char('6') || second == QLatin1Char('8') || second == QLatin1Char('9')
+                   ? QString()
+                   : NotAMobile;
     }
     if (id.size() == 13)
         return checkDigitHolds(id) ? QString() : WrongCheckDigit;

@@ -109,8 +109,8 @@ Outcome restore(const QString& backupPath, const QString& databasePath, const QD
     const QString incoming = database + QStringLiteral(".restoring");
     QFile::remove(incoming);
     if (!PrivateFiles::copy(backupPath, incoming)) {
-        outcome.message =
-            DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, qt_error_string(errno));
+        outcome.message = DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database,
+                                                       qt_error_string(errno));
         return outcome;
     }
 

@@ -233,13 +233,17 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("mobile with dashes and blanks")
         << QStringLiteral("081 234-5678") << QStringLiteral("0812345678") << QString();
-    QTest::newRow("citizen ID") << QStringLiteral("1-2345-67890-12-1") << QStringLiteral("1234567890121") << QString();
+    QTest::newRow("citizen ID") << QStringLiteral("1-2345-67890-12-1") << QStringLiteral("1234567890121")
+                                << QString();
     QTest::newRow("emptied") << QString() << QString() << QString();
-    QTest::newRow("too few digits") << QStringLiteral("081-234-567") << QStringLiteral("-") << PromptPay::AcceptedForms;
-    QTest::newRow("letters") << QStringLiteral("O81234S678") << QStringLiteral("-") << PromptPay::AcceptedForms;
+    QTest::newRow("too few digits") << QStringLiteral("081-234-567") << QStringLiteral("-")
+                                    << PromptPay::AcceptedForms;
+    QTest::newRow("letters") << QStringLiteral("O81234S678") << QStringLiteral("-")
+                             << PromptPay::AcceptedForms;
     QTest::newRow("citizen ID mistyped")
         << QStringLiteral("1-2345-67890-12-3") << QStringLiteral("-") << PromptPay::WrongCheckDigit;
-    QTest::newRow("landline") << QStringLiteral("02-123-4567") << QStringLiteral("-") << PromptPay::NotAMobile;
+    QTest::newRow("landline") << QStringLiteral("02-123-4567") << QStringLiteral("-")
+                              << PromptPay::NotAMobile;
 }
 
 void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()

@@ -478,7 +478,8 @@ void TestSafekeeping::everyWriteKeepsTheBooksPrivate()
     QCOMPARE(Backups::writeRoutine(db.path(), Morning, &copy), QString());
     note("backups folder", Backups::folder(db.path()));
     note("routine copy", copy);
-    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome), int(FullReset::Result::Cleared));
+    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome),
+             int(FullReset::Result::Cleared));
     note("copy before the reset", FullReset::BackupPath(db.path(), Morning));
     CloseDatabase();
 
@@ -494,11 +495,12 @@ void TestSafekeeping::everyWriteKeepsTheBooksPrivate()
     note("copied database", copied);
     OpenDatabase(db.path(), QString());
 
-    QCOMPARE(modes, (QStringList{QStringLiteral("database 600"), QStringLiteral("journal 600"),
-                                 QStringLiteral("journal index 600"), QStringLiteral("backups folder 700"),
-                                 QStringLiteral("routine copy 600"), QStringLiteral("copy before the reset 600"),
-                                 QStringLiteral("restored database 600"), QStringLiteral("replaced database 600"),
-                                 QStringLiteral("copied database 600")}));
+    QCOMPARE(modes,
+             (QStringList{QStringLiteral("database 600"), QStringLiteral("journal 600"),
+                          QStringLiteral("journal index 600"), QStringLiteral("backups folder 700"),
+                          QStringLiteral("routine copy 600"), QStringLiteral("copy before the reset 600"),
+                          QStringLiteral("restored database 600"), QStringLiteral("replaced database 600"),
+                          QStringLiteral("copied database 600")}));
 }
 
 QTEST_GUILESS_MAIN(TestSafekeeping)

@@ -205,11 +205,16 @@ void TestCashUp::countedCash_data()
     QTest::newRow("misplaced comma") << "12,34" << "" << CashUpText::NotANumber;
     QTest::newRow("negative") << "-5" << "" << CashUpText::Negative;
     QTest::newRow("three decimals") << "10.125" << "" << CashUpText::TooManyDecimals;
-    QTest::newRow("the largest") << "99,999,999,999.99" << "99999999999.99" << QString();
-    QTest::newRow("a satang more") << "100000000000" << "" << CashUpText::TooLarge;
-    QTest::newRow("sixteen digits") << "99999999999999.99" << "" << CashUpText::TooLarge;
-    QTest::newRow("past the parser") << "123456789012345678901" << "" << CashUpText::TooLarge;
-    QTest::newRow("large and negative") << "-123456789012345678901" << "" << CashUpText::Negative;
+    QTest::newRow("the largest") << "99,999,999,999.99"
+                                 << "99999999999.99" << QString();
+    QTest::newRow("a satang more") << "100000000000"
+                                   << "" << CashUpText::TooLarge;
+    QTest::newRow("sixteen digits") << "99999999999999.99"
+                                    << "" << CashUpText::TooLarge;
+    QTest::newRow("past the parser") << "123456789012345678901"
+                                     << "" << CashUpText::TooLarge;
+    QTest::newRow("large and negative") << "-123456789012345678901"
+                                        << "" << CashUpText::Negative;
 }
 
 void TestCashUp::countedCash()

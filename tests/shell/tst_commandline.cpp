@@ -280,7 +280,8 @@ void TestCommandLine::startNarrowsWiderFiles()
     QFETCH(bool, ownFolder);
     QFETCH(QString, folderMode);
     const QString executable = QStringLiteral(BRIMVALE_EXECUTABLE);
-    if (ownFolder && QFileInfo::exists(QFileInfo(executable).absoluteDir().filePath(QStringLiteral("Brimvale.db"))))
+    if (ownFolder &&
+        QFileInfo::exists(QFileInfo(executable).absoluteDir().filePath(QStringLiteral("Brimvale.db"))))
         QSKIP("a portable Brimvale.db lies beside the built program");
     UsualUmask umask;
     QTemporaryDir home;
