@@ -136,7 +136,9 @@ void TestCounter::promptPayIds_data()
         << QStringLiteral("1234567890123") << QString() << PromptPay::WrongCheckDigit;
     QTest::newRow("two digits swapped")
         << QStringLiteral("1101700207003") << QString() << PromptPay::WrongCheckDigit;
-    QTest::newRow("Bangkok landline") << QStringLiteral("02-123-4567") << QString() << PromptPay::NotAMobile;
+    QTest::newRow("Bangkok landline: nine digits") << QStringLiteral("02-123-4567") << QString() << forms;
+    QTest::newRow("ten digits from 05")
+        << QStringLiteral("051-234-5678") << QString() << PromptPay::NotAMobile;
     QTest::newRow("07 is not a mobile") << QStringLiteral("0712345678") << QString() << PromptPay::NotAMobile;
     QTest::newRow("mobile one digit short") << QStringLiteral("081234567") << QString() << forms;
     QTest::newRow("11 digits") << QStringLiteral("08123456789") << QString() << forms;

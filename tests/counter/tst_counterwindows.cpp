@@ -242,8 +242,8 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId_data()
                              << PromptPay::AcceptedForms;
     QTest::newRow("citizen ID mistyped")
         << QStringLiteral("1-2345-67890-12-3") << QStringLiteral("-") << PromptPay::WrongCheckDigit;
-    QTest::newRow("landline") << QStringLiteral("02-123-4567") << QStringLiteral("-")
-                              << PromptPay::NotAMobile;
+    QTest::newRow("not a mobile") << QStringLiteral("051-234-5678") << QStringLiteral("-")
+                                  << PromptPay::NotAMobile;
 }
 
 void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
