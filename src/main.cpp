@@ -22,10 +22,47 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
 const QString DataSourceName = QStringLiteral("Brimvale");
+
+// What the command line tells the operator, in the program's language.
+QString fileDatabaseCreated(const QString& path)
+{
+    return QStringLiteral("สร้างฐานข้อมูลของร้านเรียบร้อยแล้ว\n%1").arg(DataMessages::displayPath(path));
+}
+
+const QString HelpHint = QStringLiteral("ดูวิธีใช้ด้วยคำสั่ง brimvale --help");
+
+QString copyNeedsOneDestination()
+{
+    return QStringLiteral("คำสั่ง --copy-database ต้องระบุต้นทางหนึ่งแห่งและปลายทางหนึ่งแห่ง:\n"
+                          "brimvale --copy-database ต้นทาง ปลายทาง");
+}
+
+// The parser's own texts are English; say in Thai which option is wrong.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments,
+                   const QList<std::pair<QCommandLineOption, QString>>& valueOptions)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString name = unknown.first();
+        return QStringLiteral("ไม่รู้จักตัวเลือก %1\n")
+                   .arg((name.size() > 1 ? QStringLiteral("--") : QStringLiteral("-")) + name) +
+               HelpHint;
+    }
+    // A value is missing only after an option that ends the line.
+    for (const auto& [option, value] : valueOptions) {
+        for (const QString& name : option.names()) {
+            if (arguments.last() == QStringLiteral("--") + name ||
+                arguments.last() == QStringLiteral("-") + name)
+                return QStringLiteral("ตัวเลือก --%1 ต้องตามด้วย%2\n").arg(name, value) + HelpHint;
+        }
+    }
+    return QStringLiteral("บรรทัดคำสั่งไม่ถูกต้อง\n") + HelpHint;
+}
 
 QString programFolder(const char* argv0)
 {
@@ -57,7 +94,7 @@ int createDatabase(int argc, char** argv, const QString& path)
         err << error.message() << Qt::endl;
         return EXIT_FAILURE;
     }
-    out << "Created " << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) << Qt::endl;
+    out << fileDatabaseCreated(path) << Qt::endl;
     return EXIT_SUCCESS;
 }
 
@@ -65,7 +102,7 @@ int copyDatabase(int argc, char** argv, const QString& from, const QStringList& 
 {
     QCoreApplication app(argc, argv);
     if (rest.size() != 1) {
-        QTextStream(stderr) << "--copy-database FROM TO: give exactly one destination." << Qt::endl;
+        QTextStream(stderr) << copyNeedsOneDestination() << Qt::endl;
         return 2;
     }
     const DatabaseCopy::Outcome outcome = DatabaseCopy::CopyDatabase(from, rest.first());
@@ -146,7 +183,15 @@ int main(int argc, char** argv)
     parser.addOption(restoreOption);
     parser.addOption(listOption);
     if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        const QString place = QStringLiteral("ชื่อไฟล์หรือที่อยู่ของฐานข้อมูล");
+        std::fprintf(stderr, "%s\n",
+                     parseError(parser, arguments,
+                                {{databaseOption, place},
+                                 {createOption, place},
+                                 {copyOption, QStringLiteral("ฐานข้อมูลต้นทางและปลายทาง")},
+                                 {restoreOption, QStringLiteral("ชื่อไฟล์สำรอง")}})
+                         .toUtf8()
+                         .constData());
         return 2;
     }
     if (parser.isSet(helpOption)) {
@@ -203,7 +248,7 @@ int main(int argc, char** argv)
         FrmRent window;
         window.load();
         QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-        window.show();
+        window.showWhereLeft();
         // Checking and copying the file start once the board is up, in the background. A server
         // checks and copies its databases itself.
         std::optional<Safekeeping> safekeeping;

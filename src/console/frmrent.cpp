@@ -27,22 +27,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
 const QString Blank = QStringLiteral(" ");
+// Each counter's screen is its own: the window's place is kept per user, not in the shop's database.
+const QString SettingsOwner = QStringLiteral("brimvale");
+const QString PlaceKey = QStringLiteral("window/main");
 
 QColor toColor(int color)
 {
@@ -123,7 +128,12 @@ void FrmRent::buildWindow()
     connect(m_toolbar3, &QToolBar::actionTriggered, this, [this](QAction* action) { commandClick(action->objectName()); });
 
     auto* central = new QWidget(this);
-    auto* layout = new QHBoxLayout(central);
+    auto* layout = new QVBoxLayout(central);
+    // The station buttons wrap to the window's width above the board, which scrolls alone.
+    m_toolbar1 = new StationButtonBar(central);
+    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    layout->addWidget(m_toolbar1);
+    connect(m_toolbar1, &StationButtonBar::buttonClicked, this, &FrmRent::stationButtonClick);
     m_picture1 = new QWidget(central);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
     auto* pictureLayout = new QVBoxLayout(m_picture1);
@@ -152,14 +162,6 @@ void FrmRent::buildWindow()
     pictureLayout->addWidget(m_listView1);
     layout->addWidget(m_picture1, 1);
 
-    m_toolbar1 = new StationButtonBar;
-    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    auto* scroller = new QScrollArea(central);
-    scroller->setWidget(m_toolbar1);
-    scroller->setWidgetResizable(true);
-    scroller->setMinimumWidth(6 * 64 + 24);
-    layout->addWidget(scroller);
-    connect(m_toolbar1, &StationButtonBar::buttonClicked, this, &FrmRent::stationButtonClick);
     setCentralWidget(central);
     resize(1100, 640);
 
@@ -187,6 +189,17 @@ void FrmRent::load()
     m_timer1->start();
 }
 
+void FrmRent::showWhereLeft()
+{
+    m_keepsPlace = true;
+    const QByteArray place = QSettings(SettingsOwner, SettingsOwner).value(PlaceKey).toByteArray();
+    if (place.isEmpty() || !restoreGeometry(place)) {
+        showMaximized();
+        return;
+    }
+    show();
+}
+
 void FrmRent::RebuildStationBoard()
 {
     showStationBoard(PrepareStationBoard(ReadStationCount(), Clock::now()));
@@ -199,6 +212,10 @@ void FrmRent::showStationBoard(const StationBoardData& data)
     // The new board stands in station order: the next header click sorts afresh.
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
+    // One height for every row, tall enough for Thai marks above and below the line.
+    const QFontMetrics metrics(m_listView1->font());
+    const QSize rowSize(
+        0, std::max(metrics.height(), metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) + 4);
     const int buttons = Stations::buttonCount(data.stationCount);
     for (int i = 1; i <= buttons; ++i) {
         const QString key = Stations::key(i);
@@ -211,6 +228,8 @@ void FrmRent::showStationBoard(const StationBoardData& data)
         for (int column = 0; column < ColumnCount; ++column) {
             auto* item = new QStandardItem(column == ColStation ? Stations::boardText(i) : Blank);
             item->setData(key, Qt::UserRole);
+            if (column == ColStation)
+                item->setData(rowSize, Qt::SizeHintRole);
             if (column == ColCode || column == ColTimeIn || column == ColHours)
                 item->setTextAlignment(Qt::AlignCenter);
             row.append(item);
@@ -562,6 +581,8 @@ void FrmRent::askToExit()
 void FrmRent::closeEvent(QCloseEvent* event)
 {
     m_timer1->stop();
+    if (m_keepsPlace)
+        QSettings(SettingsOwner, SettingsOwner).setValue(PlaceKey, saveGeometry());
     // Open alerts and other windows of ours end with the main window.
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child->isWindow() && child->isVisible())

@@ -36,6 +36,8 @@ public:
 
     // Start-up on the open database: settings row, purge, shop name, station board, timer.
     void load();
+    // Shows the window where and as the operator left it last time, maximised the first time.
+    void showWhereLeft();
 
     // Sets the text colour of a board row and its cells (0 black, 255 red).
     void ChangeListviewColor(const QString& key, int color);
@@ -128,4 +130,6 @@ private:
     std::function<void()> m_beep;
     // The rental each occupied row shows: the commands act on it only while the station still holds it.
     QHash<QString, SeenRental> m_seen;
+    // Shown by showWhereLeft: its place is kept for the next start.
+    bool m_keepsPlace = false;
 };

@@ -1,6 +1,7 @@
 #include "console/stationbuttonbar.h"
 
-#include <QGridLayout>
+#include "console/flowlayout.h"
+
 #include <QIcon>
 #include <QToolButton>
 
@@ -15,11 +16,14 @@ QIcon iconFor(int image)
 }
 } // namespace
 
-StationButtonBar::StationButtonBar(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+StationButtonBar::StationButtonBar(QWidget* parent) : QWidget(parent), m_flow(new FlowLayout(this))
 {
-    m_grid->setSpacing(2);
-    m_grid->setContentsMargins(2, 2, 2, 2);
-    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_flow->setSpacing(2);
+    m_flow->setContentsMargins(2, 2, 2, 2);
+    // As wide as it is given, as high as its lines need there.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void StationButtonBar::clear()
@@ -38,8 +42,7 @@ QToolButton* StationButtonBar::addButton(const QString& key, const QString& capt
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     setImage(button, Free);
-    const int index = int(m_buttons.size());
-    m_grid->addWidget(button, index / PerLine, index % PerLine);
+    m_flow->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, button] { emit buttonClicked(button); });
     m_buttons.append(button);
     return button;

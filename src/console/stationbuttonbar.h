@@ -2,17 +2,16 @@
 
 #include <QWidget>
 
-class QGridLayout;
+class FlowLayout;
 class QToolButton;
 
-// The bar of station buttons, six to a line. Each button is keyed by its station key (its
-// objectName) and shows image 1 for a free station and image 2 for an occupied one.
+// The bar of station buttons, as many to a line as its width holds. Each button is keyed by its station key
+// (its objectName) and shows image 1 for a free station and image 2 for an occupied one.
 class StationButtonBar : public QWidget
 {
     Q_OBJECT
 public:
     enum Image { Free = 1, Occupied = 2 };
-    static constexpr int PerLine = 6;
 
     explicit StationButtonBar(QWidget* parent = nullptr);
 
@@ -28,6 +27,6 @@ signals:
     void buttonClicked(QToolButton* button);
 
 private:
-    QGridLayout* m_grid;
+    FlowLayout* m_flow;
     QList<QToolButton*> m_buttons;
 };

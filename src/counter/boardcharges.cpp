@@ -8,21 +8,78 @@
 #include "data/database.h"
 
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+constexpr int SortValueRole = Qt::UserRole + 1;
+const QString Blank = QStringLiteral(" ");
+
+// A cell that sorts by the number behind its text; a blank one (a free station) below every value.
+class ValueCell : public QStandardItem
+{
+public:
+    explicit ValueCell(Qt::Alignment alignment)
+    {
+        setText(Blank);
+        setTextAlignment(alignment | Qt::AlignVCenter);
+    }
+    void setValue(const QString& text, qint64 value)
+    {
+        if (this->text() != text)
+            setText(text);
+        if (data(SortValueRole).toLongLong() != value)
+            setData(value, SortValueRole);
+    }
+    bool operator<(const QStandardItem& other) const override { return sortValue(*this) < sortValue(other); }
+
+private:
+    static qint64 sortValue(const QStandardItem& item)
+    {
+        const QVariant value = item.data(SortValueRole);
+        return value.isValid() ? value.toLongLong() : -1;
+    }
+};
+
+// The row's cell of a value column, made when it is missing.
+ValueCell* cellAt(QStandardItemModel* board, int row, int column)
+{
+    if (auto* cell = dynamic_cast<ValueCell*>(board->item(row, column)))
+        return cell;
+    auto* cell = new ValueCell(column == BoardCharges::TimeColumn ? Qt::AlignHCenter : Qt::AlignRight);
+    board->setItem(row, column, cell);
+    return cell;
+}
+
+// Wide enough for the header and for the widest text a long rental brings.
+void fitColumn(QTreeView* view, int column, int twips, const QString& widest)
+{
+    const int text = view->fontMetrics().horizontalAdvance(widest) + 16;
+    view->setColumnWidth(
+        column, std::max({twipsToPixels(twips, view), view->header()->sectionSizeHint(column), text}));
+}
+
+} // namespace
 
 BoardCharges::BoardCharges(FrmRent* window) : QObject(window), m_window(window)
 {
     QStandardItemModel* board = window->board();
-    auto* header = new QStandardItem(Header);
-    header->setTextAlignment(Qt::AlignCenter);
-    board->setHorizontalHeaderItem(ChargeColumn, header);
-    window->boardView()->setColumnWidth(ChargeColumn, twipsToPixels(2000, window->boardView()));
+    for (const auto& [column, text] :
+         {std::pair{TimeColumn, TimeHeader}, std::pair{ChargeColumn, ChargeHeader}}) {
+        auto* header = new QStandardItem(text);
+        header->setTextAlignment(Qt::AlignCenter);
+        board->setHorizontalHeaderItem(column, header);
+    }
+    fitColumn(window->boardView(), TimeColumn, 1100, QStringLiteral("000.00"));
+    fitColumn(window->boardView(), ChargeColumn, 1600, QStringLiteral("00,000 บาท"));
 
     m_statusLine = new QLabel(window);
     m_statusLine->setObjectName(QStringLiteral("lblChargeSoFar"));
@@ -39,14 +96,11 @@ BoardCharges::BoardCharges(FrmRent* window) : QObject(window), m_window(window)
     // The commands change rows, buttons and tooltips one after the other; one refresh once they are done.
     connect(board, &QAbstractItemModel::rowsInserted, this,
             [this, board](const QModelIndex&, int first, int last) {
-                // Every row has its cell from the start, one blank as the board's empty cells.
+                // Every row has its cells from the start, one blank as the board's empty cells.
                 const bool refreshing = std::exchange(m_refreshing, true);
                 for (int row = first; row <= last; ++row) {
-                    if (!board->item(row, ChargeColumn)) {
-                        auto* cell = new QStandardItem(QStringLiteral(" "));
-                        cell->setTextAlignment(Qt::AlignCenter);
-                        board->setItem(row, ChargeColumn, cell);
-                    }
+                    cellAt(board, row, TimeColumn);
+                    cellAt(board, row, ChargeColumn);
                 }
                 m_refreshing = refreshing;
                 scheduleRefresh();
@@ -87,20 +141,21 @@ void BoardCharges::refresh()
         const bool occupied = button && StationButtonBar::image(button) == StationButtonBar::Occupied;
         const StationCharge* charge = occupied ? byKey.value(key) : nullptr;
 
-        QStandardItem* cell = board->item(row, ChargeColumn);
-        if (!cell) {
-            cell = new QStandardItem;
-            cell->setTextAlignment(Qt::AlignCenter);
-            board->setItem(row, ChargeColumn, cell);
-        }
+        ValueCell* time = cellAt(board, row, TimeColumn);
+        ValueCell* amount = cellAt(board, row, ChargeColumn);
         // Empty cells hold one blank, as on the rest of the board.
-        const QString text = charge ? ChargeText(*charge) : QStringLiteral(" ");
-        if (cell->text() != text)
-            cell->setText(text);
-        if (cell->foreground() != station->foreground())
-            cell->setForeground(station->foreground());
-        if (charge)
-            button->setToolTip(charge->custName + QLatin1Char('\n') + text);
+        if (charge) {
+            time->setValue(UsedTimeText(charge->minutes), charge->minutes);
+            amount->setValue(ChargeAmountText(charge->charge), charge->charge.units());
+            button->setToolTip(charge->custName + QLatin1Char('\n') + ChargeText(*charge));
+        } else {
+            time->setValue(Blank, -1);
+            amount->setValue(Blank, -1);
+        }
+        for (QStandardItem* cell : {static_cast<QStandardItem*>(time), static_cast<QStandardItem*>(amount)}) {
+            if (cell->foreground() != station->foreground())
+                cell->setForeground(station->foreground());
+        }
     }
 
     const QString selected = m_window->selectedKey();

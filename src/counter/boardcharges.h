@@ -5,16 +5,20 @@
 class FrmRent;
 class QLabel;
 
-// Shows on the main window what each running rental would cost if paid now: a column at the right
-// end of the board, a line in each occupied station button's tooltip under the customer's name, and
-// a status line under the board for the selected station. Reads only; refreshed every minute, on
-// every selection and whenever the board changes.
+// Shows on the main window what each running rental would cost if paid now: the time used and
+// the charge in two columns at the right end of the board (each sorting by its value), a line in
+// each occupied station button's tooltip under the customer's name, and a status line under the
+// board for the selected station. Reads only; refreshed every minute, on every selection and
+// whenever the board changes.
 class BoardCharges : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int ChargeColumn = 5; // after the board's five columns
-    static inline const QString Header = QStringLiteral("ค่าเช่าถึงขณะนี้");
+    // After the board's five columns.
+    static constexpr int TimeColumn = 5;
+    static constexpr int ChargeColumn = 6;
+    static inline const QString TimeHeader = QStringLiteral("เวลาที่ใช้");
+    static inline const QString ChargeHeader = QStringLiteral("ค่าเช่าถึงขณะนี้");
 
     explicit BoardCharges(FrmRent* window);
 

@@ -5,6 +5,8 @@
 #include "data/database.h"
 #include "data/dbvalues.h"
 
+#include <algorithm>
+
 QList<StationCharge> ChargesSoFar(const QDateTime& now)
 {
     QList<StationCharge> charges;
@@ -31,10 +33,23 @@ QList<StationCharge> ChargesSoFar(const QDateTime& now)
     return charges;
 }
 
+QString UsedTimeText(qint64 minutes)
+{
+    // A rental can run past 99 hours; the booked-time text would keep only two digits of them.
+    const qint64 used = std::max<qint64>(minutes, 0);
+    return QStringLiteral("%1.%2")
+        .arg(used / 60, 2, 10, QLatin1Char('0'))
+        .arg(used % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ChargeAmountText(Money charge)
+{
+    return FormatAmount(charge, true, 0) + QStringLiteral(" บาท");
+}
+
 QString ChargeText(const StationCharge& charge)
 {
-    const QString time = charge.minutes > 0 ? MinutesToTimeText(charge.minutes) : QStringLiteral("00.00");
-    return time + QStringLiteral(" ชม. · ") + FormatAmount(charge.charge, true, 0) + QStringLiteral(" บาท");
+    return UsedTimeText(charge.minutes) + QStringLiteral(" ชม. · ") + ChargeAmountText(charge.charge);
 }
 
 QString ChargeStatusText(const StationCharge& charge)

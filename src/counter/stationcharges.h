@@ -18,7 +18,11 @@ struct StationCharge {
 // Every occupied station, in station order, valued at `now` at its customer's rates.
 QList<StationCharge> ChargesSoFar(const QDateTime& now);
 
-// "01.35 ชม. · 32 บาท": the time used (00.00 before the first minute) and the charge in whole baht.
+// The time used as hh.mm with all its hours: "01.35", "101.00"; "00.00" before the first minute.
+QString UsedTimeText(qint64 minutes);
+// The charge in whole baht: "2,020 บาท".
+QString ChargeAmountText(Money charge);
+// "01.35 ชม. · 32 บาท": the time used and the charge together.
 QString ChargeText(const StationCharge& charge);
 // The same after the station's board text: "com-05 · 01.35 ชม. · 32 บาท".
 QString ChargeStatusText(const StationCharge& charge);

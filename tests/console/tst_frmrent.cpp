@@ -6,14 +6,18 @@
 #include "support/testdatabase.h"
 #include "support/openwindows.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -60,6 +64,9 @@ private slots:
     void commandToolTips();
     void memberTypeMenuOpensOneWindow();
     void headerClickSortsAlternately();
+    void fiftyFourStationsFitTheWindow_data();
+    void fiftyFourStationsFitTheWindow();
+    void mainWindowOpensMaximisedThenAsLeft();
     void exitAsksWithNoAsDefault_data();
     void exitAsksWithNoAsDefault();
     void closingThroughTheFrameAsksNothing();
@@ -326,6 +333,104 @@ void TestFrmRent::headerClickSortsAlternately()
     QCOMPARE(window.board()->item(0, FrmRent::ColStation)->text(), QStringLiteral("com-01"));
     clickHeader(FrmRent::ColName);
     QCOMPARE(firstName(), QStringLiteral("Alpha"));
+    window.close();
+}
+
+void TestFrmRent::fiftyFourStationsFitTheWindow_data()
+{
+    QTest::addColumn<QSize>("size"); // empty: as the window opens
+    QTest::newRow("as it opens") << QSize();
+    QTest::newRow("narrow") << QSize(760, 700);
+    QTest::newRow("wide") << QSize(1600, 900);
+}
+
+void TestFrmRent::fiftyFourStationsFitTheWindow()
+{
+    QFETCH(QSize, size);
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 54);
+    FakeClock clock(Now);
+    // Names with marks above and below the line, next to free rows and Latin ones.
+    db.occupy(QStringLiteral("07"), QStringLiteral("00012"), QStringLiteral("ฐิติ์ญาณ์ ฎฏฤๅษี"), Now.addSecs(-600),
+              60);
+    db.occupy(QStringLiteral("31"), QString(), QStringLiteral("Walk-in"), Now.addSecs(-60));
+    db.occupy(QStringLiteral("54"), QString(), QStringLiteral("ปู่ชิ้น ญี่ปุ่น"), Now.addSecs(-6000));
+    FrmRent window;
+    window.load();
+    if (!size.isEmpty())
+        window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    // Every button whole and shown, each with room for its caption, inside the window.
+    const QList<QToolButton*> buttons = window.stationButtons()->buttons();
+    QCOMPARE(buttons.size(), 54);
+    for (QToolButton* button : buttons) {
+        const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+        QVERIFY2(window.rect().contains(inWindow), qPrintable(button->objectName()));
+        QVERIFY2(button->isVisible() && button->visibleRegion() == QRegion(button->rect()),
+                 qPrintable(button->objectName()));
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+        QCOMPARE(button->size(), buttons.first()->size());
+    }
+
+    // The board's rows of one height, the board's own scroll bar the only one shown.
+    QTreeView* view = window.boardView();
+    const int height = view->visualRect(window.board()->index(0, 0)).height();
+    for (const QString& name : {QStringLiteral("ฐิติ์ญาณ์ ฎฏฤๅษี"), QStringLiteral("ปู่ชิ้น ญี่ปุ่น")})
+        QVERIFY(height >= view->fontMetrics().boundingRect(name).height());
+    for (int row = 0; row < window.board()->rowCount(); ++row) {
+        for (int column = 0; column < window.board()->columnCount(); ++column)
+            QCOMPARE(view->visualRect(window.board()->index(row, column)).height(), height);
+    }
+    QStringList shownBars;
+    for (const QScrollBar* bar : window.findChildren<QScrollBar*>()) {
+        const QWidget* owner = bar;
+        while (owner && !qobject_cast<const QAbstractScrollArea*>(owner))
+            owner = owner->parentWidget();
+        if (bar->isVisible())
+            shownBars << (owner ? owner->objectName() : QStringLiteral("?"));
+    }
+    QCOMPARE(shownBars, QStringList{QStringLiteral("ListView1")});
+    window.close();
+}
+
+void TestFrmRent::mainWindowOpensMaximisedThenAsLeft()
+{
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    TestDatabase db;
+    FakeClock clock(Now);
+    QRect left;
+    {
+        FrmRent window;
+        window.load();
+        window.showWhereLeft();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.isMaximized());
+        window.showNormal();
+        window.setGeometry(QRect(QPoint(40, 60), QSize(720, 500)));
+        QTRY_COMPARE(window.size(), QSize(720, 500));
+        left = window.geometry();
+        window.close();
+    }
+    {
+        FrmRent window;
+        window.load();
+        window.showWhereLeft();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.isMaximized());
+        QTRY_COMPARE(window.geometry(), left);
+        // Left maximised, it opens maximised again.
+        window.showMaximized();
+        QTRY_VERIFY(window.isMaximized());
+        window.close();
+    }
+    FrmRent window;
+    window.load();
+    window.showWhereLeft();
+    QTRY_VERIFY(window.isMaximized());
     window.close();
 }
 

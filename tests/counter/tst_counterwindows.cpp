@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -130,6 +131,7 @@ private slots:
     void cleanup();
     void boardShowsTheChargeSoFar();
     void chargesFollowTheMinuteAndTheCommands();
+    void timeAndChargeSortByValue();
     void settingsTakeOnlyAValidPromptPayId_data();
     void settingsTakeOnlyAValidPromptPayId();
     void settingsStoreTheReceiptChoices();
@@ -162,15 +164,28 @@ void TestCounterWindows::boardShowsTheChargeSoFar()
     window.load();
     window.show();
 
-    QCOMPARE(window.board()->columnCount(), 6);
-    QCOMPARE(window.board()->horizontalHeaderItem(5)->text(), BoardCharges::Header);
-    QTRY_COMPARE(window.cellText(QStringLiteral("COM05"), 5), QStringLiteral("01.35 ชม. · 32 บาท"));
-    QCOMPARE(window.cellText(QStringLiteral("COM02"), 5), QStringLiteral("00.00 ชม. · 10 บาท"));
+    // Time used and charge in columns of their own after the board's five.
+    QCOMPARE(window.board()->columnCount(), 7);
+    QCOMPARE(window.board()->horizontalHeaderItem(5)->text(), QStringLiteral("เวลาที่ใช้"));
+    QCOMPARE(window.board()->horizontalHeaderItem(6)->text(), QStringLiteral("ค่าเช่าถึงขณะนี้"));
+    QTRY_COMPARE(window.cellText(QStringLiteral("COM05"), 6), QStringLiteral("32 บาท"));
+    QCOMPARE(window.cellText(QStringLiteral("COM05"), 5), QStringLiteral("01.35"));
+    QCOMPARE(window.cellText(QStringLiteral("COM02"), 5), QStringLiteral("00.00"));
+    QCOMPARE(window.cellText(QStringLiteral("COM02"), 6), QStringLiteral("10 บาท"));
     QCOMPARE(window.cellText(QStringLiteral("COM01"), 5), QStringLiteral(" "));
-    // The overdue row is red in the new column too.
+    QCOMPARE(window.cellText(QStringLiteral("COM01"), 6), QStringLiteral(" "));
+    // Wide enough for their headers and texts.
+    for (int column : {5, 6}) {
+        QVERIFY(window.boardView()->columnWidth(column) >=
+                window.boardView()->header()->sectionSizeHint(column));
+        QVERIFY(window.boardView()->columnWidth(column) >=
+                static_cast<QAbstractItemView*>(window.boardView())->sizeHintForColumn(column));
+    }
+    // The overdue row is red in the new columns too.
     QCOMPARE(window.rowColor(QStringLiteral("COM05")), FrmRent::ColorRed);
     const int row = window.boardRow(QStringLiteral("COM05"));
     QCOMPARE(window.board()->item(row, 5)->foreground().color(), QColor(Qt::red));
+    QCOMPARE(window.board()->item(row, 6)->foreground().color(), QColor(Qt::red));
     QCOMPARE(window.stationButtons()->button(QStringLiteral("COM05"))->toolTip(),
              QStringLiteral("สมหญิง\n01.35 ชม. · 32 บาท"));
     QCOMPARE(window.stationButtons()->button(QStringLiteral("COM01"))->toolTip(), QString());
@@ -211,18 +226,60 @@ void TestCounterWindows::chargesFollowTheMinuteAndTheCommands()
     QCoreApplication::processEvents();
     clock.advanceMinutes(31);
     QCoreApplication::processEvents();
-    QCOMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral("01.00 ชม. · 20 บาท"));
+    QCOMPARE(window.cellText(QStringLiteral("COM03"), 6), QStringLiteral("20 บาท"));
     window.minuteTimer()->setInterval(1);
-    QTRY_COMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral("01.31 ชม. · 31 บาท"));
+    QTRY_COMPARE(window.cellText(QStringLiteral("COM03"), 6), QStringLiteral("31 บาท"));
+    QCOMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral("01.31"));
     QCOMPARE(statusLine(window), QStringLiteral("com-03 · 01.31 ชม. · 31 บาท"));
     window.minuteTimer()->stop();
 
     // Paid: the station is free, its charge and status line gone.
     QTest::keyClick(window.boardView(), Qt::Key_F5);
     QCOMPARE(db.count(QStringLiteral("Statement")), 1);
-    QTRY_COMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral(" "));
+    QTRY_COMPARE(window.cellText(QStringLiteral("COM03"), 6), QStringLiteral(" "));
+    QCOMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral(" "));
     QCOMPARE(statusLine(window), QString());
     QCOMPARE(window.stationButtons()->button(QStringLiteral("COM03"))->toolTip(), QString());
+    window.close();
+}
+
+void TestCounterWindows::timeAndChargeSortByValue()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 6);
+    // As text "2,020 บาท" would come before "30 บาท", and "101.00" before "20.00".
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), Now.addSecs(-30 * 60));
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("b"), Now.addSecs(-5 * 3600));
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("c"), Now.addSecs(-90 * 60));
+    db.occupy(QStringLiteral("04"), QString(), QStringLiteral("d"), Now.addSecs(-101 * 3600));
+    db.occupy(QStringLiteral("05"), QString(), QStringLiteral("e"), Now.addSecs(-20 * 3600));
+    FakeClock clock(Now);
+    FrmRent window;
+    window.load();
+    window.show();
+    QTRY_COMPARE(window.cellText(QStringLiteral("COM04"), 6), QStringLiteral("2,020 บาท"));
+    QCOMPARE(window.cellText(QStringLiteral("COM04"), 5), QStringLiteral("101.00"));
+
+    QHeaderView* header = window.boardView()->header();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    // The stations in board order; the free one, without a value, lies below the lowest.
+    const auto order = [&] {
+        QStringList stations;
+        for (int row = 0; row < window.board()->rowCount(); ++row)
+            stations << window.board()->item(row, 0)->text().mid(4);
+        return stations.join(QLatin1Char(' '));
+    };
+    clickHeader(6);
+    QCOMPARE(order(), QStringLiteral("06 01 03 02 05 04"));
+    clickHeader(6);
+    QCOMPARE(order(), QStringLiteral("04 05 02 03 01 06"));
+    clickHeader(5);
+    QCOMPARE(order(), QStringLiteral("04 05 02 03 01 06"));
+    clickHeader(5);
+    QCOMPARE(order(), QStringLiteral("06 01 03 02 05 04"));
     window.close();
 }
 

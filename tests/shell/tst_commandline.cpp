@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
-#include <QThread>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // The program's own command line, run as the operator's shell would run it.
 class TestCommandLine : public QObject
@@ -23,6 +25,8 @@ private slots:
     void createDatabaseWritesTheDeliveredFileOnce();
     void listAndRestoreCopies();
     void restoreRefusesATextFile();
+    void commandsSpeakThai_data();
+    void commandsSpeakThai();
     void firstStartMakesTheUsersDatabaseAndItsCopy();
     void createDatabaseOnServerOnceThenTheProgramOpensIt();
     void createDatabaseNamesAMissingServerDatabase();
@@ -30,6 +34,7 @@ private slots:
     void madeFilesAreTheOwnersAlone();
     void startNarrowsWiderFiles_data();
     void startNarrowsWiderFiles();
+    void desktopEntryInThai();
 
 private:
     // Starts the program with `arguments` on the offscreen platform and stops it once its copy of
@@ -157,6 +162,59 @@ void TestCommandLine::restoreRefusesATextFile()
     QVERIFY(run({QStringLiteral("--restore"), text, QStringLiteral("--database"), path}, &output) != 0);
     QVERIFY2(output.startsWith(QStringLiteral("ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม Brimvale\n") + text), qPrintable(output));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+void TestCommandLine::commandsSpeakThai_data()
+{
+    // In the arguments DB stands for an existing database, NEW for a file not there yet.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("begins");
+    const QString db = QStringLiteral("DB");
+    const QString fresh = QStringLiteral("NEW");
+    QTest::newRow("create") << QStringList{QStringLiteral("--create-database"), fresh} << true
+                            << QStringLiteral("สร้างฐานข้อมูลของร้านเรียบร้อยแล้ว\n") + fresh;
+    QTest::newRow("create over a file")
+        << QStringList{QStringLiteral("--create-database"), db} << false << QStringLiteral("มีไฟล์ ") + db;
+    QTest::newRow("copy") << QStringList{QStringLiteral("--copy-database"), db, fresh} << true
+                          << QStringLiteral("คัดลอกข้อมูลของร้านเรียบร้อยแล้ว");
+    QTest::newRow("copy to nowhere") << QStringList{QStringLiteral("--copy-database"), db} << false
+                                     << QStringLiteral("คำสั่ง --copy-database");
+    QTest::newRow("list, none yet") << QStringList{QStringLiteral("--list-backups"),
+                                                   QStringLiteral("--database"), db}
+                                    << true << QStringLiteral("ยังไม่มีไฟล์สำรอง");
+    QTest::newRow("restore a missing copy")
+        << QStringList{QStringLiteral("--restore"), fresh, QStringLiteral("--database"), db} << false
+        << QStringLiteral("ไม่พบไฟล์สำรอง\n") + fresh;
+    QTest::newRow("restore without a copy")
+        << QStringList{QStringLiteral("--database"), db, QStringLiteral("--restore")} << false
+        << QStringLiteral("ตัวเลือก --restore");
+    QTest::newRow("mistyped option") << QStringList{QStringLiteral("--restor"), db} << false
+                                     << QStringLiteral("ไม่รู้จักตัวเลือก --restor");
+}
+
+void TestCommandLine::commandsSpeakThai()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, begins);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("ร้าน.db"));
+    const QString fresh = dir.filePath(QStringLiteral("new.db"));
+    QCOMPARE(run({QStringLiteral("--create-database"), db}), 0);
+    arguments.replaceInStrings(QStringLiteral("DB"), db).replaceInStrings(QStringLiteral("NEW"), fresh);
+    begins.replace(QStringLiteral("DB"), db).replace(QStringLiteral("NEW"), fresh);
+
+    QString output;
+    const int status = run(arguments, &output);
+    QVERIFY2(succeeds ? status == 0 : status > 0, qPrintable(output));
+    QVERIFY2(output.startsWith(begins), qPrintable(output));
+    // Nothing English but the names of the program, its options and its files.
+    QString words = output;
+    words.remove(QRegularExpression(QRegularExpression::escape(dir.path()) + QStringLiteral("\\S*")));
+    words.remove(
+        QRegularExpression(QStringLiteral("--[a-z-]+|\\b(brimvale|Brimvale|PostgreSQL|pg_dump)\\b")));
+    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(output));
 }
 
 void TestCommandLine::firstStartMakesTheUsersDatabaseAndItsCopy()
@@ -314,6 +372,26 @@ void TestCommandLine::startNarrowsWiderFiles()
     QCOMPARE(modeOf(replaced), QStringLiteral("600"));
     // Not the program's: left as the operator keeps it.
     QCOMPARE(modeOf(notes), QStringLiteral("644"));
+}
+
+// What the desktop's menus show of the program, in Thai beside the English.
+void TestCommandLine::desktopEntryInThai()
+{
+    QFile file(QStringLiteral(BRIMVALE_DESKTOP_ENTRY));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QHash<QString, QString> entry;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype at = line.indexOf('=');
+        if (at > 0)
+            entry.insert(QString::fromUtf8(line.left(at)), QString::fromUtf8(line.mid(at + 1)));
+    }
+    const QRegularExpression thai(QStringLiteral("[\\x{0E01}-\\x{0E5B}]"));
+    for (const QString& key : {QStringLiteral("Name"), QStringLiteral("Comment")}) {
+        QVERIFY2(!entry.value(key).isEmpty(), qPrintable(key));
+        const QString text = entry.value(key + QStringLiteral("[th]"));
+        QVERIFY2(text.contains(thai), qPrintable(key));
+        QVERIFY2(!text.contains(QStringLiteral("อินเตอร์เน็ต")), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
