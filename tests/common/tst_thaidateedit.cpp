@@ -9,11 +9,11 @@
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QApplication>
 #include <QTableView>
 #include <QTest>
 
@@ -99,9 +99,12 @@ void TestThaiDateEdit::typingOverOnePart_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QDate>("date");
-    QTest::newRow("the day") << 1 << QStringLiteral("05") << QStringLiteral("05/09/2548") << QDate(2005, 9, 5);
-    QTest::newRow("the month") << 4 << QStringLiteral("12") << QStringLiteral("21/12/2548") << QDate(2005, 12, 21);
-    QTest::newRow("the year") << 8 << QStringLiteral("2550") << QStringLiteral("21/09/2550") << QDate(2007, 9, 21);
+    QTest::newRow("the day") << 1 << QStringLiteral("05") << QStringLiteral("05/09/2548")
+                             << QDate(2005, 9, 5);
+    QTest::newRow("the month") << 4 << QStringLiteral("12") << QStringLiteral("21/12/2548")
+                               << QDate(2005, 12, 21);
+    QTest::newRow("the year") << 8 << QStringLiteral("2550") << QStringLiteral("21/09/2550")
+                              << QDate(2007, 9, 21);
     QTest::newRow("a whole date from the day")
         << 0 << QStringLiteral("01/01/2569") << QStringLiteral("01/01/2569") << QDate(2026, 1, 1);
 }
@@ -196,7 +199,8 @@ void TestThaiDateEdit::calendarShowsItsLastWeekAndPicksFromIt()
     QCOMPARE(lastWeek, 6);
     const QModelIndex last = days->model()->index(lastWeek, days->model()->columnCount() - 1);
     const QRect cell = days->visualRect(last);
-    QVERIFY2(days->viewport()->rect().contains(cell), qPrintable(QStringLiteral("%1 of %2").arg(cell.bottom()).arg(days->viewport()->height())));
+    QVERIFY2(days->viewport()->rect().contains(cell),
+             qPrintable(QStringLiteral("%1 of %2").arg(cell.bottom()).arg(days->viewport()->height())));
     const QRect onScreen(days->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     const QWidget* popup = calendar->window();
     QVERIFY(QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()).contains(onScreen));
@@ -208,7 +212,8 @@ void TestThaiDateEdit::calendarShowsItsLastWeekAndPicksFromIt()
     QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(first).center());
     QTRY_VERIFY(!calendar->isVisible());
     QCOMPARE(picker.date(), QDate(2005, 10, day));
-    QCOMPARE(shownText(&picker), QDate(2005, 10, day).toString(QStringLiteral("dd/MM/")) + QStringLiteral("2548"));
+    QCOMPARE(shownText(&picker),
+             QDate(2005, 10, day).toString(QStringLiteral("dd/MM/")) + QStringLiteral("2548"));
 }
 
 void TestThaiDateEdit::memberWindowShowsAndStoresTheDates()

@@ -104,14 +104,14 @@ void busyYear(TestDatabase& db)
     for (int month = 1; month <= 12; ++month) {
         for (int day : {1, 15}) {
             const QString date = QDate(2005, month, day).toString(Qt::ISODate);
-            pay(QStringLiteral("01"), date + QStringLiteral(" 09:00:00"), date + QStringLiteral(" 10:00:00"), Money(),
-                PaymentMethod::Cash);
+            pay(QStringLiteral("01"), date + QStringLiteral(" 09:00:00"), date + QStringLiteral(" 10:00:00"),
+                Money(), PaymentMethod::Cash);
         }
     }
-    pay(QStringLiteral("05"), QStringLiteral("2005-09-21 00:00:00"), QStringLiteral("2005-09-21 20:00:00"), Money(),
-        PaymentMethod::Cash);
-    pay(QStringLiteral("05"), QStringLiteral("2005-09-21 02:00:00"), QStringLiteral("2005-09-21 22:00:00"), Money(),
-        PaymentMethod::PromptPay);
+    pay(QStringLiteral("05"), QStringLiteral("2005-09-21 00:00:00"), QStringLiteral("2005-09-21 20:00:00"),
+        Money(), PaymentMethod::Cash);
+    pay(QStringLiteral("05"), QStringLiteral("2005-09-21 02:00:00"), QStringLiteral("2005-09-21 22:00:00"),
+        Money(), PaymentMethod::PromptPay);
 }
 
 struct ShownText {
@@ -128,8 +128,8 @@ QList<ShownText> shownTexts(QChartView* view)
         if (!text || !text->isVisible() || text->toPlainText().isEmpty())
             continue;
         const qreal margin = text->document()->documentMargin();
-        texts << ShownText{text->toPlainText(),
-                           text->mapRectToScene(text->boundingRect().adjusted(margin, margin, -margin, -margin))};
+        texts << ShownText{text->toPlainText(), text->mapRectToScene(text->boundingRect().adjusted(
+                                                    margin, margin, -margin, -margin))};
     }
     return texts;
 }
@@ -145,7 +145,8 @@ QStringList textsOf(const QList<ShownText>& shown)
 // A text cut short: "..." (or, on its side, "⋮").
 bool cut(const QString& text)
 {
-    return text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)) || text.contains(QChar(0x22EE));
+    return text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)) ||
+           text.contains(QChar(0x22EE));
 }
 
 QStringList words(const QStringList& texts)
@@ -391,21 +392,22 @@ void TestOwnerWindows::chartsReadWholeAtTheirDefaultSize_data()
     const QDate day(2005, 9, 21);
     QTest::newRow("a year by day") << newYear << yearEnd << 0
                                    << QStringList{QStringLiteral("รายได้สุทธิรายวัน"), QStringLiteral("วันที่"),
-                                                  QStringLiteral("ก.ค. 2548"), QStringLiteral("รายได้สุทธิ (บาท)"),
+                                                  QStringLiteral("ก.ค. 2548"),
+                                                  QStringLiteral("รายได้สุทธิ (บาท)"),
                                                   QStringLiteral("จำนวนรายการ")}
                                    << QStringList{QStringLiteral("01/2548")} << true << QString();
     QTest::newRow("a year by hour") << newYear << yearEnd << 1
                                     << QStringList{QStringLiteral("ชั่วโมงที่ชำระ (นาฬิกา)"), QStringLiteral("12")}
                                     << QStringList() << true << QString();
-    QTest::newRow("a year by station") << newYear << yearEnd << 2
-                                       << QStringList{QStringLiteral("com-10"), QStringLiteral("เครื่อง"),
-                                                      QStringLiteral("ร้อยละของเวลาในช่วง")}
-                                       << QStringList() << false << QString();
-    QTest::newRow("a day, by its hours") << day << day << 0
-                                         << QStringList{QStringLiteral("รายได้สุทธิของวันตามชั่วโมงที่ชำระ"),
-                                                        QStringLiteral("ชั่วโมงที่ชำระ (นาฬิกา)"), QStringLiteral("12")}
-                                         << QStringList{QStringLiteral("ก.ย. 2548"), QStringLiteral("09/2548")} << true
-                                         << QString();
+    QTest::newRow("a year by station")
+        << newYear << yearEnd << 2
+        << QStringList{QStringLiteral("com-10"), QStringLiteral("เครื่อง"), QStringLiteral("ร้อยละของเวลาในช่วง")}
+        << QStringList() << false << QString();
+    QTest::newRow("a day, by its hours")
+        << day << day << 0
+        << QStringList{QStringLiteral("รายได้สุทธิของวันตามชั่วโมงที่ชำระ"), QStringLiteral("ชั่วโมงที่ชำระ (นาฬิกา)"),
+                       QStringLiteral("12")}
+        << QStringList{QStringLiteral("ก.ย. 2548"), QStringLiteral("09/2548")} << true << QString();
     QTest::newRow("a day by station, one in use over the whole day")
         << day << day << 2 << QStringList{QStringLiteral("com-10"), QStringLiteral("ร้อยละของเวลาในช่วง")}
         << QStringList() << false << QStringLiteral("com-05 ร้อยละ 167");
@@ -431,7 +433,8 @@ void TestOwnerWindows::chartsReadWholeAtTheirDefaultSize()
         const QStringList texts = textsOf(shownTexts(view));
         return std::all_of(shown.cbegin(), shown.cend(), [&](const QString& t) { return texts.contains(t); });
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(allShown(), qPrintable(textsOf(shownTexts(view)).join(QLatin1Char('|'))), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(allShown(), qPrintable(textsOf(shownTexts(view)).join(QLatin1Char('|'))),
+                              10000);
     QTest::qWait(50); // any further layout the labels ask for
 
     const QList<ShownText> texts = shownTexts(view);
@@ -441,12 +444,14 @@ void TestOwnerWindows::chartsReadWholeAtTheirDefaultSize()
         QVERIFY2(!cut(text.text), qPrintable(all));
         QVERIFY2(!absent.contains(text.text), qPrintable(all));
         if (text.text.contains(QRegularExpression(QStringLiteral("^[\\d,]+$")))) {
-            QVERIFY2(text.text.contains(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})*$"))), qPrintable(all));
+            QVERIFY2(text.text.contains(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})*$"))),
+                     qPrintable(all));
             grouped = grouped || text.text.contains(QLatin1Char(','));
         }
         for (const ShownText& other : texts) {
             if (&other != &text)
-                QVERIFY2(!text.box.intersects(other.box), qPrintable(text.text + QStringLiteral(" / ") + other.text));
+                QVERIFY2(!text.box.intersects(other.box),
+                         qPrintable(text.text + QStringLiteral(" / ") + other.text));
         }
     }
     QCOMPARE(grouped, thousands);
