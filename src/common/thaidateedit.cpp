@@ -4,7 +4,9 @@
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
 
@@ -73,9 +75,21 @@ public:
 
         connect(this, &QCalendarWidget::currentPageChanged, this, &ThaiCalendar::updateHeading);
         updateHeading(yearShown(), monthShown());
+        m_bar = bar;
     }
 
+    // The calendar sizes itself for its own navigation bar, hidden here: without room for ours
+    // the popup would cut off the last week.
+    QSize sizeHint() const override { return withHeading(QCalendarWidget::sizeHint()); }
+    QSize minimumSizeHint() const override { return withHeading(QCalendarWidget::minimumSizeHint()); }
+
 private:
+    QSize withHeading(QSize size) const
+    {
+        const QSize bar = m_bar->sizeHint();
+        return {qMax(size.width(), bar.width()), size.height() + bar.height()};
+    }
+
     void updateHeading(int year, int month)
     {
         m_heading->setText(locale().standaloneMonthName(month) + QLatin1Char(' ') +
@@ -83,6 +97,7 @@ private:
     }
 
     QLabel* m_heading = nullptr;
+    QWidget* m_bar = nullptr;
 };
 
 } // namespace
@@ -97,6 +112,31 @@ ThaiDateEdit::ThaiDateEdit(QDate date, QWidget* parent) : QDateEdit(date, parent
     setCalendarPopup(true);
     setCalendarWidget(new ThaiCalendar(this));
     setDate(date);
+    lineEdit()->installEventFilter(this);
+}
+
+void ThaiDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    // A part typed full moves on to the next by itself: the slash typed after it belongs to that
+    // move, and must not skip the next part as well.
+    if (event->text() == QStringLiteral("/")) {
+        const QLineEdit* edit = lineEdit();
+        const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        if (at > 0 && edit->text().at(at - 1) == QLatin1Char('/')) {
+            event->accept();
+            return;
+        }
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+bool ThaiDateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click into a part selects it, so that what is typed next replaces it.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return QDateEdit::eventFilter(watched, event);
 }
 
 QString ThaiDateEdit::textFromDateTime(const QDateTime& dateTime) const

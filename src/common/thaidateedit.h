@@ -15,6 +15,8 @@ public:
     void fixup(QString& input) const override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QString textFromDateTime(const QDateTime& dateTime) const override;
     QDateTime dateTimeFromText(const QString& text) const override;
 };

@@ -2,9 +2,13 @@
 
 #include "common/formatting.h"
 #include "common/messages.h"
+#include "common/stations.h"
 #include "common/windowkeys.h"
+#include "owner/chartsheet.h"
 #include "owner/ownercharts.h"
 #include "owner/yearfigures.h"
+#include "reports/reportpainter.h"
+#include "reports/reportpdfwriter.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -14,8 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,19 +43,28 @@ FrmCharts::FrmCharts(QDate first, QDate last, QWidget* parent) : QDialog(parent)
 
     m_first = first;
     m_last = last;
+    m_figures.resize(3);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabCharts"));
     // Each chart is read and drawn when its tab is first shown: the window opens on the first.
     m_tabs->addTab(emptyView(this, QStringLiteral("chtDays")), QStringLiteral("รายได้รายวัน"));
     m_tabs->addTab(emptyView(this, QStringLiteral("chtHours")), QStringLiteral("ตามชั่วโมง"));
     m_tabs->addTab(emptyView(this, QStringLiteral("chtStations")), QStringLiteral("การใช้เครื่อง"));
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("lblNote"));
+    m_note->setWordWrap(true);
     chartView(0);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { chartView(index); });
+    showNotes();
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        chartView(index);
+        showNotes();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         new QLabel(QStringLiteral("วันที่ %1 ถึง %2").arg(DateToThaiText(first), DateToThaiText(last)), this));
     layout->addWidget(m_tabs);
+    layout->addWidget(m_note);
     auto* png = new QPushButton(QStringLiteral("บันทึก PNG"), this);
     png->setObjectName(QStringLiteral("cmdPng"));
     auto* pdf = new QPushButton(QStringLiteral("บันทึก PDF"), this);
@@ -79,24 +92,55 @@ FrmCharts::FrmCharts(QDate first, QDate last, QWidget* parent) : QDialog(parent)
 QChartView* FrmCharts::chartView(int index)
 {
     auto* view = qobject_cast<QChartView*>(m_tabs->widget(index));
-    if (!view || m_built.contains(index))
+    if (!view || m_figures.at(index).make)
         return view;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        QChart* chart = index == 0   ? OwnerCharts::incomeByDay(IncomeByDay(m_first, m_last))
-                        : index == 1 ? OwnerCharts::incomeByHour(IncomeByHour(m_first, m_last))
-                                     : OwnerCharts::stationUse(StationUseShares(m_first, m_last));
+        Figures& figures = m_figures[index];
+        // The figures are read once: a saved page draws its chart afresh from them.
+        if (index == 0 && m_first == m_last) {
+            // One bar would say nothing: a single day is shown by its hours.
+            figures.make = [hours = IncomeByHour(m_first, m_last)] {
+                return OwnerCharts::incomeByHour(hours, QStringLiteral("รายได้สุทธิของวันตามชั่วโมงที่ชำระ"));
+            };
+        } else if (index == 0) {
+            figures.make = [days = IncomeByDay(m_first, m_last)] { return OwnerCharts::incomeByDay(days); };
+        } else if (index == 1) {
+            figures.make = [hours = IncomeByHour(m_first, m_last)] {
+                return OwnerCharts::incomeByHour(hours);
+            };
+        } else {
+            const QList<StationUse> stations = StationUseShares(m_first, m_last);
+            figures.notes = OwnerCharts::stationUseNotes(stations);
+            figures.make = [stations] { return OwnerCharts::stationUse(stations); };
+        }
         // The view lets go of its empty chart without deleting it.
         QChart* empty = view->chart();
-        view->setChart(chart);
+        view->setChart(figures.make());
         delete empty;
     } catch (...) {
+        m_figures[index] = {};
         QApplication::restoreOverrideCursor();
         throw;
     }
     QApplication::restoreOverrideCursor();
-    m_built.insert(index);
     return view;
+}
+
+void FrmCharts::showNotes()
+{
+    const QStringList& notes = m_figures.at(m_tabs->currentIndex()).notes;
+    m_note->setText(notes.join(QLatin1Char(' ')));
+    m_note->setVisible(!notes.isEmpty());
+}
+
+ReportPage FrmCharts::sheet(double pixelsPerTwip)
+{
+    const int index = m_tabs->currentIndex();
+    chartView(index);
+    const Figures& figures = m_figures.at(index);
+    return ChartSheet::build(std::unique_ptr<QChart>(figures.make()), gCafeName, m_first, m_last,
+                             figures.notes, pixelsPerTwip);
 }
 
 bool FrmCharts::saveChart(bool pdf)
@@ -117,18 +161,26 @@ bool FrmCharts::saveChart(bool pdf)
     if (!path.endsWith(extension, Qt::CaseInsensitive))
         path += extension;
 
+    // A PNG of 144 dots to the inch, one pixel of the drawing to one of the page; twice that for PDF.
+    constexpr double PngPixelsPerTwip = 0.1;
+    const ReportPaper paper = ChartSheet::paper();
+    const ReportPage page = sheet(pdf ? 2 * PngPixelsPerTwip : PngPixelsPerTwip);
+    QSaveFile file(path);
     bool written = false;
     if (pdf) {
-        QPdfWriter writer(path);
-        writer.setTitle(view->chart()->title());
-        writer.setPageOrientation(QPageLayout::Landscape);
-        QPainter painter;
-        if (painter.begin(&writer)) {
-            view->render(&painter);
-            written = painter.end();
-        }
+        written = file.open(QIODevice::WriteOnly) &&
+                  WriteReportPdf(file, {page}, paper, view->chart()->title()) && file.commit();
     } else {
-        written = view->grab().save(path, "PNG");
+        QImage image(qRound(paper.width * PngPixelsPerTwip), qRound(paper.height * PngPixelsPerTwip),
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(PngPixelsPerTwip, PngPixelsPerTwip);
+        PaintReportPage(painter, page, paper);
+        painter.end();
+        written = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
     }
     if (!written) {
         ShowError(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(QDir::toNativeSeparators(path)));

@@ -22,15 +22,20 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -91,6 +96,69 @@ void showActive(QWidget& window)
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
+// A year of a shop that charges 150 baht an hour: a rental on the 1st and the 15th of every month
+// of 2005 on com-01, and on 21/09/2005 two rentals of 20 hours on com-05 at once, more than the day.
+void busyYear(TestDatabase& db)
+{
+    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(150), Money(), 54);
+    gCafeName = QStringLiteral("ร้านทดสอบ");
+    for (int month = 1; month <= 12; ++month) {
+        for (int day : {1, 15}) {
+            const QString date = QDate(2005, month, day).toString(Qt::ISODate);
+            pay(QStringLiteral("01"), date + QStringLiteral(" 09:00:00"), date + QStringLiteral(" 10:00:00"),
+                Money(), PaymentMethod::Cash);
+        }
+    }
+    pay(QStringLiteral("05"), QStringLiteral("2005-09-21 00:00:00"), QStringLiteral("2005-09-21 20:00:00"),
+        Money(), PaymentMethod::Cash);
+    pay(QStringLiteral("05"), QStringLiteral("2005-09-21 02:00:00"), QStringLiteral("2005-09-21 22:00:00"),
+        Money(), PaymentMethod::PromptPay);
+}
+
+struct ShownText {
+    QString text;
+    QRectF box; // where its letters are, without the item's margin
+};
+
+// The texts a chart view shows: titles, labels, legend.
+QList<ShownText> shownTexts(QChartView* view)
+{
+    QList<ShownText> texts;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        auto* text = qobject_cast<QGraphicsTextItem*>(item->toGraphicsObject());
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+            continue;
+        const qreal margin = text->document()->documentMargin();
+        texts << ShownText{text->toPlainText(), text->mapRectToScene(text->boundingRect().adjusted(
+                                                    margin, margin, -margin, -margin))};
+    }
+    return texts;
+}
+
+QStringList textsOf(const QList<ShownText>& shown)
+{
+    QStringList texts;
+    for (const ShownText& text : shown)
+        texts << text.text;
+    return texts;
+}
+
+// A text cut short: "..." (or, on its side, "⋮").
+bool cut(const QString& text)
+{
+    return text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)) ||
+           text.contains(QChar(0x22EE));
+}
+
+QStringList words(const QStringList& texts)
+{
+    QStringList all;
+    for (const QString& text : texts)
+        all << text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    all.sort();
+    return all;
+}
+
 // Print dialogs answered by the test: each one counted and cancelled.
 struct PrintDialogs {
     PrintDialogs()
@@ -120,6 +188,9 @@ private slots:
     void cashUpStoresPrintsAndSaves();
     void pastCashUpsFromTheReportWindow();
     void chartsFromTheReportWindow();
+    void chartsReadWholeAtTheirDefaultSize_data();
+    void chartsReadWholeAtTheirDefaultSize();
+    void savedChartIsAPageOfWholeTexts();
 };
 
 void TestOwnerWindows::cleanup()
@@ -310,6 +381,136 @@ void TestOwnerWindows::chartsFromTheReportWindow()
     QFile saved(pdf + QStringLiteral(".pdf"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.read(5) == "%PDF-");
+}
+
+void TestOwnerWindows::chartsReadWholeAtTheirDefaultSize_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<bool>("thousands");
+    QTest::addColumn<QString>("note");
+    const QDate newYear(2005, 1, 1);
+    const QDate yearEnd(2005, 12, 31);
+    const QDate day(2005, 9, 21);
+    QTest::newRow("a year by day") << newYear << yearEnd << 0
+                                   << QStringList{QStringLiteral("รายได้สุทธิรายวัน"), QStringLiteral("วันที่"),
+                                                  QStringLiteral("ก.ค. 2548"),
+                                                  QStringLiteral("รายได้สุทธิ (บาท)"),
+                                                  QStringLiteral("จำนวนรายการ")}
+                                   << QStringList{QStringLiteral("01/2548")} << true << QString();
+    QTest::newRow("a year by hour") << newYear << yearEnd << 1
+                                    << QStringList{QStringLiteral("ชั่วโมงที่ชำระ (นาฬิกา)"), QStringLiteral("12")}
+                                    << QStringList() << true << QString();
+    QTest::newRow("a year by station")
+        << newYear << yearEnd << 2
+        << QStringList{QStringLiteral("com-10"), QStringLiteral("เครื่อง"), QStringLiteral("ร้อยละของเวลาในช่วง")}
+        << QStringList() << false << QString();
+    QTest::newRow("a day, by its hours")
+        << day << day << 0
+        << QStringList{QStringLiteral("รายได้สุทธิของวันตามชั่วโมงที่ชำระ"), QStringLiteral("ชั่วโมงที่ชำระ (นาฬิกา)"),
+                       QStringLiteral("12")}
+        << QStringList{QStringLiteral("ก.ย. 2548"), QStringLiteral("09/2548")} << true << QString();
+    QTest::newRow("a day by station, one in use over the whole day")
+        << day << day << 2 << QStringList{QStringLiteral("com-10"), QStringLiteral("ร้อยละของเวลาในช่วง")}
+        << QStringList() << false << QStringLiteral("com-05 ร้อยละ 167");
+}
+
+void TestOwnerWindows::chartsReadWholeAtTheirDefaultSize()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, tab);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    QFETCH(bool, thousands);
+    QFETCH(QString, note);
+    TestDatabase db;
+    busyYear(db);
+    ScriptedMessages messages;
+    FrmCharts charts(first, last);
+    showActive(charts);
+    charts.tabs()->setCurrentIndex(tab);
+    QChartView* view = charts.chartView(tab);
+    const auto allShown = [&] {
+        const QStringList texts = textsOf(shownTexts(view));
+        return std::all_of(shown.cbegin(), shown.cend(), [&](const QString& t) { return texts.contains(t); });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(allShown(), qPrintable(textsOf(shownTexts(view)).join(QLatin1Char('|'))),
+                              10000);
+    QTest::qWait(50); // any further layout the labels ask for
+
+    const QList<ShownText> texts = shownTexts(view);
+    const QString all = textsOf(texts).join(QLatin1Char('|'));
+    bool grouped = false;
+    for (const ShownText& text : texts) {
+        QVERIFY2(!cut(text.text), qPrintable(all));
+        QVERIFY2(!absent.contains(text.text), qPrintable(all));
+        if (text.text.contains(QRegularExpression(QStringLiteral("^[\\d,]+$")))) {
+            QVERIFY2(text.text.contains(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})*$"))),
+                     qPrintable(all));
+            grouped = grouped || text.text.contains(QLatin1Char(','));
+        }
+        for (const ShownText& other : texts) {
+            if (&other != &text)
+                QVERIFY2(!text.box.intersects(other.box),
+                         qPrintable(text.text + QStringLiteral(" / ") + other.text));
+        }
+    }
+    QCOMPARE(grouped, thousands);
+    auto* noteLabel = child<QLabel>(charts, "lblNote");
+    QCOMPARE(noteLabel->isVisible(), !note.isEmpty());
+    if (!note.isEmpty())
+        QVERIFY2(noteLabel->text().contains(note), qPrintable(noteLabel->text()));
+    QVERIFY(messages.errors().isEmpty());
+    charts.close();
+}
+
+void TestOwnerWindows::savedChartIsAPageOfWholeTexts()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    TestDatabase db;
+    busyYear(db);
+    ScriptedMessages messages;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("stations.pdf"));
+    const QString png = dir.filePath(QStringLiteral("stations.png"));
+    FrmCharts charts(QDate(2005, 9, 21), QDate(2005, 9, 21));
+    showActive(charts);
+    charts.tabs()->setCurrentIndex(2);
+    QString chosen = pdf;
+    charts.setFileChooser([&](const QString&, const QString&) { return chosen; });
+    QTest::mouseClick(child<QPushButton>(charts, "cmdPdf"), Qt::LeftButton);
+    chosen = png;
+    QTest::mouseClick(child<QPushButton>(charts, "cmdPng"), Qt::LeftButton);
+    charts.close();
+    QCOMPARE(messages.errors(), QStringList());
+
+    QStringList texts;
+    for (const ReportItem& item : charts.sheet(0.1).items) {
+        if (item.kind == ReportItem::Text)
+            texts << item.text;
+    }
+    const QString all = texts.join(QLatin1Char('|'));
+    for (const QString& expected :
+         {QStringLiteral("ร้านทดสอบ"), QStringLiteral("สัดส่วนเวลาที่ใช้งานของแต่ละเครื่อง"),
+          QStringLiteral("วันที่ 21/09/2548 ถึง 21/09/2548"), QStringLiteral("com-10"), QStringLiteral("เครื่อง"),
+          QStringLiteral("ร้อยละของเวลาในช่วง"), QStringLiteral("com-05 ร้อยละ 167")})
+        QVERIFY2(texts.contains(expected), qPrintable(all));
+    QVERIFY2(std::none_of(texts.cbegin(), texts.cend(), cut), qPrintable(all));
+
+    // Every word on the page comes back from the PDF as it was laid out, and nothing else.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QCOMPARE(words({QString::fromUtf8(text.readAllStandardOutput())}), words(texts));
+
+    // The picture is the same page, 144 dots to the inch.
+    const QImage image(png);
+    QCOMPARE(image.size(), QSize(1684, 1191));
 }
 
 QTEST_MAIN(TestOwnerWindows)
