@@ -71,7 +71,9 @@ void payAndLog(int log, QRandomGenerator& random, const RentalBill& bill)
                   .arg(method == PaymentMethod::PromptPay ? QLatin1Char('P') : QLatin1Char('C')),
               true);
     const std::optional<QString> stmId = RecordPayment(bill, discount, method);
-    writeLine(log, stmId ? QStringLiteral("paid %1 %2").arg(bill.custId, *stmId) : QStringLiteral("refused ") + bill.custId,
+    writeLine(log,
+              stmId ? QStringLiteral("paid %1 %2").arg(bill.custId, *stmId)
+                    : QStringLiteral("refused ") + bill.custId,
               true);
 }
 
@@ -106,8 +108,8 @@ int main(int argc, char** argv)
             if (action < 35) {
                 const QString comId = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
                 const QString custId = QStringLiteral("R%1-%2").arg(run).arg(n);
-                if (!comId.isEmpty() &&
-                    WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now) == RentalResult::Done)
+                if (!comId.isEmpty() && WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0,
+                                                     now) == RentalResult::Done)
                     writeLine(log, QStringLiteral("in ") + custId, false);
             } else if (action < 42) {
                 QStringList above = stations(QStringLiteral("0"), QStringLiteral("12"));

@@ -70,8 +70,7 @@ bool runAndKill(QRandomGenerator& random, const QList<QStringList>& argumentList
 }
 
 // A payment as a worker charged it; no statement number when it was refused.
-struct Payment
-{
+struct Payment {
     QString custId;
     QString comId;
     Money rent;
@@ -82,8 +81,7 @@ struct Payment
 };
 
 // What the workers' logs say was done.
-struct Ledger
-{
+struct Ledger {
     QSet<QString> checkedIn;
     QList<Payment> paid;
     // The last payment of a killed worker that had not logged its outcome, with its log.
@@ -104,6 +102,8 @@ void readLog(const QString& path, Ledger& ledger)
     }
     std::optional<Payment> pending;
     for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
         const QStringList words = QString::fromLatin1(line).split(QLatin1Char(' '));
         const QString& word = words.first();
         if (pending && (word == QLatin1String("paid") || word == QLatin1String("refused")) &&
@@ -128,7 +128,7 @@ void readLog(const QString& path, Ledger& ledger)
                               Money::fromUnits(words.at(5).toLongLong()),
                               words.at(6),
                               QString()};
-        } else if (!line.isEmpty()) {
+        } else {
             ledger.problems << QStringLiteral("unreadable log line: ") + QString::fromLatin1(line);
         }
     }
@@ -143,6 +143,12 @@ void appendLine(const QString& path, const QString& line)
         file.write(line.toLatin1() + '\n');
 }
 
+// How the payments a kill left without an outcome turned out.
+struct Settled {
+    int committed = 0;
+    int absent = 0;
+};
+
 // Amounts in the sum tables are whole ten-thousandths of a baht.
 QString units(const QString& amount)
 {
@@ -151,7 +157,7 @@ QString units(const QString& amount)
 
 // Problems found in the books after a kill; empty when there are none. Settles the payments whose
 // outcome the kill left unknown: each is there, or not at all, and is logged as it turned out.
-QStringList checkShop(const QString& address, const QStringList& logs)
+QStringList checkShop(const QString& address, const QStringList& logs, Settled& settled)
 {
     QStringList problems;
     const QString name = QStringLiteral("crash-check");
@@ -207,22 +213,24 @@ QStringList checkShop(const QString& address, const QStringList& logs)
                 if (!claimed.contains(row.value(0).toString()))
                     payment.stmId = row.value(0).toString();
             }
-            appendLine(log, payment.stmId.isEmpty() ? QStringLiteral("refused ") + payment.custId
-                                                    : QStringLiteral("paid %1 %2").arg(payment.custId, payment.stmId));
+            appendLine(log, payment.stmId.isEmpty()
+                                ? QStringLiteral("refused ") + payment.custId
+                                : QStringLiteral("paid %1 %2").arg(payment.custId, payment.stmId));
             if (!payment.stmId.isEmpty()) {
                 claimed.insert(payment.stmId);
                 ledger.paid << payment;
             }
+            ++(payment.stmId.isEmpty() ? settled.absent : settled.committed);
         }
 
         for (const QString& table : {QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
             // Numbers of each year: 1 to the count, each once.
-            problems << texts(QStringLiteral(
-                                  "Select '%1 ' || y || ': ' || n || ' rows, largest ' || top From"
-                                  " (Select substr(StmID, 1, 4) As y, count(*) As n, count(Distinct StmID) As d,"
-                                  "  max(cast(substr(StmID, 5) As Integer)) As top From %1 Group By y) As years"
-                                  " Where n <> top Or d <> n")
-                              .arg(table));
+            problems << texts(
+                QStringLiteral("Select '%1 ' || y || ': ' || n || ' rows, largest ' || top From"
+                               " (Select substr(StmID, 1, 4) As y, count(*) As n, count(Distinct StmID) As d,"
+                               "  max(cast(substr(StmID, 5) As Integer)) As top From %1 Group By y) As years"
+                               " Where n <> top Or d <> n")
+                    .arg(table));
         }
         problems << texts(
             QStringLiteral("Select 'paid and still occupied: ' || c.ComID From Computer c Join Statement s"
@@ -271,41 +279,48 @@ QStringList checkShop(const QString& address, const QStringList& logs)
             else if (stored.custId != payment.custId || stored.comId != payment.comId ||
                      stored.rent != payment.rent || stored.discount != payment.discount ||
                      stored.net != payment.net || stored.method != payment.method)
-                problems << QStringLiteral("%1 of %2 on %3 stored as %4 - %5 = %6 %7, charged %8 - %9 = %10 %11")
+                problems << QStringLiteral(
+                                "%1 of %2 on %3 stored as %4 - %5 = %6 %7, charged %8 - %9 = %10 %11")
                                 .arg(payment.stmId, stored.custId, stored.comId, stored.rent.toPlainString(),
-                                     stored.discount.toPlainString(), stored.net.toPlainString(), stored.method,
-                                     payment.rent.toPlainString(), payment.discount.toPlainString())
+                                     stored.discount.toPlainString(), stored.net.toPlainString(),
+                                     stored.method, payment.rent.toPlainString(),
+                                     payment.discount.toPlainString())
                                 .arg(payment.net.toPlainString(), payment.method);
         }
         for (const QString& stmId : statements.keys())
             problems << QStringLiteral("paid without a payment: ") + stmId;
-        problems << texts(QStringLiteral("Select 'payment method without a rental: ' || StmID From StatementPayment"
-                                         " Where StmID Not In (Select StmID From Statement)"));
+        problems << texts(
+            QStringLiteral("Select 'payment method without a rental: ' || StmID From StatementPayment"
+                           " Where StmID Not In (Select StmID From Statement)"));
 
         // The sums beside the statements are the sums over them.
         const QList<std::array<QString, 3>> sums = {
             {QStringLiteral("day"),
-             QStringLiteral("Select StmDate, Count(*), Max(StmTimeOut), Sum(%1), Sum(%2), Sum(%3) From Statement"
-                            " Group By StmDate")
+             QStringLiteral(
+                 "Select StmDate, Count(*), Max(StmTimeOut), Sum(%1), Sum(%2), Sum(%3) From Statement"
+                 " Group By StmDate")
                  .arg(units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")),
                       units(QStringLiteral("StmNetAmt"))),
-             QStringLiteral("Select StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt"
-                            " From StatementDay")},
+             QStringLiteral(
+                 "Select StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt"
+                 " From StatementDay")},
             {QStringLiteral("hour"),
              QStringLiteral("Select StmDate, Cast(substr(StmTimeOut, 12, 2) As Integer), Count(*), Sum(%1)"
                             " From Statement Group By 1, 2")
                  .arg(units(QStringLiteral("StmNetAmt"))),
              QStringLiteral("Select StmDate, StmHour, StmCount, SumOfStmNetAmt From StatementHour")},
             {QStringLiteral("station"),
-             QStringLiteral("Select StmDate, StmComID, Count(*), Sum(StmTimeUse) From Statement Group By 1, 2"),
+             QStringLiteral(
+                 "Select StmDate, StmComID, Count(*), Sum(StmTimeUse) From Statement Group By 1, 2"),
              QStringLiteral("Select StmDate, StmComID, StmCount, SumOfStmTimeUse From StatementStation")},
         };
         for (const auto& [what, grouped, kept] : sums)
-            problems << texts(QStringLiteral("Select '%1 sums of ' || StmDate || ' not the sums of the rows'"
-                                             " From (%2 Except %3) As wrong"
-                                             " Union All Select '%1 sums of ' || StmDate || ' kept for no rows'"
-                                             " From (%3 Except %2) As extra")
-                                  .arg(what, grouped, kept));
+            problems << texts(
+                QStringLiteral("Select '%1 sums of ' || StmDate || ' not the sums of the rows'"
+                               " From (%2 Except %3) As wrong"
+                               " Union All Select '%1 sums of ' || StmDate || ' kept for no rows'"
+                               " From (%3 Except %2) As extra")
+                    .arg(what, grouped, kept));
         query.finish();
         db.close();
     } catch (const DatabaseError& error) {
@@ -336,6 +351,7 @@ void TestCrash::killedAtRandomMomentsLosesNothing()
     const int counters = TestDatabase::onServer() ? 2 : 1;
     const int rounds = TestDatabase::onServer() ? 30 : 60;
     QStringList logs;
+    Settled settled;
     for (int counter = 0; counter < counters; ++counter)
         logs << shop.folder() + QStringLiteral("/counter-%1.log").arg(counter);
 
@@ -346,7 +362,7 @@ void TestCrash::killedAtRandomMomentsLosesNothing()
                                      QStringLiteral("%1c%2").arg(round).arg(counter)};
         QVERIFY2(runAndKill(random, arguments, 150000),
                  qPrintable(QStringLiteral("a worker did not run until killed (seed %1)").arg(seed)));
-        const QStringList problems = checkShop(shop.path(), logs);
+        const QStringList problems = checkShop(shop.path(), logs, settled);
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("after round %1 (seed %2): %3")
                                                     .arg(round)
                                                     .arg(seed)
@@ -354,7 +370,9 @@ void TestCrash::killedAtRandomMomentsLosesNothing()
     }
     // The loop did real work between the kills.
     const int payments = paymentsLogged(logs);
-    qInfo("%d payments committed between %d kills", payments, rounds * counters);
+    qInfo("%d payments committed between %d kills; of those cut off before their outcome was logged, %d were"
+          " found committed and %d not",
+          payments, rounds * counters, settled.committed, settled.absent);
     QVERIFY(payments >= rounds / 4);
 }
 
