@@ -11,10 +11,11 @@
 //   pay CUSTID COMID RENT DISCOUNT NET C|P           a payment about to be written (amounts in units)
 //   paid CUSTID STMID  /  refused CUSTID             what became of it
 // Several workers may run at once on one server database.
+//
 // With RUN "copy" it writes the copy taken before a full reset over and over instead, each under
 // a name of its own.
 //
-// crash_worker DATABASE LOG SEED RUN
+// crash_worker DATABASE LOG SEED RUN   (DATABASE: a file or a server address)
 #include "console/rentals.h"
 #include "data/database.h"
 #include "setup/fullreset.h"
@@ -59,7 +60,7 @@ void writeLine(int log, const QString& text, bool durable)
 
 void payAndLog(int log, QRandomGenerator& random, const RentalBill& bill)
 {
-    // Whole satang below the minimum charge, so the net stays above nothing.
+    // Whole satang, less than the minimum charge, so the net stays above nothing.
     const Money discount = Money::fromUnits(qint64(random.bounded(300u)) * 100);
     const PaymentMethod method = random.bounded(3u) == 0 ? PaymentMethod::PromptPay : PaymentMethod::Cash;
     writeLine(log,

@@ -95,7 +95,7 @@ void readLog(const QString& path, Ledger& ledger)
     if (!file.open(QIODevice::ReadWrite))
         return;
     QByteArray text = file.readAll();
-    // A line cut short by the kill was never fsync'd, so its command had not started.
+    // A line cut short by the kill is dropped: a payment starts only once its whole line is on disk.
     if (!text.isEmpty() && !text.endsWith('\n')) {
         text.truncate(text.lastIndexOf('\n') + 1);
         file.resize(text.size());
