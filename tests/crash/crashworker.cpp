@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,9 @@ void payAndLog(int log, QRandomGenerator& random, const RentalBill& bill)
                   .arg(method == PaymentMethod::PromptPay ? QLatin1Char('P') : QLatin1Char('C')),
               true);
     const std::optional<QString> stmId = RecordPayment(bill, discount, method);
+    // A kill between the commit and its outcome line leaves a payment there but unlogged; a server's
+    // commit is over too soon to be hit by chance, so the outcome waits a moment.
+    QThread::usleep(random.bounded(2000u));
     writeLine(log,
               stmId ? QStringLiteral("paid %1 %2").arg(bill.custId, *stmId)
                     : QStringLiteral("refused ") + bill.custId,
