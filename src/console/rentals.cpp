@@ -1,6 +1,8 @@
 #include "console/rentals.h"
 
 #include "common/formatting.h"
+#include "common/stations.h"
+#include "console/stationboard.h"
 #include "data/changenotifier.h"
 #include "data/codematch.h"
 #include "data/database.h"
@@ -20,6 +22,13 @@ QString elevenDigits(qint64 number)
 qint64 minutesUsed(const QDateTime& checkIn, const QDateTime& moment)
 {
     return checkIn.isValid() && moment.isValid() ? MinutesElapsed(checkIn, moment) : 0;
+}
+
+// Another counter may have lowered the station count since this one drew its board: a rental
+// above the count would run where no board shows it, until the next start drops it unpaid.
+bool aboveStationCount(const QString& comId)
+{
+    return comId > Stations::number(ReadStationCount());
 }
 
 // The station's running rental, valued at `at` with the given rates; nothing when the station has
@@ -190,7 +199,7 @@ RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QSt
 {
     Transaction transaction;
     const QVariant status = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId});
-    if (status.isNull())
+    if (status.isNull() || aboveStationCount(comId))
         return RentalResult::NoStation;
     if (status.toString() == QLatin1String("1"))
         return RentalResult::Taken;
@@ -314,7 +323,7 @@ RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetCom
     if (!rental)
         return RentalResult::Gone;
     const QVariant target = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
-    if (target.isNull() || target.toString() == QLatin1String("1"))
+    if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(targetComId))
         return RentalResult::Taken;
     QVariant checkIn;
     int timeLock = 0;

@@ -84,7 +84,8 @@ struct SeenRental
 };
 
 // Marks the free station occupied by the customer from `now` with the booked minutes. Refused when
-// the station holds a rental, or when the code names a member who plays on another station.
+// the station holds a rental, lies above the shop's station count (NoStation), or when the code
+// names a member who plays on another station.
 RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
                           const QDateTime& now);
 
@@ -146,6 +147,6 @@ std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTim
 
 // Moves a running rental (customer, check-in moment, booked minutes) to a free station and frees the
 // source, all or nothing. Gone when the source holds no rental or another than the one seen; Taken
-// when the target is not free (or has no row).
+// when the target is not free (or has no row, or lies above the shop's station count).
 RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetComId,
                             const std::optional<SeenRental>& seen = std::nullopt);

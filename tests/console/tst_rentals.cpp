@@ -48,6 +48,7 @@ private slots:
     void paymentCarriesOverMidnightToThePaymentDay();
     void paymentMethodIsStoredBesideTheStatement();
     void missingStationRowWritesNothing();
+    void stationAboveTheCountTakesNoRental();
     void commandIsAllOrNothing_data();
     void commandIsAllOrNothing();
     void cancellationAtShopRateWithItsOwnNumbering();
@@ -349,6 +350,21 @@ void TestRentals::missingStationRowWritesNothing()
     QCOMPARE(MoveRentalRows(QStringLiteral("99"), QStringLiteral("02")), RentalResult::Gone);
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
+}
+
+// Another counter lowered the station count after this one drew its board.
+void TestRentals::stationAboveTheCountTakesNoRental()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
+    QCOMPARE(WriteCheckIn(QStringLiteral("11"), QStringLiteral("A1"), QStringLiteral("Anan"), 0, now),
+             RentalResult::NoStation);
+    QCOMPARE(WriteCheckIn(QStringLiteral("10"), QStringLiteral("A2"), QStringLiteral("Ploy"), 0, now),
+             RentalResult::Done);
+    QCOMPARE(MoveRentalRows(QStringLiteral("10"), QStringLiteral("12")), RentalResult::Taken);
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1' And ComID = '10'")), 1);
 }
 
 void TestRentals::commandIsAllOrNothing_data()

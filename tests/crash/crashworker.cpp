@@ -4,11 +4,18 @@
 // its own; every committed check-in of one is appended to the log. Stations 11 and 12 take
 // stand-ins ("F...") while the count is 12; a count of 10 may drop them, as it should.
 //
+// Every payment is logged as it is charged, on disk before the payment starts, and its outcome
+// after it: so after a kill the log tells which paid rentals must exist with which amounts, and
+// which single one (the last intent, without an outcome) may or may not.
+//   in CUSTID                                        a committed check-in
+//   pay CUSTID COMID RENT DISCOUNT NET C|P           a payment about to be written (amounts in units)
+//   paid CUSTID STMID  /  refused CUSTID             what became of it
+// Several workers may run at once on one server database.
 //
 // With RUN "copy" it writes the copy taken before a full reset over and over instead, each under
 // a name of its own.
 //
-// crash_worker DATABASE LOG SEED RUN
+// crash_worker DATABASE LOG SEED RUN   (DATABASE: a file or a server address)
 #include "console/rentals.h"
 #include "data/database.h"
 #include "setup/fullreset.h"
@@ -19,8 +26,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +49,37 @@ QStringList stations(const QString& status, const QString& upTo)
 QString pick(QRandomGenerator& random, const QStringList& ids)
 {
     return ids.isEmpty() ? QString() : ids.at(int(random.bounded(quint32(ids.size()))));
+}
+
+// Appends one whole line; a durable one is on disk before this returns.
+void writeLine(int log, const QString& text, bool durable)
+{
+    const QByteArray line = text.toLatin1() + '\n';
+    if (::write(log, line.constData(), size_t(line.size())) != line.size() || (durable && ::fsync(log) != 0))
+        std::_Exit(3);
+}
+
+void payAndLog(int log, QRandomGenerator& random, const RentalBill& bill)
+{
+    // Whole satang, less than the minimum charge, so the net stays above nothing.
+    const Money discount = Money::fromUnits(qint64(random.bounded(300u)) * 100);
+    const PaymentMethod method = random.bounded(3u) == 0 ? PaymentMethod::PromptPay : PaymentMethod::Cash;
+    writeLine(log,
+              QStringLiteral("pay %1 %2 %3 %4 %5 %6")
+                  .arg(bill.custId, bill.comId)
+                  .arg(bill.rent.units())
+                  .arg(discount.units())
+                  .arg((bill.rent - discount).units())
+                  .arg(method == PaymentMethod::PromptPay ? QLatin1Char('P') : QLatin1Char('C')),
+              true);
+    const std::optional<QString> stmId = RecordPayment(bill, discount, method);
+    // A kill between the commit and its outcome line leaves a payment there but unlogged; a server's
+    // commit is over too soon to be hit by chance, so the outcome waits a moment.
+    QThread::usleep(random.bounded(2000u));
+    writeLine(log,
+              stmId ? QStringLiteral("paid %1 %2").arg(bill.custId, *stmId)
+                    : QStringLiteral("refused ") + bill.custId,
+              true);
 }
 
 } // namespace
@@ -73,12 +113,9 @@ int main(int argc, char** argv)
             if (action < 35) {
                 const QString comId = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
                 const QString custId = QStringLiteral("R%1-%2").arg(run).arg(n);
-                if (!comId.isEmpty() &&
-                    WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now) == RentalResult::Done) {
-                    const QByteArray line = custId.toLatin1() + '\n';
-                    if (::write(log, line.constData(), size_t(line.size())) != line.size())
-                        return 3;
-                }
+                if (!comId.isEmpty() && WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0,
+                                                     now) == RentalResult::Done)
+                    writeLine(log, QStringLiteral("in ") + custId, false);
             } else if (action < 42) {
                 QStringList above = stations(QStringLiteral("0"), QStringLiteral("12"));
                 above.removeIf([](const QString& id) { return id <= QLatin1String("10"); });
@@ -90,7 +127,7 @@ int main(int argc, char** argv)
                 const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));
                 if (!comId.isEmpty()) {
                     if (const auto bill = PrepareCheckOut(comId, now))
-                        RecordPayment(*bill, Money::fromBaht(random.bounded(3u)));
+                        payAndLog(log, random, *bill);
                 }
             } else if (action < 75) {
                 const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));

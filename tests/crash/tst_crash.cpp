@@ -1,23 +1,31 @@
-#include "data/schema.h"
+#include "common/money.h"
+#include "data/database.h"
+#include "support/testdatabase.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
+#include <array>
 #include <csignal>
+#include <memory>
+#include <vector>
 
-// Power cuts in the middle of the counter's commands, played with SIGKILL: a worker process runs
-// check-ins, payments, cancellations, moves and settings saves on a small shop's database and is
-// killed at a random moment, again and again on the same file. After every kill the file must be
-// sound and every command either wholly there or wholly absent.
+// Power cuts in the middle of the counter's commands, played with SIGKILL: worker processes run
+// check-ins, payments, cancellations, moves and settings saves on a small shop's database and are
+// killed at random moments, again and again on the same books. After every kill the books must be
+// sound, every command either wholly there or wholly absent, and every payment there with the
+// amounts it was charged. On a file one counter works; on a server two counters work at once.
 class TestCrash : public QObject
 {
     Q_OBJECT
@@ -28,8 +36,6 @@ private slots:
 
 namespace {
 
-const int Kills = 60;
-
 quint32 seedForThisRun()
 {
     const QByteArray given = qgetenv("BRIMVALE_CRASH_SEED");
@@ -38,113 +44,298 @@ quint32 seedForThisRun()
     return seed;
 }
 
-void makeShop(const QString& path)
+// Starts one worker per argument list and kills each after a random moment of work; false when
+// one did not start or stopped by itself before its kill (it failed a command).
+bool runAndKill(QRandomGenerator& random, const QList<QStringList>& argumentLists, unsigned maxMicroseconds)
 {
-    Schema::createDeliveredDatabase(path);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral(
-                "Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
-                " CafeComNum, CafeIsUse, CafeRecSts) Values ('ร้าน', 'ที่อยู่', 20, 5, 10, '0', '1')"));
-        }
-        db.close();
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (const QStringList& arguments : argumentLists) {
+        workers.push_back(std::make_unique<QProcess>());
+        workers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        workers.back()->start(QStringLiteral(BRIMVALE_CRASH_WORKER), arguments);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    for (const auto& worker : workers) {
+        if (!worker->waitForReadyRead(30000) || !worker->readLine().startsWith("go"))
+            return false;
+    }
+    for (const auto& worker : workers) {
+        QThread::usleep(random.bounded(1000u, maxMicroseconds));
+        ::kill(pid_t(worker->processId()), SIGKILL);
+    }
+    for (const auto& worker : workers) {
+        if (!worker->waitForFinished(30000) || worker->exitStatus() != QProcess::CrashExit)
+            return false;
+    }
+    return true;
 }
 
-// Starts the worker and kills it after a random moment of work.
-bool runAndKill(QRandomGenerator& random, const QStringList& arguments, unsigned maxMicroseconds)
+// A payment as a worker charged it; no statement number when it was refused.
+struct Payment {
+    QString custId;
+    QString comId;
+    Money rent;
+    Money discount;
+    Money net;
+    QString method;
+    QString stmId;
+};
+
+// What the workers' logs say was done.
+struct Ledger {
+    QSet<QString> checkedIn;
+    QList<Payment> paid;
+    // The last payment of a killed worker that had not logged its outcome, with its log.
+    QList<std::pair<Payment, QString>> unsettled;
+    QStringList problems;
+};
+
+void readLog(const QString& path, Ledger& ledger)
 {
-    QProcess worker;
-    worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    worker.start(QStringLiteral(BRIMVALE_CRASH_WORKER), arguments);
-    if (!worker.waitForReadyRead(30000) || !worker.readLine().startsWith("go"))
-        return false;
-    QThread::usleep(random.bounded(1000u, maxMicroseconds));
-    ::kill(pid_t(worker.processId()), SIGKILL);
-    // A worker that stopped by itself before the kill failed a command.
-    return worker.waitForFinished(30000) && worker.exitStatus() == QProcess::CrashExit;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    QByteArray text = file.readAll();
+    // A line cut short by the kill is dropped: a payment starts only once its whole line is on disk.
+    if (!text.isEmpty() && !text.endsWith('\n')) {
+        text.truncate(text.lastIndexOf('\n') + 1);
+        file.resize(text.size());
+    }
+    std::optional<Payment> pending;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QStringList words = QString::fromLatin1(line).split(QLatin1Char(' '));
+        const QString& word = words.first();
+        if (pending && (word == QLatin1String("paid") || word == QLatin1String("refused")) &&
+            words.value(1) == pending->custId) {
+            pending->stmId = words.value(2);
+            if (!pending->stmId.isEmpty())
+                ledger.paid << *pending;
+            pending.reset();
+            continue;
+        }
+        if (pending)
+            ledger.problems << QStringLiteral("a payment of %1 without an outcome in the middle of %2")
+                                   .arg(pending->custId, path);
+        pending.reset();
+        if (word == QLatin1String("in") && words.size() == 2) {
+            ledger.checkedIn.insert(words.at(1));
+        } else if (word == QLatin1String("pay") && words.size() == 7) {
+            pending = Payment{words.at(1),
+                              words.at(2),
+                              Money::fromUnits(words.at(3).toLongLong()),
+                              Money::fromUnits(words.at(4).toLongLong()),
+                              Money::fromUnits(words.at(5).toLongLong()),
+                              words.at(6),
+                              QString()};
+        } else {
+            ledger.problems << QStringLiteral("unreadable log line: ") + QString::fromLatin1(line);
+        }
+    }
+    if (pending)
+        ledger.unsettled << std::pair(*pending, path);
 }
 
-// Problems found in the file after a kill; empty when there are none.
-QStringList checkShop(const QString& path, const QSet<QString>& checkedIn)
+void appendLine(const QString& path, const QString& line)
+{
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write(line.toLatin1() + '\n');
+}
+
+// How the payments a kill left without an outcome turned out.
+struct Settled {
+    int committed = 0;
+    int absent = 0;
+};
+
+// Amounts in the sum tables are whole ten-thousandths of a baht.
+QString units(const QString& amount)
+{
+    return QStringLiteral("Cast(round(%1 * 10000) As BigInt)").arg(amount);
+}
+
+// Problems found in the books after a kill; empty when there are none. Settles the payments whose
+// outcome the kill left unknown: each is there, or not at all, and is logged as it turned out.
+QStringList checkShop(const QString& address, const QStringList& logs, Settled& settled)
 {
     QStringList problems;
     const QString name = QStringLiteral("crash-check");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {db.lastError().text()};
+    try {
+        QSqlDatabase db = OpenSideConnection(address, name, false);
         QSqlQuery query(db);
-        auto rows = [&](const QString& sql) {
-            QStringList found;
-            if (!query.exec(sql)) {
+        auto rows = [&](const QString& sql, const QVariantList& values = {}) {
+            QList<QSqlRecord> found;
+            query.prepare(sql);
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            if (!query.exec()) {
                 problems << query.lastError().text();
                 return found;
             }
             while (query.next())
-                found << query.value(0).toString();
+                found << query.record();
             return found;
         };
-        const QStringList integrity = rows(QStringLiteral("PRAGMA integrity_check"));
-        if (integrity != QStringList{QStringLiteral("ok")})
-            problems << QStringLiteral("integrity_check: ") + integrity.join(QLatin1Char(' '));
+        auto texts = [&](const QString& sql) {
+            QStringList found;
+            for (const QSqlRecord& row : rows(sql))
+                found << row.value(0).toString();
+            return found;
+        };
+        if (TestDatabase::onServer()) {
+            // A killed counter's server process may still be finishing its last statement, a
+            // COMMIT among them: the books are final only once it has gone.
+            QDeadlineTimer deadline(30000);
+            while (!texts(QStringLiteral("Select pid From pg_stat_activity Where datname = current_database()"
+                                         " And backend_type = 'client backend' And pid <> pg_backend_pid()"))
+                        .isEmpty()) {
+                if (deadline.hasExpired())
+                    throw DatabaseError(QStringLiteral("a killed counter's server process is still at work"));
+                QThread::msleep(50);
+            }
+        } else {
+            const QStringList integrity = texts(QStringLiteral("PRAGMA integrity_check"));
+            if (integrity != QStringList{QStringLiteral("ok")})
+                problems << QStringLiteral("integrity_check: ") + integrity.join(QLatin1Char(' '));
+        }
+
+        Ledger ledger;
+        for (const QString& log : logs)
+            readLog(log, ledger);
+        problems << ledger.problems;
+        QSet<QString> claimed;
+        for (const Payment& payment : std::as_const(ledger.paid))
+            claimed.insert(payment.stmId);
+        for (auto [payment, log] : std::as_const(ledger.unsettled)) {
+            for (const QSqlRecord& row :
+                 rows(QStringLiteral("Select StmID From Statement Where StmCustID = ?"), {payment.custId})) {
+                if (!claimed.contains(row.value(0).toString()))
+                    payment.stmId = row.value(0).toString();
+            }
+            appendLine(log, payment.stmId.isEmpty()
+                                ? QStringLiteral("refused ") + payment.custId
+                                : QStringLiteral("paid %1 %2").arg(payment.custId, payment.stmId));
+            if (!payment.stmId.isEmpty()) {
+                claimed.insert(payment.stmId);
+                ledger.paid << payment;
+            }
+            ++(payment.stmId.isEmpty() ? settled.absent : settled.committed);
+        }
+
         for (const QString& table : {QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
             // Numbers of each year: 1 to the count, each once.
-            problems << rows(
+            problems << texts(
                 QStringLiteral("Select '%1 ' || y || ': ' || n || ' rows, largest ' || top From"
                                " (Select substr(StmID, 1, 4) As y, count(*) As n, count(Distinct StmID) As d,"
-                               "  max(cast(substr(StmID, 5) As Integer)) As top From %1 Group By y)"
+                               "  max(cast(substr(StmID, 5) As Integer)) As top From %1 Group By y) As years"
                                " Where n <> top Or d <> n")
                     .arg(table));
         }
-        problems << rows(
+        problems << texts(
             QStringLiteral("Select 'paid and still occupied: ' || c.ComID From Computer c Join Statement s"
                            " On s.StmComID = c.ComID And s.StmTimeIn = c.ComChkIn And s.StmCustID = c.CustID"
                            " Where c.ComRecSts = '1'"));
-        problems << rows(
+        problems << texts(
             QStringLiteral("Select 'on two stations: ' || CustID From Computer Where ComRecSts = '1'"
                            " Group By CustID Having count(*) > 1"));
-        problems << rows(
+        problems << texts(
             QStringLiteral("Select 'occupied above the count: ' || ComID From Computer Where ComRecSts = '1'"
-                           " And ComID > (Select printf('%02d', CafeComNum) From CafeSetup)"));
+                           " And Cast(ComID As Integer) > (Select CafeComNum From CafeSetup)"));
         // Every committed check-in is still running, paid once or cancelled once.
         QSet<QString> seen;
         const QStringList places =
-            rows(QStringLiteral("Select CustID From Computer Where ComRecSts = '1' And CustID Like 'R%'"
-                                " Union All Select StmCustID From Statement"
-                                " Union All Select StmCustID From StatementDelete"));
+            texts(QStringLiteral("Select CustID From Computer Where ComRecSts = '1' And CustID Like 'R%'"
+                                 " Union All Select StmCustID From Statement"
+                                 " Union All Select StmCustID From StatementDelete"));
         for (const QString& custId : places) {
             if (seen.contains(custId))
                 problems << QStringLiteral("recorded twice: ") + custId;
             seen.insert(custId);
         }
-        for (const QString& custId : checkedIn) {
+        for (const QString& custId : std::as_const(ledger.checkedIn)) {
             if (!seen.contains(custId))
                 problems << QStringLiteral("rental lost: ") + custId;
         }
+
+        // Every paid rental as it was charged and how it was paid; nothing paid that nobody paid.
+        QHash<QString, QSqlRecord> statements;
+        for (const QSqlRecord& row : rows(QStringLiteral(
+                 "Select s.StmID, s.StmCustID, s.StmComID, s.StmAmt, s.StmDiscAmt, s.StmNetAmt, p.PayMethod"
+                 " From Statement s Left Join StatementPayment p On p.StmID = s.StmID")))
+            statements.insert(row.value(0).toString(), row);
+        for (const Payment& payment : std::as_const(ledger.paid)) {
+            const QSqlRecord row = statements.take(payment.stmId);
+            const QString method = row.value(6).isNull() ? QStringLiteral("C") : row.value(6).toString();
+            const Payment stored{row.value(1).toString(),
+                                 row.value(2).toString(),
+                                 Money::fromVariant(row.value(3)),
+                                 Money::fromVariant(row.value(4)),
+                                 Money::fromVariant(row.value(5)),
+                                 method,
+                                 payment.stmId};
+            if (row.isEmpty())
+                problems << QStringLiteral("payment of %1 lost: %2").arg(payment.custId, payment.stmId);
+            else if (stored.custId != payment.custId || stored.comId != payment.comId ||
+                     stored.rent != payment.rent || stored.discount != payment.discount ||
+                     stored.net != payment.net || stored.method != payment.method)
+                problems << QStringLiteral(
+                                "%1 of %2 on %3 stored as %4 - %5 = %6 %7, charged %8 - %9 = %10 %11")
+                                .arg(payment.stmId, stored.custId, stored.comId, stored.rent.toPlainString(),
+                                     stored.discount.toPlainString(), stored.net.toPlainString(),
+                                     stored.method, payment.rent.toPlainString(),
+                                     payment.discount.toPlainString())
+                                .arg(payment.net.toPlainString(), payment.method);
+        }
+        for (const QString& stmId : statements.keys())
+            problems << QStringLiteral("paid without a payment: ") + stmId;
+        problems << texts(
+            QStringLiteral("Select 'payment method without a rental: ' || StmID From StatementPayment"
+                           " Where StmID Not In (Select StmID From Statement)"));
+
+        // The sums beside the statements are the sums over them.
+        const QList<std::array<QString, 3>> sums = {
+            {QStringLiteral("day"),
+             QStringLiteral(
+                 "Select StmDate, Count(*), Max(StmTimeOut), Sum(%1), Sum(%2), Sum(%3) From Statement"
+                 " Group By StmDate")
+                 .arg(units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")),
+                      units(QStringLiteral("StmNetAmt"))),
+             QStringLiteral(
+                 "Select StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt"
+                 " From StatementDay")},
+            {QStringLiteral("hour"),
+             QStringLiteral("Select StmDate, Cast(substr(StmTimeOut, 12, 2) As Integer), Count(*), Sum(%1)"
+                            " From Statement Group By 1, 2")
+                 .arg(units(QStringLiteral("StmNetAmt"))),
+             QStringLiteral("Select StmDate, StmHour, StmCount, SumOfStmNetAmt From StatementHour")},
+            {QStringLiteral("station"),
+             QStringLiteral(
+                 "Select StmDate, StmComID, Count(*), Sum(StmTimeUse) From Statement Group By 1, 2"),
+             QStringLiteral("Select StmDate, StmComID, StmCount, SumOfStmTimeUse From StatementStation")},
+        };
+        for (const auto& [what, grouped, kept] : sums)
+            problems << texts(
+                QStringLiteral("Select '%1 sums of ' || StmDate || ' not the sums of the rows'"
+                               " From (%2 Except %3) As wrong"
+                               " Union All Select '%1 sums of ' || StmDate || ' kept for no rows'"
+                               " From (%3 Except %2) As extra")
+                    .arg(what, grouped, kept));
         query.finish();
         db.close();
+    } catch (const DatabaseError& error) {
+        problems << QString::fromUtf8(error.what());
     }
     QSqlDatabase::removeDatabase(name);
     return problems;
 }
 
-QSet<QString> readLog(const QString& path)
+int paymentsLogged(const QStringList& logs)
 {
-    QFile file(path);
-    QSet<QString> ids;
-    if (!file.open(QIODevice::ReadOnly))
-        return ids;
-    // A line is complete only with its newline.
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-        ids.insert(QString::fromLatin1(lines.at(i)));
-    return ids;
+    Ledger ledger;
+    for (const QString& log : logs)
+        readLog(log, ledger);
+    return int(ledger.paid.size());
 }
 
 } // namespace
@@ -153,48 +344,63 @@ void TestCrash::killedAtRandomMomentsLosesNothing()
 {
     const quint32 seed = seedForThisRun();
     QRandomGenerator random(seed);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Brimvale.db"));
-    const QString log = dir.filePath(QStringLiteral("checked-in.log"));
-    makeShop(path);
+    TestDatabase shop;
+    shop.setSettings(QStringLiteral("ร้าน"), Money::fromBaht(20), Money::fromBaht(5), 10);
+    CloseDatabase();
+    // A server's counters are killed two at a time, each at a moment of its own.
+    const int counters = TestDatabase::onServer() ? 2 : 1;
+    const int rounds = TestDatabase::onServer() ? 30 : 60;
+    QStringList logs;
+    Settled settled;
+    for (int counter = 0; counter < counters; ++counter)
+        logs << shop.folder() + QStringLiteral("/counter-%1.log").arg(counter);
 
-    for (int kill = 0; kill < Kills; ++kill) {
-        QVERIFY2(runAndKill(random, {path, log, QString::number(random.generate()), QString::number(kill)},
-                            150000),
-                 qPrintable(QStringLiteral("the worker did not run until killed (seed %1)").arg(seed)));
-        const QStringList problems = checkShop(path, readLog(log));
-        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("after kill %1 (seed %2): %3")
-                                                    .arg(kill)
+    for (int round = 0; round < rounds; ++round) {
+        QList<QStringList> arguments;
+        for (int counter = 0; counter < counters; ++counter)
+            arguments << QStringList{shop.path(), logs.at(counter), QString::number(random.generate()),
+                                     QStringLiteral("%1c%2").arg(round).arg(counter)};
+        QVERIFY2(runAndKill(random, arguments, 150000),
+                 qPrintable(QStringLiteral("a worker did not run until killed (seed %1)").arg(seed)));
+        const QStringList problems = checkShop(shop.path(), logs, settled);
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("after round %1 (seed %2): %3")
+                                                    .arg(round)
                                                     .arg(seed)
                                                     .arg(problems.join(QStringLiteral("; ")))));
     }
     // The loop did real work between the kills.
-    qInfo("%lld check-ins committed between the kills", qlonglong(readLog(log).size()));
-    QVERIFY(readLog(log).size() >= Kills / 4);
+    const int payments = paymentsLogged(logs);
+    qInfo("%d payments committed between %d kills; of those cut off before their outcome was logged, %d were"
+          " found committed and %d not",
+          payments, rounds * counters, settled.committed, settled.absent);
+    QVERIFY(payments >= rounds / 4);
 }
 
 void TestCrash::killedCopyLeavesNoFalseCopy()
 {
+    if (TestDatabase::onServer())
+        QSKIP("the copy taken before a full reset is a file's");
     const quint32 seed = seedForThisRun();
     QRandomGenerator random(seed);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Brimvale.db"));
-    makeShop(path);
+    TestDatabase shop;
+    shop.setSettings(QStringLiteral("ร้าน"), Money::fromBaht(20), Money::fromBaht(5), 10);
+    CloseDatabase();
+    const QString path = shop.path();
     for (int kill = 0; kill < 10; ++kill)
-        QVERIFY(runAndKill(
-            random,
-            {path, dir.filePath(QStringLiteral("unused.log")), QStringLiteral("0"), QStringLiteral("copy")},
-            200000));
+        QVERIFY(runAndKill(random,
+                           {{path, shop.folder() + QStringLiteral("/unused.log"), QStringLiteral("0"),
+                             QStringLiteral("copy")}},
+                           200000));
 
     // Whatever carries a copy's name is a whole, sound copy.
     const QStringList copies =
-        QDir(dir.path()).entryList({QStringLiteral("Brimvale-before-reset-*.db")}, QDir::Files);
+        QDir(shop.folder()).entryList({QStringLiteral("Brimvale-before-reset-*.db")}, QDir::Files);
     QVERIFY(!copies.isEmpty());
     for (const QString& copy : copies) {
         const QString name = QStringLiteral("copy-check");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dir.filePath(copy));
+            db.setDatabaseName(QDir(shop.folder()).filePath(copy));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             QVERIFY(db.open());
             QSqlQuery query(db);
