@@ -457,11 +457,13 @@ void TestCounterWindows::printDialogOffersSavingAsPdf()
     QString title;
     QString button;
     QStringList printers;
+    bool printerList = false;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
         QWidget* dialog = QApplication::activeModalWidget();
         title = dialog->windowTitle();
         if (auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"))) {
+            printerList = true;
             for (int i = 0; i < list->count(); ++i)
                 printers << list->itemText(i);
         }
@@ -477,6 +479,7 @@ void TestCounterWindows::printDialogOffersSavingAsPdf()
     QCOMPARE(title, QStringLiteral("พิมพ์ใบเสร็จ"));
     QCOMPARE(button, QStringLiteral("บันทึกเป็น PDF"));
     // Qt's own print to file would write the roll on a sheet and lose the Thai marks.
+    QVERIFY(printerList);
     QVERIFY2(!printers.contains(QPrintDialog::tr("Print to File (PDF)")), qPrintable(printers.join(u',')));
     QCOMPARE(printing.chosenFiles, QStringList{ReceiptPrinting::SavePdfCaption});
     QCOMPARE(messages.infos(), QStringList{ReceiptPrinting::Saved.arg(printing.pdf())});

@@ -298,7 +298,7 @@ void TestCashUp::sheetOnTheRoll()
     QCOMPARE(sheet.page.texts(QStringLiteral("txtDifference")), QStringList{QStringLiteral("-36.75")});
     QCOMPARE(sheet.page.texts(QStringLiteral("txtDiscComID")), QStringList{QStringLiteral("com-07")});
     QCOMPARE(sheet.page.texts(QStringLiteral("txtNote")).join(QString()).remove(QLatin1Char(' ')),
-             (QStringLiteral("หมายเหตุ: ") + cashUp.note).remove(QLatin1Char(' ')));
+             QString(QStringLiteral("หมายเหตุ: ") + cashUp.note).remove(QLatin1Char(' ')));
     // The signatures close the sheet, the receiver's last.
     const ReportItem& last = sheet.page.items.last();
     QCOMPARE(last.name, QStringLiteral("lblReceive"));
@@ -325,5 +325,5 @@ void TestCashUp::fullResetStartsAfresh()
     QCOMPARE(ReadOpenShift(at(QStringLiteral("2026-01-05 14:00:00"))).cash.count, 1);
 }
 
-QTEST_GUILESS_MAIN(TestCashUp)
+QTEST_MAIN(TestCashUp)
 #include "tst_cashup.moc"
