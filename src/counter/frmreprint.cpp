@@ -37,8 +37,9 @@ FrmReprint::FrmReprint(QDate day, QWidget* parent) : QDialog(parent)
     const int width = setUpReportList(m_lstReceipts, {1500, 900, 2600, 1900, 1100});
     m_lstReceipts->headerItem()->setTextAlignment(ColNet, Qt::AlignRight | Qt::AlignVCenter);
     for (const ReceiptListing& receipt : ReceiptsOfDay(day)) {
-        const QString customer = receipt.custId.isEmpty() ? receipt.custName
-                                                          : receipt.custId + QLatin1Char(' ') + receipt.custName;
+        const QString customer = receipt.custId.isEmpty()
+                                     ? receipt.custName
+                                     : receipt.custId + QLatin1Char(' ') + receipt.custName;
         auto* item = new QTreeWidgetItem(
             m_lstReceipts, {receipt.stmId, QStringLiteral("com-") + receipt.comId, customer,
                             ThaiDateTimeText(receipt.checkOut), FormatAmount(receipt.net, true, 2)});
@@ -49,7 +50,8 @@ FrmReprint::FrmReprint(QDate day, QWidget* parent) : QDialog(parent)
     QPushButton* print = buttons->addButton(QStringLiteral("พิมพ์"), QDialogButtonBox::AcceptRole);
     print->setObjectName(QStringLiteral("cmdPrint"));
     print->setDefault(true);
-    buttons->addButton(QStringLiteral("ยกเลิก"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cmdCancel"));
+    buttons->addButton(QStringLiteral("ยกเลิก"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("cmdCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &FrmReprint::take);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_lstReceipts, &QTreeWidget::itemActivated, this, &FrmReprint::take);

@@ -101,7 +101,8 @@ QList<ReceiptListing> ReceiptsOfDay(QDate day)
     QList<ReceiptListing> result;
     while (rows.next()) {
         result.append({rows.value(0).toString(), rows.value(1).toString(), trimmedText(rows.value(2)),
-                       trimmedText(rows.value(3)), fromDbMoment(rows.value(4)), Money::fromVariant(rows.value(5))});
+                       trimmedText(rows.value(3)), fromDbMoment(rows.value(4)),
+                       Money::fromVariant(rows.value(5))});
     }
     return result;
 }

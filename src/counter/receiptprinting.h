@@ -32,8 +32,8 @@ void reprint(QWidget* parent);
 enum class Choice { Print, SavePdf, Cancel };
 
 // How the print dialog is shown: it may change the printer and says what the operator chose. A
-// printer left writing a PDF file gets our own PDF of the receipt in that file. Tests install their own; an empty function restores
-// the dialog.
+// printer left writing a PDF file gets our own PDF of the receipt in that file. Tests install
+// their own; an empty function restores the dialog.
 using PrintDialogRunner = std::function<Choice(QPrinter& printer, QWidget* parent)>;
 void setPrintDialogRunner(PrintDialogRunner runner);
 

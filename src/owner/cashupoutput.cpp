@@ -5,8 +5,8 @@
 #include "common/stations.h"
 #include "counter/countersettings.h"
 #include "owner/cashupsheet.h"
-#include "reports/rollprinting.h"
 #include "reports/reportpdfwriter.h"
+#include "reports/rollprinting.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -183,8 +183,9 @@ void signatures(SheetWriter& sheet)
     sheet.keepTogether(4);
     sheet.next(2);
     const int signWidth = 4000;
-    const QList<std::pair<QString, QString>> signers = {{QStringLiteral("HandOver"), QStringLiteral("ผู้ส่งมอบ")},
-                                                        {QStringLiteral("Receive"), QStringLiteral("ผู้รับมอบ")}};
+    const QList<std::pair<QString, QString>> signers = {
+        {QStringLiteral("HandOver"), QStringLiteral("ผู้ส่งมอบ")},
+        {QStringLiteral("Receive"), QStringLiteral("ผู้รับมอบ")}};
     for (int i = 0; i < signers.size(); ++i) {
         const int left = i == 0 ? 300 : Width - 300 - signWidth;
         sheet.signLine(left, signWidth);
@@ -222,7 +223,8 @@ QString countText(int count)
     return QStringLiteral("%1 รายการ").arg(count);
 }
 
-void totalsLine(RollCashUpWriter& sheet, const QString& name, const QString& label, const CashUpTotals& totals)
+void totalsLine(RollCashUpWriter& sheet, const QString& name, const QString& label,
+                const CashUpTotals& totals)
 {
     RollWriter& roll = sheet.roll();
     roll.line(QStringLiteral("lbl") + name, label, QStringLiteral("txt") + name + QStringLiteral("Count"),
@@ -236,8 +238,10 @@ void totalsLine(RollCashUpWriter& sheet, const QString& name, const QString& lab
 void cancelledLine(RollCashUpWriter& sheet, const CashUp& cashUp)
 {
     sheet.roll().line(QStringLiteral("lblCancelled"), QStringLiteral("ยกเลิก"),
-                      QStringLiteral("txtCancelledCount"), countText(cashUp.cancelledCount), ReportFont::Total);
-    sheet.roll().pair(QStringLiteral("CancelledAmt"), QStringLiteral("ค่าเช่า"), CashText(cashUp.cancelledAmount));
+                      QStringLiteral("txtCancelledCount"), countText(cashUp.cancelledCount),
+                      ReportFont::Total);
+    sheet.roll().pair(QStringLiteral("CancelledAmt"), QStringLiteral("ค่าเช่า"),
+                      CashText(cashUp.cancelledAmount));
 }
 
 void amountLine(RollCashUpWriter& sheet, const QString& name, const QString& label, const QString& value)
@@ -250,16 +254,18 @@ void noteLine(RollCashUpWriter& sheet, const QString& note)
     sheet.roll().left(QStringLiteral("txtNote"), note);
 }
 
-void lineList(RollCashUpWriter& sheet, const QString& name, const QString& title, const QList<CashUpLine>& lines)
+void lineList(RollCashUpWriter& sheet, const QString& name, const QString& title,
+              const QList<CashUpLine>& lines)
 {
     RollWriter& roll = sheet.roll();
     roll.left(QString(), title, ReportFont::Heading);
     if (lines.isEmpty())
         roll.left(QString(), QStringLiteral("ไม่มี"));
     for (const CashUpLine& line : lines) {
-        roll.line(name + QStringLiteral("StmID"), line.stmId, name + QStringLiteral("Amt"), CashText(line.amount));
-        roll.line(name + QStringLiteral("ComID"), QStringLiteral("com-") + line.comId, name + QStringLiteral("Time"),
-                  momentText(line.time));
+        roll.line(name + QStringLiteral("StmID"), line.stmId, name + QStringLiteral("Amt"),
+                  CashText(line.amount));
+        roll.line(name + QStringLiteral("ComID"), QStringLiteral("com-") + line.comId,
+                  name + QStringLiteral("Time"), momentText(line.time));
     }
     roll.space(150);
 }
@@ -271,8 +277,7 @@ void signatures(RollCashUpWriter& sheet)
 }
 
 // Both sheets, A4 and roll, say the same in the same order.
-template <class Sheet>
-void writeCashUp(Sheet& sheet, const CashUp& cashUp, const QString& cafeName)
+template <class Sheet> void writeCashUp(Sheet& sheet, const CashUp& cashUp, const QString& cafeName)
 {
     titleLines(sheet, cafeName,
                QStringLiteral("ตั้งแต่ %1 ถึง %2").arg(momentText(cashUp.from), momentText(cashUp.time)));

@@ -57,8 +57,8 @@ bool PaintRollSheet(QPagedPaintDevice& device, const RollSheet& sheet)
 bool SaveRollSheetPdf(const RollSheet& sheet, const QString& title, const QString& path, QString* error)
 {
     QSaveFile file(path);
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && WriteReportPdf(file, {sheet.page}, sheet.paper, title) && file.commit();
+    const bool saved = file.open(QIODevice::WriteOnly) &&
+                       WriteReportPdf(file, {sheet.page}, sheet.paper, title) && file.commit();
     if (!saved && error)
         *error = file.errorString();
     return saved;

@@ -11,8 +11,7 @@ class QPainter;
 class QPageLayout;
 
 // One page for a roll of paper (a receipt printer's): the roll's width, as long as its content.
-struct RollSheet
-{
+struct RollSheet {
     ReportPaper paper;
     ReportPage page;
 

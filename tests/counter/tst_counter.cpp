@@ -342,7 +342,8 @@ void TestCounter::receiptWrapsWithinTheRoll_data()
     QTest::addColumn<QStringList>("whole"); // words no line may split
     QTest::addColumn<int>("nameLines");
     const QString name = QStringLiteral("ร้านอินเทอร์เน็ตคาเฟ่สมชายและเพื่อนทั้งหมด");
-    const QString address = QStringLiteral("123/45 หมู่ 6 ถนนนิมมานเหมินท์ ต.สุเทพ อ.เมือง จ.เชียงใหม่ 50200 โทร. 053-123456");
+    const QString address =
+        QStringLiteral("123/45 หมู่ 6 ถนนนิมมานเหมินท์ ต.สุเทพ อ.เมือง จ.เชียงใหม่ 50200 โทร. 053-123456");
     const QStringList whole = {QStringLiteral("ทั้งหมด"), QStringLiteral("อินเทอร์เน็ต"), QStringLiteral("อ.เมือง"),
                                QStringLiteral("053-123456"), QStringLiteral("เชียงใหม่")};
     QTest::newRow("58 mm") << 58 << name << address << whole << 3;
@@ -371,11 +372,12 @@ void TestCounter::receiptWrapsWithinTheRoll()
     QVERIFY(receipt.paper.leftMargin >= 280);
     // Every character is there, in order, and no line breaks inside a word.
     QCOMPARE(wholeText(receipt.page, QStringLiteral("lblCafeName")), QString(name).remove(QLatin1Char(' ')));
-    QCOMPARE(wholeText(receipt.page, QStringLiteral("lblAddress")), QString(address).remove(QLatin1Char(' ')));
+    QCOMPARE(wholeText(receipt.page, QStringLiteral("lblAddress")),
+             QString(address).remove(QLatin1Char(' ')));
     QCOMPARE(receipt.page.texts(QStringLiteral("lblCafeName")).size(), nameLines);
-    const QString lines = (receipt.page.texts(QStringLiteral("lblCafeName")) +
-                           receipt.page.texts(QStringLiteral("lblAddress")))
-                              .join(QLatin1Char('\n'));
+    const QString lines =
+        (receipt.page.texts(QStringLiteral("lblCafeName")) + receipt.page.texts(QStringLiteral("lblAddress")))
+            .join(QLatin1Char('\n'));
     for (const QString& word : whole)
         QVERIFY2(lines.contains(word), qPrintable(word + QStringLiteral(" split in:\n") + lines));
     QCOMPARE(wholeText(receipt.page, QStringLiteral("txtCustomer")),
@@ -414,7 +416,8 @@ void TestCounter::receiptSaysHowItWasPaid()
     const Receipt receipt = BuildReceipt(data, 58, copy);
     QCOMPARE(receipt.page.texts(QStringLiteral("txtPaidBy")), QStringList{paidBy});
     QCOMPARE(receipt.page.texts(QStringLiteral("txtTimeUse")), QStringList{timeUse});
-    QCOMPARE(receipt.page.texts(QStringLiteral("lblCopy")), copy ? QStringList{QStringLiteral("สำเนา")} : QStringList());
+    QCOMPARE(receipt.page.texts(QStringLiteral("lblCopy")),
+             copy ? QStringList{QStringLiteral("สำเนา")} : QStringList());
     // The copy's mark stands under the title, above everything about the payment.
     if (copy)
         QVERIFY(receipt.page.find(QStringLiteral("lblCopy"))->box.top() >

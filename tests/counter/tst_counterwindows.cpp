@@ -411,15 +411,16 @@ void TestCounterWindows::printedReceiptReadsInThai()
     // Tone marks the face draws in a shifted form (above an upper vowel, beside a tall letter)
     // come back as characters: the text reads exactly as laid out, in the receipt's order.
     QStringList laidOut;
-    for (const ReportItem& item : BuildReceipt(*ReadReceiptData(QStringLiteral("20050000001")), 58).page.items) {
+    for (const ReportItem& item :
+         BuildReceipt(*ReadReceiptData(QStringLiteral("20050000001")), 58).page.items) {
         if (item.kind == ReportItem::Text)
             laidOut << item.text;
     }
     const QString text = printing.text();
     QCOMPARE(text.simplified(), laidOut.join(QLatin1Char(' ')));
-    for (const QString& expected : {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), QStringLiteral("สมหญิง ใจงาม"),
-                                    QStringLiteral("1 ชม. 35 นาที"), QStringLiteral("30.00 บาท"),
-                                    QStringLiteral("เงินสด")})
+    for (const QString& expected :
+         {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), QStringLiteral("สมหญิง ใจงาม"), QStringLiteral("1 ชม. 35 นาที"),
+          QStringLiteral("30.00 บาท"), QStringLiteral("เงินสด")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
     QVERIFY(!text.contains(QStringLiteral("สำเนา"))); // the first print is the original
 
@@ -575,12 +576,13 @@ void TestCounterWindows::receiptAgainFromTodaysList_data()
                                QStringLiteral("20050000012"), QStringLiteral("20050000011")};
     QTest::newRow("newest at once") << QString() << 0 << today << QStringLiteral("20050000014");
     QTest::newRow("by name, the second")
-        << QStringLiteral("สมชาย") << 1 << QStringList{QStringLiteral("20050000013"), QStringLiteral("20050000011")}
+        << QStringLiteral("สมชาย") << 1
+        << QStringList{QStringLiteral("20050000013"), QStringLiteral("20050000011")}
         << QStringLiteral("20050000011");
     QTest::newRow("by station") << QStringLiteral("com-07") << 0 << QStringList{QStringLiteral("20050000012")}
                                 << QStringLiteral("20050000012");
-    QTest::newRow("another day's number") << QStringLiteral("20050000004") << 0 << QStringList()
-                                          << QStringLiteral("20050000004");
+    QTest::newRow("another day's number")
+        << QStringLiteral("20050000004") << 0 << QStringList() << QStringLiteral("20050000004");
     QTest::newRow("escape") << QString() << 0 << today << QString();
 }
 
@@ -602,7 +604,8 @@ void TestCounterWindows::receiptAgainFromTodaysList()
         const QString stmId = QStringLiteral("200500000%1").arg(11 + i);
         const QDateTime in(Now.date(), QTime(9 + i, 0));
         db.addStatement(stmId, QString(), today.at(i).first, in, in.addSecs(1800), Money::fromBaht(10));
-        ExecuteSql(QStringLiteral("Update Statement Set StmComID = ? Where StmID = ?"), {today.at(i).second, stmId});
+        ExecuteSql(QStringLiteral("Update Statement Set StmComID = ? Where StmID = ?"),
+                   {today.at(i).second, stmId});
     }
     FakeClock clock(Now);
     ScriptedMessages messages;
@@ -622,7 +625,8 @@ void TestCounterWindows::receiptAgainFromTodaysList()
             if (c.unicode() < 0x80)
                 QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
             else
-                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), {});
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                    {});
         }
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             if (!list->topLevelItem(i)->isHidden())

@@ -289,7 +289,8 @@ void TestCashUp::sheetOnTheRoll()
     cashUp.difference = baht("-36.75");
     cashUp.note = QStringLiteral("ทอนเงินผิดให้ลูกค้าเครื่องที่เจ็ดตอนบ่ายสามโมงครึ่งและยังไม่ได้คืน");
     cashUp.discounts.append({QStringLiteral("20050000123"), QStringLiteral("07"), cashUp.time, baht("1020")});
-    cashUp.cancellations.append({QStringLiteral("20050000009"), QStringLiteral("12"), cashUp.time, baht("30")});
+    cashUp.cancellations.append(
+        {QStringLiteral("20050000009"), QStringLiteral("12"), cashUp.time, baht("30")});
     const RollSheet sheet =
         BuildCashUpRoll(cashUp, QStringLiteral("ร้านอินเทอร์เน็ตคาเฟ่สมชายและเพื่อนทั้งหมด"), millimetres);
 

@@ -50,15 +50,17 @@ void CheckRollSheet(const RollSheet& sheet, const QString& path)
     QVERIFY2(qAbs(size.captured(1).toDouble() - points(sheet.paper.width)) < Slack, qPrintable(info));
     QVERIFY2(qAbs(size.captured(2).toDouble() - points(sheet.paper.height)) < Slack, qPrintable(info));
 
-    QCOMPARE(run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}).simplified(),
-             texts.join(QLatin1Char(' ')));
+    QCOMPARE(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}).simplified(),
+        texts.join(QLatin1Char(' ')));
 
-    const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
     const double left = points(sheet.paper.leftMargin) - Slack;
     const double right = points(sheet.paper.width - sheet.paper.leftMargin) + Slack;
     int words = 0;
-    auto matches = word.globalMatch(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+    auto matches = word.globalMatch(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
     while (matches.hasNext()) {
         const QRegularExpressionMatch m = matches.next();
         ++words;
