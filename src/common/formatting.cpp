@@ -1,6 +1,9 @@
 #include "common/formatting.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +69,17 @@ QString MinutesToTimeText(qint64 minutes)
         return {};
     const QString hours = QStringLiteral("%1").arg(minutes / 60, 2, 10, QLatin1Char('0')).right(2);
     return hours + QLatin1Char('.') + QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString MinutesInWords(qint64 minutes)
+{
+    minutes = std::max<qint64>(minutes, 0);
+    QStringList parts;
+    if (minutes >= 60)
+        parts << QStringLiteral("%1 ชม.").arg(minutes / 60);
+    if (minutes % 60 != 0 || minutes == 0)
+        parts << QStringLiteral("%1 นาที").arg(minutes % 60);
+    return parts.join(QLatin1Char(' '));
 }
 
 QString FormatAmount(const QString& value, bool withThousands, int& decimals)

@@ -16,6 +16,8 @@ QString DateToThaiText(QDate date);
 QString DateCodeToThaiText(const QString& code);
 // hh.mm of a duration; empty for zero or less; hours keep only their last two digits.
 QString MinutesToTimeText(qint64 minutes);
+// A duration in words for the customer: "4 ชม. 19 นาที", "2 ชม.", "0 นาที".
+QString MinutesInWords(qint64 minutes);
 // The amount in text read with "," as thousands separator and "." as decimal point, rounded
 // half away from zero to `decimals` places. A negative `decimals` is set to 0 in the caller.
 // A text that is not a number comes back unchanged.

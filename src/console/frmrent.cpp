@@ -561,7 +561,7 @@ void FrmRent::menuClick(const QString& key)
         FrmReport window(this);
         runModalToOwner(window);
     } else if (key == QLatin1String("Receipt")) {
-        ReceiptPrinting::reprintByNumber(this);
+        ReceiptPrinting::reprint(this);
     } else if (key == QLatin1String("CashUp")) {
         FrmCashUp window(this);
         runModalToOwner(window);

@@ -1,15 +1,16 @@
 #include "counter/receiptprinting.h"
 
+#include "common/clock.h"
 #include "common/messages.h"
 #include "common/windowparts.h"
 #include "counter/countersettings.h"
+#include "counter/frmreprint.h"
 #include "counter/receipt.h"
+#include "reports/rollprinting.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -24,8 +25,9 @@ Choice runPrintDialog(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("พิมพ์ใบเสร็จ"));
-    // Qt's "print to file" drops the Thai marks the shaper moves; this button writes the receipt
-    // through our own PDF writer, whose text reads back exactly.
+    // Qt's "print to file" drops the Thai marks the shaper moves and puts the roll on a sheet;
+    // this button writes the receipt through our own PDF writer, whose text reads back exactly.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         QPushButton* save = buttons->addButton(QStringLiteral("บันทึกเป็น PDF"), QDialogButtonBox::ActionRole);
         save->setObjectName(QStringLiteral("SavePdf"));
@@ -73,7 +75,7 @@ Outcome savePdf(QWidget* parent, const Receipt& receipt, const QString& stmId, c
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
     QString error;
-    if (!SaveReceiptPdf(receipt, title, path, &error)) {
+    if (!SaveRollSheetPdf(receipt, title, path, &error)) {
         ShowError(NotSaved.arg(QDir::toNativeSeparators(path), error));
         return Outcome::Told;
     }
@@ -93,29 +95,25 @@ void setFileChooser(FileChooser chooser)
     fileChooser() = chooser ? std::move(chooser) : FileChooser(chooseSaveFile);
 }
 
-bool print(QWidget* parent, const QString& stmId)
+bool print(QWidget* parent, const QString& stmId, bool copy)
 {
     const std::optional<ReceiptData> data = ReadReceiptData(stmId);
     if (!data) {
         ShowError(NoSuchStatement.arg(stmId.trimmed()));
         return false;
     }
-    const Receipt receipt = BuildReceipt(*data, LoadCounterSettings().paperMillimetres);
+    const Receipt receipt = BuildReceipt(*data, LoadCounterSettings().paperMillimetres, copy);
     const QString title = QStringLiteral("ใบเสร็จ ") + data->stmId;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setFullPage(true);
     // The roll's width and the receipt's own length; a sheet printer takes it as a custom size.
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(receipt.paper.width, receipt.paper.height) / 20.0,
-                                                QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(RollPageLayout(receipt));
     Outcome outcome = Outcome::NotDone;
     switch (dialogRunner()(printer, parent)) {
     case Choice::Print:
-        if (PaintReceipt(printer, receipt) && printer.printerState() != QPrinter::Error &&
-            printer.printerState() != QPrinter::Aborted)
-            outcome = Outcome::Done;
+        outcome = PrintRollSheet(printer, receipt, title) ? Outcome::Done : Outcome::NotDone;
         break;
     case Choice::SavePdf:
         outcome = savePdf(parent, receipt, data->stmId, title);
@@ -144,11 +142,11 @@ void afterPayment(QWidget* parent, const QString& stmId)
     print(parent, stmId);
 }
 
-void reprintByNumber(QWidget* parent)
+void reprint(QWidget* parent)
 {
-    const QString number = InputBox(NumberPrompt, NumberTitle).trimmed();
-    if (!number.isEmpty())
-        print(parent, number);
+    FrmReprint picker(Clock::today(), parent);
+    if (runModalToOwner(picker) == QDialog::Accepted && !picker.retStmId.isEmpty())
+        print(parent, picker.retStmId, true);
 }
 
 } // namespace ReceiptPrinting

@@ -97,5 +97,5 @@ void frmHistory::keyPressEvent(QKeyEvent* event)
 void frmHistory::printSelectedReceipt()
 {
     if (const QTreeWidgetItem* item = m_listView1->currentItem())
-        ReceiptPrinting::print(this, item->data(0, Qt::UserRole).toString());
+        ReceiptPrinting::print(this, item->data(0, Qt::UserRole).toString(), true);
 }

@@ -3,13 +3,13 @@
 #include "common/formatting.h"
 #include "common/messages.h"
 #include "common/stations.h"
+#include "counter/countersettings.h"
 #include "owner/cashupsheet.h"
-#include "reports/reportpainter.h"
 #include "reports/reportpdfwriter.h"
+#include "reports/rollprinting.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -37,30 +37,17 @@ QString title(const CashUp& cashUp)
 
 bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
 {
+    // On the counter's receipt printer, the roll it is set up for.
+    const RollSheet sheet = BuildCashUpRoll(cashUp, gCafeName, LoadCounterSettings().paperMillimetres);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(RollPageLayout(sheet));
     printer.setFullPage(true);
     printer.setDocName(title(cashUp));
     const bool accepted = printDialogRunner() ? printDialogRunner()(printer, parent)
                                               : QPrintDialog(&printer, parent).exec() == QDialog::Accepted;
     if (!accepted)
         return false;
-    const ReportPaper paper;
-    const QList<ReportPage> pages = BuildCashUpSheet(cashUp, gCafeName, paper);
-    QPainter painter;
-    bool ok = painter.begin(&printer);
-    for (qsizetype i = 0; ok && i < pages.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
-            ok = false;
-            break;
-        }
-        painter.save();
-        painter.scale(printer.logicalDpiX() / 1440.0, printer.logicalDpiY() / 1440.0);
-        PaintReportPage(painter, pages.at(i), paper);
-        painter.restore();
-    }
-    if (!painter.end() || !ok) {
+    if (!PrintRollSheet(printer, sheet, title(cashUp))) {
         ShowError(QStringLiteral("พิมพ์ใบปิดยอดไม่ได้"));
         return false;
     }

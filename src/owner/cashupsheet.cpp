@@ -1,6 +1,9 @@
 #include "owner/cashupsheet.h"
 
 #include "common/formatting.h"
+#include "reports/rollwriter.h"
+
+#include <utility>
 
 namespace {
 
@@ -29,14 +32,9 @@ public:
         item.font = font;
         m_pages.last().items << item;
     }
-    void rule()
-    {
-        ReportItem item;
-        item.kind = ReportItem::Rule;
-        item.band = m_band;
-        item.box = QRect(0, m_top + LineHeight / 2, Width, 0);
-        m_pages.last().items << item;
-    }
+    void rule() { addRule(0, m_top + LineHeight / 2, Width); }
+    // A short rule to sign on, along the bottom of the line above.
+    void signLine(int left, int width) { addRule(left, m_top - 30, width); }
     // Moves to the next line, on a new page when this one is full.
     void next(int lines = 1)
     {
@@ -45,6 +43,12 @@ public:
             newPage();
     }
     void setBand(ReportBand band) { m_band = band; }
+    // Starts a new page unless the next `lines` lines fit on this one.
+    void keepTogether(int lines)
+    {
+        if (m_top + lines * LineHeight > m_bottom)
+            newPage();
+    }
 
     QList<ReportPage> finish()
     {
@@ -62,6 +66,14 @@ public:
     }
 
 private:
+    void addRule(int left, int top, int width)
+    {
+        ReportItem item;
+        item.kind = ReportItem::Rule;
+        item.band = m_band;
+        item.box = QRect(left, top, width, 0);
+        m_pages.last().items << item;
+    }
     void newPage()
     {
         ReportPage page;
@@ -126,6 +138,173 @@ void lineList(SheetWriter& sheet, const QString& name, const QString& title, con
     sheet.next();
 }
 
+void titleLines(SheetWriter& sheet, const QString& cafeName, const QString& period)
+{
+    sheet.text(QStringLiteral("lblCafeName"), 0, Width, cafeName, Qt::AlignHCenter, ReportFont::CafeName);
+    sheet.next(2);
+    sheet.text(QStringLiteral("lblTitle"), 0, Width, QStringLiteral("ปิดยอด"), Qt::AlignHCenter,
+               ReportFont::Title);
+    sheet.next();
+    sheet.text(QStringLiteral("lblPeriod"), 0, Width, period, Qt::AlignHCenter);
+    sheet.next(2);
+}
+
+void totalsHeading(SheetWriter& sheet)
+{
+    sheet.setBand(ReportBand::Detail);
+    sheet.text(QString(), CountLeft, 1200, QStringLiteral("จำนวน"), Qt::AlignRight, ReportFont::Heading);
+    sheet.text(QString(), CountLeft + 1200, AmountWidth, QStringLiteral("ค่าเช่า"), Qt::AlignRight,
+               ReportFont::Heading);
+    sheet.text(QString(), CountLeft + 1200 + AmountWidth, AmountWidth, QStringLiteral("ส่วนลด"),
+               Qt::AlignRight, ReportFont::Heading);
+    sheet.text(QString(), CountLeft + 1200 + 2 * AmountWidth, AmountWidth, QStringLiteral("สุทธิ"),
+               Qt::AlignRight, ReportFont::Heading);
+    sheet.next();
+}
+
+void cancelledLine(SheetWriter& sheet, const CashUp& cashUp)
+{
+    sheet.text(QStringLiteral("lblCancelled"), 300, 3200, QStringLiteral("ยกเลิก"));
+    sheet.text(QStringLiteral("txtCancelledCount"), CountLeft, 1200, QString::number(cashUp.cancelledCount),
+               Qt::AlignRight);
+    sheet.text(QStringLiteral("txtCancelledAmt"), CountLeft + 1200, AmountWidth,
+               CashText(cashUp.cancelledAmount), Qt::AlignRight);
+}
+
+void noteLine(SheetWriter& sheet, const QString& note)
+{
+    sheet.text(QStringLiteral("txtNote"), 300, Width - 300, note);
+    sheet.next();
+}
+
+// Who hands the drawer over signs at the left, who takes it at the right.
+void signatures(SheetWriter& sheet)
+{
+    sheet.keepTogether(4);
+    sheet.next(2);
+    const int signWidth = 4000;
+    const QList<std::pair<QString, QString>> signers = {
+        {QStringLiteral("HandOver"), QStringLiteral("ผู้ส่งมอบ")},
+        {QStringLiteral("Receive"), QStringLiteral("ผู้รับมอบ")}};
+    for (int i = 0; i < signers.size(); ++i) {
+        const int left = i == 0 ? 300 : Width - 300 - signWidth;
+        sheet.signLine(left, signWidth);
+        sheet.text(QStringLiteral("lbl") + signers.at(i).first, left, signWidth, signers.at(i).second,
+                   Qt::AlignHCenter);
+    }
+    sheet.next();
+}
+
+// The same sheet down a receipt roll: one column, each figure under its caption's line.
+class RollCashUpWriter
+{
+public:
+    explicit RollCashUpWriter(int paperMillimetres) : m_roll(paperMillimetres) {}
+    RollWriter& roll() { return m_roll; }
+    void next(int lines = 1) { m_roll.space((lines - 1) * 150); }
+    void rule() { m_roll.rule(); }
+
+private:
+    RollWriter m_roll;
+};
+
+void titleLines(RollCashUpWriter& sheet, const QString& cafeName, const QString& period)
+{
+    sheet.roll().centred(QStringLiteral("lblCafeName"), cafeName, ReportFont::CafeName);
+    sheet.roll().centred(QStringLiteral("lblTitle"), QStringLiteral("ปิดยอด"), ReportFont::Title);
+    sheet.roll().centred(QStringLiteral("lblPeriod"), period);
+    sheet.rule();
+}
+
+void totalsHeading(RollCashUpWriter&) {}
+
+QString countText(int count)
+{
+    return QStringLiteral("%1 รายการ").arg(count);
+}
+
+void totalsLine(RollCashUpWriter& sheet, const QString& name, const QString& label,
+                const CashUpTotals& totals)
+{
+    RollWriter& roll = sheet.roll();
+    roll.line(QStringLiteral("lbl") + name, label, QStringLiteral("txt") + name + QStringLiteral("Count"),
+              countText(totals.count), ReportFont::Total);
+    roll.pair(name + QStringLiteral("Amt"), QStringLiteral("ค่าเช่า"), CashText(totals.rent));
+    roll.pair(name + QStringLiteral("DiscAmt"), QStringLiteral("ส่วนลด"), CashText(totals.discount));
+    roll.pair(name + QStringLiteral("NetAmt"), QStringLiteral("สุทธิ"), CashText(totals.net));
+    roll.space(90);
+}
+
+void cancelledLine(RollCashUpWriter& sheet, const CashUp& cashUp)
+{
+    sheet.roll().line(QStringLiteral("lblCancelled"), QStringLiteral("ยกเลิก"),
+                      QStringLiteral("txtCancelledCount"), countText(cashUp.cancelledCount),
+                      ReportFont::Total);
+    sheet.roll().pair(QStringLiteral("CancelledAmt"), QStringLiteral("ค่าเช่า"),
+                      CashText(cashUp.cancelledAmount));
+}
+
+void amountLine(RollCashUpWriter& sheet, const QString& name, const QString& label, const QString& value)
+{
+    sheet.roll().pair(name, label, value);
+}
+
+void noteLine(RollCashUpWriter& sheet, const QString& note)
+{
+    sheet.roll().left(QStringLiteral("txtNote"), note);
+}
+
+void lineList(RollCashUpWriter& sheet, const QString& name, const QString& title,
+              const QList<CashUpLine>& lines)
+{
+    RollWriter& roll = sheet.roll();
+    roll.left(QString(), title, ReportFont::Heading);
+    if (lines.isEmpty())
+        roll.left(QString(), QStringLiteral("ไม่มี"));
+    for (const CashUpLine& line : lines) {
+        roll.line(name + QStringLiteral("StmID"), line.stmId, name + QStringLiteral("Amt"),
+                  CashText(line.amount));
+        roll.line(name + QStringLiteral("ComID"), QStringLiteral("com-") + line.comId,
+                  name + QStringLiteral("Time"), momentText(line.time));
+    }
+    roll.space(150);
+}
+
+void signatures(RollCashUpWriter& sheet)
+{
+    sheet.roll().signature(QStringLiteral("HandOver"), QStringLiteral("ผู้ส่งมอบ"));
+    sheet.roll().signature(QStringLiteral("Receive"), QStringLiteral("ผู้รับมอบ"));
+}
+
+// Both sheets, A4 and roll, say the same in the same order.
+template <class Sheet> void writeCashUp(Sheet& sheet, const CashUp& cashUp, const QString& cafeName)
+{
+    titleLines(sheet, cafeName,
+               QStringLiteral("ตั้งแต่ %1 ถึง %2").arg(momentText(cashUp.from), momentText(cashUp.time)));
+    totalsHeading(sheet);
+    totalsLine(sheet, QStringLiteral("Cash"), QStringLiteral("เงินสด"), cashUp.cash);
+    totalsLine(sheet, QStringLiteral("PromptPay"), QStringLiteral("พร้อมเพย์"), cashUp.promptPay);
+    totalsLine(sheet, QStringLiteral("Paid"), QStringLiteral("รวมรับชำระ"), cashUp.paid());
+    sheet.rule();
+    sheet.next();
+    cancelledLine(sheet, cashUp);
+    sheet.next(2);
+    amountLine(sheet, QStringLiteral("ExpectedCash"), QStringLiteral("เงินสดที่ควรมี"),
+               CashText(cashUp.expectedCash()));
+    amountLine(sheet, QStringLiteral("Counted"), QStringLiteral("เงินสดที่นับได้"), CashText(cashUp.counted));
+    amountLine(sheet, QStringLiteral("Difference"), QStringLiteral("ผลต่าง"), CashText(cashUp.difference));
+    if (!cashUp.note.isEmpty())
+        noteLine(sheet, QStringLiteral("หมายเหตุ: ") + cashUp.note);
+    sheet.rule();
+    sheet.next();
+    lineList(sheet, QStringLiteral("txtDisc"),
+             QStringLiteral("ส่วนลดที่ให้ (%1 รายการ)").arg(cashUp.discounts.size()), cashUp.discounts);
+    lineList(sheet, QStringLiteral("txtDel"),
+             QStringLiteral("รายการยกเลิก (%1 รายการ)").arg(cashUp.cancellations.size()),
+             cashUp.cancellations);
+    signatures(sheet);
+}
+
 } // namespace
 
 QString CashText(Money amount)
@@ -136,50 +315,13 @@ QString CashText(Money amount)
 QList<ReportPage> BuildCashUpSheet(const CashUp& cashUp, const QString& cafeName, const ReportPaper& paper)
 {
     SheetWriter sheet(paper);
-    sheet.text(QStringLiteral("lblCafeName"), 0, Width, cafeName, Qt::AlignHCenter, ReportFont::CafeName);
-    sheet.next(2);
-    sheet.text(QStringLiteral("lblTitle"), 0, Width, QStringLiteral("ปิดยอด"), Qt::AlignHCenter,
-               ReportFont::Title);
-    sheet.next();
-    sheet.text(QStringLiteral("lblPeriod"), 0, Width,
-               QStringLiteral("ตั้งแต่ %1 ถึง %2").arg(momentText(cashUp.from), momentText(cashUp.time)),
-               Qt::AlignHCenter);
-    sheet.next(2);
-
-    sheet.setBand(ReportBand::Detail);
-    sheet.text(QString(), CountLeft, 1200, QStringLiteral("จำนวน"), Qt::AlignRight, ReportFont::Heading);
-    sheet.text(QString(), CountLeft + 1200, AmountWidth, QStringLiteral("ค่าเช่า"), Qt::AlignRight,
-               ReportFont::Heading);
-    sheet.text(QString(), CountLeft + 1200 + AmountWidth, AmountWidth, QStringLiteral("ส่วนลด"),
-               Qt::AlignRight, ReportFont::Heading);
-    sheet.text(QString(), CountLeft + 1200 + 2 * AmountWidth, AmountWidth, QStringLiteral("สุทธิ"),
-               Qt::AlignRight, ReportFont::Heading);
-    sheet.next();
-    totalsLine(sheet, QStringLiteral("Cash"), QStringLiteral("เงินสด"), cashUp.cash);
-    totalsLine(sheet, QStringLiteral("PromptPay"), QStringLiteral("พร้อมเพย์"), cashUp.promptPay);
-    totalsLine(sheet, QStringLiteral("Paid"), QStringLiteral("รวมรับชำระ"), cashUp.paid());
-    sheet.rule();
-    sheet.next();
-    sheet.text(QStringLiteral("lblCancelled"), 300, 3200, QStringLiteral("ยกเลิก"));
-    sheet.text(QStringLiteral("txtCancelledCount"), CountLeft, 1200, QString::number(cashUp.cancelledCount),
-               Qt::AlignRight);
-    sheet.text(QStringLiteral("txtCancelledAmt"), CountLeft + 1200, AmountWidth,
-               CashText(cashUp.cancelledAmount), Qt::AlignRight);
-    sheet.next(2);
-    amountLine(sheet, QStringLiteral("ExpectedCash"), QStringLiteral("เงินสดที่ควรมี"),
-               CashText(cashUp.expectedCash()));
-    amountLine(sheet, QStringLiteral("Counted"), QStringLiteral("เงินสดที่นับได้"), CashText(cashUp.counted));
-    amountLine(sheet, QStringLiteral("Difference"), QStringLiteral("ผลต่าง"), CashText(cashUp.difference));
-    if (!cashUp.note.isEmpty()) {
-        sheet.text(QStringLiteral("txtNote"), 300, Width - 300, QStringLiteral("หมายเหตุ: ") + cashUp.note);
-        sheet.next();
-    }
-    sheet.rule();
-    sheet.next();
-    lineList(sheet, QStringLiteral("txtDisc"),
-             QStringLiteral("ส่วนลดที่ให้ (%1 รายการ)").arg(cashUp.discounts.size()), cashUp.discounts);
-    lineList(sheet, QStringLiteral("txtDel"),
-             QStringLiteral("รายการยกเลิก (%1 รายการ)").arg(cashUp.cancellations.size()),
-             cashUp.cancellations);
+    writeCashUp(sheet, cashUp, cafeName);
     return sheet.finish();
+}
+
+RollSheet BuildCashUpRoll(const CashUp& cashUp, const QString& cafeName, int paperMillimetres)
+{
+    RollCashUpWriter sheet(paperMillimetres);
+    writeCashUp(sheet, cashUp, cafeName);
+    return sheet.roll().finish();
 }

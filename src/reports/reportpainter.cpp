@@ -107,6 +107,11 @@ double textWidth(const Face& face, const QString& text)
 
 } // namespace
 
+double ReportTextWidth(ReportFont font, const QString& text)
+{
+    return textWidth(faces().at(int(font)), text);
+}
+
 ReportTextPlacement PlaceReportText(const ReportItem& item)
 {
     // Narrower than this a figure no longer reads as itself: the text is made smaller instead.

@@ -19,6 +19,8 @@ class ReportDocument;
 QString ReportFontFamily();
 // A report font sized in twips, for a painter whose unit is the twip.
 QFont ReportFontFor(ReportFont font);
+// The natural width of a text in a report font, in twips, as the painter and the PDF writer lay it.
+double ReportTextWidth(ReportFont font, const QString& text);
 
 // Where a text item is drawn: the start of its baseline (twips from the printable area's corner)
 // and the scale that keeps it inside its box. A text wider than its box is narrowed (and, past

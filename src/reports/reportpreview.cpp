@@ -218,6 +218,8 @@ void ReportPreview::printReport()
     dialog.setMinMax(1, m_document.pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    // Qt's print to file loses the Thai marks in the file's text; saving as PDF is our own command.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     if (runModalToOwner(dialog) != QDialog::Accepted)
         return;
 

@@ -8,10 +8,11 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "reports/reportpainter.h"
+#include "support/rollsheetcheck.h"
 #include "support/testdatabase.h"
 #include "support/zbar.h"
 
-#include <QFontMetricsF>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Money)
@@ -37,10 +38,10 @@ private slots:
     void counterSettingsAreStoredInTheirOwnTable();
     void olderDatabaseGainsTheCounterTable();
     void receiptTextsInOrder();
-    void receiptFitsTheRoll_data();
-    void receiptFitsTheRoll();
-    void receiptQrOnlyWithAnIdAndSomethingToPay_data();
-    void receiptQrOnlyWithAnIdAndSomethingToPay();
+    void receiptWrapsWithinTheRoll_data();
+    void receiptWrapsWithinTheRoll();
+    void receiptSaysHowItWasPaid_data();
+    void receiptSaysHowItWasPaid();
 };
 
 void TestCounter::chargesSoFar_data()
@@ -279,8 +280,14 @@ ReceiptData sampleReceipt()
     data.rent = Money::fromBaht(32);
     data.discount = Money::fromBaht(2);
     data.net = Money::fromBaht(30);
-    data.promptPayId = QStringLiteral("0812345678");
     return data;
+}
+
+// The texts of a page's named items, a wrapped text's lines joined again without the blanks a
+// break may have taken.
+QString wholeText(const ReportPage& page, const QString& name)
+{
+    return page.texts(name).join(QString()).remove(QLatin1Char(' '));
 }
 
 } // namespace
@@ -291,6 +298,7 @@ void TestCounter::receiptTextsInOrder()
     db.setSettings(QStringLiteral(" ร้านเน็ตหน้าโรงเรียน "), Money::fromBaht(20), Money(), 10);
     ExecuteSql(QStringLiteral("Update CafeSetup Set CafeAddress = ?"),
                {QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่")});
+    // A shop that takes PromptPay: the receipt of a payment made still offers no code to pay.
     SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Ask, 80});
     db.addStatement(QStringLiteral("20050000007"), QStringLiteral("00012"), QStringLiteral("สมชาย ใจดี"),
                     QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)),
@@ -306,6 +314,7 @@ void TestCounter::receiptTextsInOrder()
     QStringList texts;
     int top = -1;
     for (const ReportItem& item : receipt.page.items) {
+        QVERIFY(item.kind != ReportItem::Image);
         if (item.kind != ReportItem::Text)
             continue;
         QVERIFY2(item.box.top() >= top, qPrintable(item.text)); // read from the top down
@@ -327,34 +336,49 @@ void TestCounter::receiptTextsInOrder()
                                  QStringLiteral("เวลาออก"),
                                  QStringLiteral("21/09/2548 15.40"),
                                  QStringLiteral("เวลาที่ใช้"),
-                                 QStringLiteral("01.35 ชม."),
+                                 QStringLiteral("1 ชม. 35 นาที"),
                                  QStringLiteral("ค่าเช่า"),
-                                 QStringLiteral("32.00"),
+                                 QStringLiteral("32.00 บาท"),
                                  QStringLiteral("ส่วนลด"),
-                                 QStringLiteral("2.00"),
+                                 QStringLiteral("2.00 บาท"),
                                  QStringLiteral("สุทธิ"),
-                                 QStringLiteral("30.00"),
-                                 QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"),
+                                 QStringLiteral("30.00 บาท"),
+                                 QStringLiteral("ชำระโดย"),
+                                 QStringLiteral("เงินสด"),
                                  QStringLiteral("ขอบคุณที่ใช้บริการ")}));
-    QCOMPARE(receipt.qrPayload, PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(30)));
-    // The code stands between its caption and the thanks.
-    QVERIFY(receipt.qrBox.top() > receipt.page.find(QStringLiteral("lblPromptPay"))->box.bottom());
-    QVERIFY(receipt.qrBox.bottom() < receipt.page.find(QStringLiteral("lblThanks"))->box.top());
     QVERIFY(receipt.page.find(QStringLiteral("lblThanks"))->box.bottom() + 2 * receipt.paper.topMargin <=
             receipt.paper.height);
 }
 
-void TestCounter::receiptFitsTheRoll_data()
+void TestCounter::receiptWrapsWithinTheRoll_data()
 {
     QTest::addColumn<int>("millimetres");
-    QTest::newRow("58 mm") << 58;
-    QTest::newRow("80 mm") << 80;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("whole"); // words no line may split
+    QTest::addColumn<int>("nameLines");
+    const QString name = QStringLiteral("ร้านอินเทอร์เน็ตคาเฟ่สมชายและเพื่อนทั้งหมด");
+    const QString address =
+        QStringLiteral("123/45 หมู่ 6 ถนนนิมมานเหมินท์ ต.สุเทพ อ.เมือง จ.เชียงใหม่ 50200 โทร. 053-123456");
+    const QStringList whole = {QStringLiteral("ทั้งหมด"), QStringLiteral("อินเทอร์เน็ต"), QStringLiteral("อ.เมือง"),
+                               QStringLiteral("053-123456"), QStringLiteral("เชียงใหม่")};
+    QTest::newRow("58 mm") << 58 << name << address << whole << 3;
+    QTest::newRow("80 mm") << 80 << name << address << whole << 2;
+    QTest::newRow("80 mm, short") << 80 << QStringLiteral("ร้านเน็ต") << QStringLiteral("เชียงใหม่")
+                                  << QStringList{QStringLiteral("ร้านเน็ต")} << 1;
 }
 
-void TestCounter::receiptFitsTheRoll()
+void TestCounter::receiptWrapsWithinTheRoll()
 {
     QFETCH(int, millimetres);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(QStringList, whole);
+    QFETCH(int, nameLines);
     ReceiptData data = sampleReceipt();
+    data.cafeName = name;
+    data.cafeAddress = address;
+    data.custName = QStringLiteral("สมชาย ใจดีมีสุขเสมอกับครอบครัวใหญ่");
     data.rent = Money::fromBaht(1234567);
     data.net = data.rent - data.discount;
     const Receipt receipt = BuildReceipt(data, millimetres);
@@ -362,45 +386,62 @@ void TestCounter::receiptFitsTheRoll()
     // 1440 twips to the inch.
     QCOMPARE(qRound(receipt.paper.width * 25.4 / 1440), millimetres);
     QVERIFY(receipt.paper.leftMargin >= 280);
-    for (const ReportItem& item : receipt.page.items) {
-        QVERIFY(item.box.left() >= 0);
-        QVERIFY2(item.box.left() + item.box.width() <= receipt.printableWidth(), qPrintable(item.text));
-        if (item.kind != ReportItem::Text || item.clipped)
-            continue;
-        const double width = QFontMetricsF(ReportFontFor(item.font)).horizontalAdvance(item.text);
-        QVERIFY2(width <= item.box.width(),
-                 qPrintable(QStringLiteral("%1: %2 > %3").arg(item.text).arg(width).arg(item.box.width())));
-    }
-    QVERIFY(receipt.qrBox.left() >= 0 && receipt.qrBox.right() < receipt.printableWidth());
-    // At least 35 mm across: a phone reads it at once.
-    QVERIFY(receipt.qrBox.width() * 25.4 / 1440 >= 35);
+    // Every character is there, in order, and no line breaks inside a word.
+    QCOMPARE(wholeText(receipt.page, QStringLiteral("lblCafeName")), QString(name).remove(QLatin1Char(' ')));
+    QCOMPARE(wholeText(receipt.page, QStringLiteral("lblAddress")),
+             QString(address).remove(QLatin1Char(' ')));
+    QCOMPARE(receipt.page.texts(QStringLiteral("lblCafeName")).size(), nameLines);
+    const QString lines =
+        (receipt.page.texts(QStringLiteral("lblCafeName")) + receipt.page.texts(QStringLiteral("lblAddress")))
+            .join(QLatin1Char('\n'));
+    for (const QString& word : whole)
+        QVERIFY2(lines.contains(word), qPrintable(word + QStringLiteral(" split in:\n") + lines));
+    QCOMPARE(wholeText(receipt.page, QStringLiteral("txtCustomer")),
+             QStringLiteral("00012") + QString(data.custName).remove(QLatin1Char(' ')));
+    QCOMPARE(receipt.page.find(QStringLiteral("txtNetAmt"))->text, QStringLiteral("1,234,565.00 บาท"));
+
+    QTemporaryDir dir;
+    CheckRollSheet(receipt, dir.filePath(QStringLiteral("receipt.pdf")));
 }
 
-void TestCounter::receiptQrOnlyWithAnIdAndSomethingToPay_data()
+void TestCounter::receiptSaysHowItWasPaid_data()
 {
-    QTest::addColumn<QString>("id");
-    QTest::addColumn<Money>("discount");
-    QTest::addColumn<bool>("qr");
-    QTest::newRow("ID and net") << QStringLiteral("0812345678") << Money::fromBaht(2) << true;
-    QTest::newRow("no ID") << QString() << Money::fromBaht(2) << false;
-    QTest::newRow("net 0") << QStringLiteral("0812345678") << Money::fromBaht(32) << false;
-    QTest::newRow("net below 0") << QStringLiteral("0812345678") << Money::fromBaht(40) << false;
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<qint64>("minutes");
+    QTest::addColumn<QString>("paidBy");
+    QTest::addColumn<QString>("timeUse");
+    QTest::newRow("cash") << int(PaymentMethod::Cash) << false << qint64(259) << QStringLiteral("เงินสด")
+                          << QStringLiteral("4 ชม. 19 นาที");
+    QTest::newRow("PromptPay, a copy") << int(PaymentMethod::PromptPay) << true << qint64(60)
+                                       << QStringLiteral("พร้อมเพย์") << QStringLiteral("1 ชม.");
+    QTest::newRow("a few minutes") << int(PaymentMethod::Cash) << true << qint64(7) << QStringLiteral("เงินสด")
+                                   << QStringLiteral("7 นาที");
 }
 
-void TestCounter::receiptQrOnlyWithAnIdAndSomethingToPay()
+void TestCounter::receiptSaysHowItWasPaid()
 {
-    QFETCH(QString, id);
-    QFETCH(Money, discount);
-    QFETCH(bool, qr);
+    QFETCH(int, method);
+    QFETCH(bool, copy);
+    QFETCH(qint64, minutes);
+    QFETCH(QString, paidBy);
+    QFETCH(QString, timeUse);
     ReceiptData data = sampleReceipt();
-    data.promptPayId = id;
-    data.discount = discount;
-    data.net = data.rent - discount;
-    const Receipt receipt = BuildReceipt(data, 58);
-    QCOMPARE(!receipt.qrPayload.isEmpty(), qr);
-    QCOMPARE(!receipt.qrBox.isEmpty(), qr);
-    QCOMPARE(receipt.page.find(QStringLiteral("lblPromptPay")) != nullptr, qr);
-    QCOMPARE(receipt.page.find(QStringLiteral("txtNetAmt"))->text, FormatAmount(data.net, true, 2));
+    data.paidBy = PaymentMethod(method);
+    data.minutes = minutes;
+    const Receipt receipt = BuildReceipt(data, 58, copy);
+    QCOMPARE(receipt.page.texts(QStringLiteral("txtPaidBy")), QStringList{paidBy});
+    QCOMPARE(receipt.page.texts(QStringLiteral("txtTimeUse")), QStringList{timeUse});
+    QCOMPARE(receipt.page.texts(QStringLiteral("lblCopy")),
+             copy ? QStringList{QStringLiteral("สำเนา")} : QStringList());
+    // The copy's mark stands under the title, above everything about the payment.
+    if (copy)
+        QVERIFY(receipt.page.find(QStringLiteral("lblCopy"))->box.top() >
+                receipt.page.find(QStringLiteral("lblTitle"))->box.top());
+    for (const ReportItem& item : receipt.page.items) {
+        QVERIFY(item.kind != ReportItem::Image);
+        QVERIFY2(!item.text.contains(QStringLiteral("สแกน")), qPrintable(item.text));
+    }
 }
 
 QTEST_MAIN(TestCounter)

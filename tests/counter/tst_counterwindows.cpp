@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -138,13 +139,14 @@ private slots:
     void paymentDialogShowsTheQrOfTheNet();
     void receiptAfterPayment_data();
     void receiptAfterPayment();
-    void printedReceiptReadsInThaiWithItsCode_data();
-    void printedReceiptReadsInThaiWithItsCode();
+    void printedReceiptReadsInThai_data();
+    void printedReceiptReadsInThai();
     void printDialogOffersSavingAsPdf();
     void receiptNotPrintedKeepsThePayment_data();
     void receiptNotPrintedKeepsThePayment();
     void receiptAgainFromTheHistory();
-    void receiptAgainByNumber();
+    void receiptAgainFromTodaysList_data();
+    void receiptAgainFromTodaysList();
 };
 
 void TestCounterWindows::cleanup()
@@ -444,14 +446,15 @@ void TestCounterWindows::receiptAfterPayment()
     window.close();
 }
 
-void TestCounterWindows::printedReceiptReadsInThaiWithItsCode_data()
+void TestCounterWindows::printedReceiptReadsInThai_data()
 {
     QTest::addColumn<bool>("savePdf");
-    QTest::newRow("printer") << false;
+    // A printer left writing a file is Qt's print to file: the PDF is ours all the same.
+    QTest::newRow("printer writing a file") << false;
     QTest::newRow("save as PDF") << true;
 }
 
-void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
+void TestCounterWindows::printedReceiptReadsInThai()
 {
     QFETCH(bool, savePdf);
     TestDatabase db;
@@ -471,26 +474,21 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
     QCOMPARE(messages.infos(),
              savePdf ? QStringList{ReceiptPrinting::Saved.arg(printing.pdf())} : QStringList());
 
-    const QString text = printing.text();
-    for (const QString& expected :
-         {QStringLiteral("ใบเสร็จรับเงิน"), QStringLiteral("วันที่ 21 กันยายน 2548"), QStringLiteral("20050000001"),
-          QStringLiteral("com-03"), QStringLiteral("สมหญิง ใจงาม"), QStringLiteral("01.35 ชม."),
-          QStringLiteral("สุทธิ"), QStringLiteral("30.00")})
-        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
-    if (savePdf) {
-        // Tone marks the face draws in a shifted form (above an upper vowel, beside a tall letter)
-        // come back as characters: the text reads exactly as laid out, in the receipt's order.
-        for (const QString& expected : {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"),
-                                        QStringLiteral("สแกนจ่ายด้วยพร้อมเพย์"), QStringLiteral("ขอบคุณที่ใช้บริการ")})
-            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
-        QStringList laidOut;
-        for (const ReportItem& item :
-             BuildReceipt(*ReadReceiptData(QStringLiteral("20050000001")), 58).page.items) {
-            if (item.kind == ReportItem::Text)
-                laidOut << item.text;
-        }
-        QCOMPARE(text.simplified(), laidOut.join(QLatin1Char(' ')));
+    // Tone marks the face draws in a shifted form (above an upper vowel, beside a tall letter)
+    // come back as characters: the text reads exactly as laid out, in the receipt's order.
+    QStringList laidOut;
+    for (const ReportItem& item :
+         BuildReceipt(*ReadReceiptData(QStringLiteral("20050000001")), 58).page.items) {
+        if (item.kind == ReportItem::Text)
+            laidOut << item.text;
     }
+    const QString text = printing.text();
+    QCOMPARE(text.simplified(), laidOut.join(QLatin1Char(' ')));
+    for (const QString& expected :
+         {QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), QStringLiteral("สมหญิง ใจงาม"), QStringLiteral("1 ชม. 35 นาที"),
+          QStringLiteral("30.00 บาท"), QStringLiteral("เงินสด")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + text));
+    QVERIFY(!text.contains(QStringLiteral("สำเนา"))); // the first print is the original
 
     // Every font embedded: the "emb" column of pdffonts, fifth from the right.
     const QStringList fontLines =
@@ -501,16 +499,17 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
         QVERIFY2(columns.size() > 5 && columns.at(columns.size() - 5) == QLatin1String("yes"),
                  qPrintable(line));
     }
-    // The roll's width.
+    // The roll's width, not a sheet's.
     const QString info = runTool(QStringLiteral("pdfinfo"), {printing.pdf()});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+164(\\.\\d+)? x"))), qPrintable(info));
 
-    // The printed code pays the net amount.
+    // Paid already: nothing on the paper to pay with.
     const QString png = printing.dir.filePath(QStringLiteral("page"));
     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                                          QStringLiteral("-singlefile"), printing.pdf(), png});
-    QCOMPARE(DecodeQrCodes(QImage(png + QStringLiteral(".png"))),
-             QStringList{PromptPay::payload(QStringLiteral("0812345678"), Money::fromBaht(30))});
+    const QImage page(png + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    QCOMPARE(DecodeQrCodes(page), QStringList());
 }
 
 void TestCounterWindows::printDialogOffersSavingAsPdf()
@@ -524,10 +523,17 @@ void TestCounterWindows::printDialogOffersSavingAsPdf()
     ReceiptPrinting::setPrintDialogRunner({}); // the real print dialog
     QString title;
     QString button;
+    QStringList printers;
+    bool printerList = false;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
         QWidget* dialog = QApplication::activeModalWidget();
         title = dialog->windowTitle();
+        if (auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"))) {
+            printerList = true;
+            for (int i = 0; i < list->count(); ++i)
+                printers << list->itemText(i);
+        }
         if (auto* save = dialog->findChild<QPushButton*>(QStringLiteral("SavePdf"))) {
             button = save->text();
             QTest::mouseClick(save, Qt::LeftButton);
@@ -539,6 +545,9 @@ void TestCounterWindows::printDialogOffersSavingAsPdf()
 
     QCOMPARE(title, QStringLiteral("พิมพ์ใบเสร็จ"));
     QCOMPARE(button, QStringLiteral("บันทึกเป็น PDF"));
+    // Qt's own print to file would write the roll on a sheet and lose the Thai marks.
+    QVERIFY(printerList);
+    QVERIFY2(!printers.contains(QPrintDialog::tr("Print to File (PDF)")), qPrintable(printers.join(u',')));
     QCOMPARE(printing.chosenFiles, QStringList{ReceiptPrinting::SavePdfCaption});
     QCOMPARE(messages.infos(), QStringList{ReceiptPrinting::Saved.arg(printing.pdf())});
     QVERIFY2(printing.text().contains(QStringLiteral("20050000004")), qPrintable(printing.text()));
@@ -616,36 +625,92 @@ void TestCounterWindows::receiptAgainFromTheHistory()
     QVERIFY(window.isVisible()); // printing does not close the history
     QCOMPARE(printing.prints, 1);
     const QString text = printing.text();
-    QVERIFY2(text.contains(QStringLiteral("20050000009")) && text.contains(QStringLiteral("35.00")),
+    QVERIFY2(text.contains(QStringLiteral("20050000009")) && text.contains(QStringLiteral("35.00")) &&
+                 text.contains(QStringLiteral("สำเนา")),
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("20050000003")));
     window.close();
 }
 
-void TestCounterWindows::receiptAgainByNumber()
+void TestCounterWindows::receiptAgainFromTodaysList_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QStringList>("listed"); // what the list shows once typed
+    QTest::addColumn<QString>("printed");    // empty: Escape, nothing printed
+    const QStringList today = {QStringLiteral("20050000014"), QStringLiteral("20050000013"),
+                               QStringLiteral("20050000012"), QStringLiteral("20050000011")};
+    QTest::newRow("newest at once") << QString() << 0 << today << QStringLiteral("20050000014");
+    QTest::newRow("by name, the second")
+        << QStringLiteral("สมชาย") << 1
+        << QStringList{QStringLiteral("20050000013"), QStringLiteral("20050000011")}
+        << QStringLiteral("20050000011");
+    QTest::newRow("by station") << QStringLiteral("com-07") << 0 << QStringList{QStringLiteral("20050000012")}
+                                << QStringLiteral("20050000012");
+    QTest::newRow("another day's number")
+        << QStringLiteral("20050000004") << 0 << QStringList() << QStringLiteral("20050000004");
+    QTest::newRow("escape") << QString() << 0 << today << QString();
+}
+
+void TestCounterWindows::receiptAgainFromTodaysList()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, downs);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, printed);
     TestDatabase db;
-    const QDateTime in(QDate(2005, 9, 20), QTime(10, 0));
-    db.addStatement(QStringLiteral("20050000004"), QString(), QStringLiteral("walk-in"), in, in.addSecs(3600),
-                    Money::fromBaht(20));
+    const QDateTime yesterday(Now.date().addDays(-1), QTime(10, 0));
+    db.addStatement(QStringLiteral("20050000004"), QString(), QStringLiteral("walk-in"), yesterday,
+                    yesterday.addSecs(3600), Money::fromBaht(20));
+    const QList<std::pair<QString, QString>> today = {{QStringLiteral("สมชาย ใจดี"), QStringLiteral("03")},
+                                                      {QStringLiteral("มานี"), QStringLiteral("07")},
+                                                      {QStringLiteral("สมชาย ใจดี"), QStringLiteral("03")},
+                                                      {QStringLiteral("ปิติ"), QStringLiteral("05")}};
+    for (int i = 0; i < today.size(); ++i) {
+        const QString stmId = QStringLiteral("200500000%1").arg(11 + i);
+        const QDateTime in(Now.date(), QTime(9 + i, 0));
+        db.addStatement(stmId, QString(), today.at(i).first, in, in.addSecs(1800), Money::fromBaht(10));
+        ExecuteSql(QStringLiteral("Update Statement Set StmComID = ? Where StmID = ?"),
+                   {today.at(i).second, stmId});
+    }
     FakeClock clock(Now);
     ScriptedMessages messages;
-    messages.input(QStringLiteral(" 20050000004 "));
-    messages.input(QStringLiteral("20050000005"));
     PdfPrinting printing;
     FrmRent window;
     window.load();
     window.show();
 
-    QAction* receipt = window.menuBar2()->findChild<QAction*>(QStringLiteral("Receipt"));
-    receipt->trigger();
-    QCOMPARE(printing.prints, 1);
-    QVERIFY2(printing.text().contains(QStringLiteral("20050000004")), qPrintable(printing.text()));
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("lstReceipts"));
+        QVERIFY(list);
+        QTRY_VERIFY(QApplication::focusWidget());
+        for (const QChar c : typed) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                    {});
+        }
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (!list->topLevelItem(i)->isHidden())
+                shown << list->topLevelItem(i)->text(0);
+        }
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), printed.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    window.menuBar2()->findChild<QAction*>(QStringLiteral("Receipt"))->trigger();
 
-    receipt->trigger();
-    QCOMPARE(printing.prints, 1);
-    QCOMPARE(messages.errors(),
-             QStringList{ReceiptPrinting::NoSuchStatement.arg(QStringLiteral("20050000005"))});
+    QCOMPARE(shown, listed);
+    QCOMPARE(printing.prints, printed.isEmpty() ? 0 : 1);
+    if (!printed.isEmpty()) {
+        const QString text = printing.text();
+        QVERIFY2(text.contains(printed) && text.contains(QStringLiteral("สำเนา")), qPrintable(text));
+    }
+    QCOMPARE(messages.errors(), QStringList());
     window.close();
 }
 

@@ -4,8 +4,10 @@
 #include "owner/cashup.h"
 #include "owner/cashupsheet.h"
 #include "setup/fullreset.h"
+#include "support/rollsheetcheck.h"
 #include "support/testdatabase.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -56,6 +58,8 @@ private slots:
     void countedCash();
     void largestCountComesBackExactly();
     void sheetShowsTheFigures();
+    void sheetOnTheRoll_data();
+    void sheetOnTheRoll();
     void fullResetStartsAfresh();
 };
 
@@ -273,6 +277,63 @@ void TestCashUp::sheetShowsTheFigures()
         }
     }
     QCOMPARE(listed, 120);
+    // Signed at the end by who hands the drawer over and who takes it, each on a line of their own.
+    const ReportPage& last = pages.last();
+    const ReportItem* handOver = last.find(QStringLiteral("lblHandOver"));
+    const ReportItem* receive = last.find(QStringLiteral("lblReceive"));
+    QVERIFY(handOver && receive);
+    QCOMPARE(handOver->text, QStringLiteral("ผู้ส่งมอบ"));
+    QCOMPARE(receive->text, QStringLiteral("ผู้รับมอบ"));
+    int signLines = 0;
+    for (const ReportItem& item : last.items) {
+        if (item.kind == ReportItem::Rule && item.box.top() < handOver->box.top() &&
+            item.box.top() > handOver->box.top() - 300)
+            ++signLines;
+    }
+    QCOMPARE(signLines, 2);
+}
+
+void TestCashUp::sheetOnTheRoll_data()
+{
+    QTest::addColumn<int>("millimetres");
+    QTest::newRow("58 mm") << 58;
+    QTest::newRow("80 mm") << 80;
+}
+
+void TestCashUp::sheetOnTheRoll()
+{
+    QFETCH(int, millimetres);
+    CashUp cashUp;
+    cashUp.from = at(QStringLiteral("2005-09-21 08:00:00"));
+    cashUp.time = at(QStringLiteral("2005-09-21 22:00:00"));
+    cashUp.cash = {312, baht("123456.75"), baht("1020"), baht("122436.75")};
+    cashUp.promptPay = {41, baht("9040"), Money(), baht("9040")};
+    cashUp.cancelledCount = 2;
+    cashUp.cancelledAmount = baht("60");
+    cashUp.counted = baht("122400");
+    cashUp.difference = baht("-36.75");
+    cashUp.note = QStringLiteral("ทอนเงินผิดให้ลูกค้าเครื่องที่เจ็ดตอนบ่ายสามโมงครึ่งและยังไม่ได้คืน");
+    cashUp.discounts.append({QStringLiteral("20050000123"), QStringLiteral("07"), cashUp.time, baht("1020")});
+    cashUp.cancellations.append(
+        {QStringLiteral("20050000009"), QStringLiteral("12"), cashUp.time, baht("30")});
+    const RollSheet sheet =
+        BuildCashUpRoll(cashUp, QStringLiteral("ร้านอินเทอร์เน็ตคาเฟ่สมชายและเพื่อนทั้งหมด"), millimetres);
+
+    QCOMPARE(qRound(sheet.paper.width * 25.4 / 1440), millimetres);
+    QCOMPARE(sheet.page.texts(QStringLiteral("txtCashNetAmt")), QStringList{QStringLiteral("122,436.75")});
+    QCOMPARE(sheet.page.texts(QStringLiteral("txtDifference")), QStringList{QStringLiteral("-36.75")});
+    QCOMPARE(sheet.page.texts(QStringLiteral("txtDiscComID")), QStringList{QStringLiteral("com-07")});
+    QCOMPARE(sheet.page.texts(QStringLiteral("txtNote")).join(QString()).remove(QLatin1Char(' ')),
+             QString(QStringLiteral("หมายเหตุ: ") + cashUp.note).remove(QLatin1Char(' ')));
+    // The signatures close the sheet, the receiver's last.
+    const ReportItem& last = sheet.page.items.last();
+    QCOMPARE(last.name, QStringLiteral("lblReceive"));
+    QCOMPARE(last.text, QStringLiteral("ผู้รับมอบ"));
+    QCOMPARE(sheet.page.texts(QStringLiteral("lblHandOver")), QStringList{QStringLiteral("ผู้ส่งมอบ")});
+    QVERIFY(sheet.paper.height - sheet.paper.bottomMargin - sheet.paper.topMargin >= last.box.bottom());
+
+    QTemporaryDir dir;
+    CheckRollSheet(sheet, dir.filePath(QStringLiteral("cashup.pdf")));
 }
 
 void TestCashUp::fullResetStartsAfresh()
@@ -290,5 +351,5 @@ void TestCashUp::fullResetStartsAfresh()
     QCOMPARE(ReadOpenShift(at(QStringLiteral("2026-01-05 14:00:00"))).cash.count, 1);
 }
 
-QTEST_GUILESS_MAIN(TestCashUp)
+QTEST_MAIN(TestCashUp)
 #include "tst_cashup.moc"

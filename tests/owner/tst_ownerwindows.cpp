@@ -1,9 +1,11 @@
 #include "common/stations.h"
 #include "console/rentals.h"
+#include "counter/countersettings.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "owner/cashup.h"
 #include "owner/cashupoutput.h"
+#include "owner/cashupsheet.h"
 #include "owner/frmcashup.h"
 #include "owner/frmcashuplist.h"
 #include "owner/frmcharts.h"
@@ -186,6 +188,7 @@ private slots:
     void cashUpRefusesABadCount_data();
     void cashUpRefusesABadCount();
     void cashUpStoresPrintsAndSaves();
+    void cashUpPrintsOnTheReceiptRoll();
     void pastCashUpsFromTheReportWindow();
     void chartsFromTheReportWindow();
     void chartsReadWholeAtTheirDefaultSize_data();
@@ -278,6 +281,54 @@ void TestOwnerWindows::cashUpStoresPrintsAndSaves()
     QVERIFY(text.contains(QStringLiteral("พร้อมเพย์")));
     // Saved where the operator chose: the user's own umask decides who may read it.
     QCOMPARE(modeOf(path), QStringLiteral("644"));
+    window.close();
+}
+
+void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
+    gCafeName = QStringLiteral("ร้านทดสอบ");
+    SaveCounterSettings({QString(), CounterSettings::Ask, 58});
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
+        baht("2"), PaymentMethod::Cash);
+    FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
+    ScriptedMessages messages;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+    // The printer the operator picked writes to a file: what reaches the file is what the roll shows.
+    CashUpOutput::setPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    });
+
+    FrmCashUp window;
+    showActive(window);
+    type(QStringLiteral("28"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    CashUpOutput::setPrintDialogRunner({});
+    QVERIFY(window.stored());
+    QCOMPARE(messages.errors(), QStringList());
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    QVERIFY(info.waitForFinished(30000));
+    QVERIFY2(QString::fromUtf8(info.readAllStandardOutput())
+                 .contains(QRegularExpression(QStringLiteral("Page size:\\s+164(\\.\\d+)? x"))),
+             qPrintable(path));
+    QStringList laidOut;
+    const std::optional<CashUp> stored = ReadCashUp(1);
+    QVERIFY(stored);
+    for (const ReportItem& item : BuildCashUpRoll(*stored, gCafeName, 58).page.items) {
+        if (item.kind == ReportItem::Text)
+            laidOut << item.text;
+    }
+    QVERIFY(laidOut.contains(QStringLiteral("ผู้รับมอบ")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).simplified(), laidOut.join(QLatin1Char(' ')));
     window.close();
 }
 
