@@ -166,6 +166,7 @@ QList<ReportPage> BuildCashUpSheet(const CashUp& cashUp, const QString& cafeName
     sheet.text(QStringLiteral("txtCancelledAmt"), CountLeft + 1200, AmountWidth,
                CashText(cashUp.cancelledAmount), Qt::AlignRight);
     sheet.next(2);
+    amountLine(sheet, QStringLiteral("Float"), QStringLiteral("เงินทอนตั้งต้น"), CashText(cashUp.openingFloat));
     amountLine(sheet, QStringLiteral("ExpectedCash"), QStringLiteral("เงินสดที่ควรมี"),
                CashText(cashUp.expectedCash()));
     amountLine(sheet, QStringLiteral("Counted"), QStringLiteral("เงินสดที่นับได้"), CashText(cashUp.counted));

@@ -402,7 +402,7 @@ void TestCounterWindows::printedReceiptReadsInThaiWithItsCode()
     window.close();
     QCOMPARE(printing.prints, 1);
     QCOMPARE(printing.chosenFiles, savePdf ? QStringList{ReceiptPrinting::SavePdfCaption} : QStringList());
-    QCOMPARE(messages.infos(),
+    QCOMPARE(messages.dones(),
              savePdf ? QStringList{ReceiptPrinting::Saved.arg(printing.pdf())} : QStringList());
 
     const QString text = printing.text();
@@ -474,7 +474,7 @@ void TestCounterWindows::printDialogOffersSavingAsPdf()
     QCOMPARE(title, QStringLiteral("พิมพ์ใบเสร็จ"));
     QCOMPARE(button, QStringLiteral("บันทึกเป็น PDF"));
     QCOMPARE(printing.chosenFiles, QStringList{ReceiptPrinting::SavePdfCaption});
-    QCOMPARE(messages.infos(), QStringList{ReceiptPrinting::Saved.arg(printing.pdf())});
+    QCOMPARE(messages.dones(), QStringList{ReceiptPrinting::Saved.arg(printing.pdf())});
     QVERIFY2(printing.text().contains(QStringLiteral("20050000004")), qPrintable(printing.text()));
 }
 
