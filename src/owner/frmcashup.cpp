@@ -42,6 +42,19 @@ void addLines(QTreeWidget* list, const QString& kind, const QList<CashUpLine>& l
              line.time.isValid() ? ThaiDateTimeText(line.time) : QString(), CashText(line.amount)}));
 }
 
+// The amount typed in `field`, or nothing once the operator is told what is wrong with it.
+std::optional<Money> typedAmount(QLineEdit* field, std::optional<Money> (*read)(const QString&, QString*))
+{
+    QString error;
+    const std::optional<Money> amount = read(field->text(), &error);
+    if (!amount) {
+        ShowError(error);
+        field->setFocus();
+        field->selectAll();
+    }
+    return amount;
+}
+
 } // namespace
 
 FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
@@ -190,21 +203,12 @@ void FrmCashUp::confirm()
 {
     if (stored())
         return;
-    QString error;
-    const std::optional<Money> opening = ReadOpeningFloat(m_txtFloat->text(), &error);
-    if (!opening) {
-        ShowError(error);
-        m_txtFloat->setFocus();
-        m_txtFloat->selectAll();
+    const std::optional<Money> opening = typedAmount(m_txtFloat, ReadOpeningFloat);
+    if (!opening)
         return;
-    }
-    const std::optional<Money> counted = ReadCountedCash(m_txtCounted->text(), &error);
-    if (!counted) {
-        ShowError(error);
-        m_txtCounted->setFocus();
-        m_txtCounted->selectAll();
+    const std::optional<Money> counted = typedAmount(m_txtCounted, ReadCountedCash);
+    if (!counted)
         return;
-    }
     m_shift = RecordCashUp(Clock::now(), *opening, *counted, m_txtNote->text());
     showShift();
     m_cmdPrint->setFocus();

@@ -85,6 +85,19 @@ void type(const QString& text)
     }
 }
 
+// The width the column's widest text needs.
+int widest(const QAbstractItemView* view, int column)
+{
+    return view->sizeHintForColumn(column);
+}
+
+// The shop whose name the printed sheets carry.
+void nameTheShop(TestDatabase& db)
+{
+    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
+    gCafeName = QStringLiteral("ร้านทดสอบ");
+}
+
 void showActive(QWidget& window)
 {
     window.show();
@@ -174,8 +187,7 @@ void TestOwnerWindows::cashUpRefusesABadCount()
 void TestOwnerWindows::cashUpStoresPrintsAndSaves()
 {
     TestDatabase db;
-    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
-    gCafeName = QStringLiteral("ร้านทดสอบ");
+    nameTheShop(db);
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
         baht("2"), PaymentMethod::Cash);
     pay(QStringLiteral("03"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 11:00:00"),
@@ -258,8 +270,7 @@ void TestOwnerWindows::cashUpWithAnOpeningFloat()
 void TestOwnerWindows::cashUpPrintedToAFile()
 {
     TestDatabase db;
-    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
-    gCafeName = QStringLiteral("ร้านทดสอบ");
+    nameTheShop(db);
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
         Money(), PaymentMethod::Cash);
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
@@ -314,7 +325,7 @@ void TestOwnerWindows::cashUpListsFitTheirColumns()
     QCOMPARE(lines->topLevelItem(0)->text(3), QStringLiteral("21/09/2548 10.30"));
     // Every column whole, and nothing to scroll sideways to.
     for (int column = 0; column < lines->columnCount(); ++column)
-        QVERIFY2(lines->columnWidth(column) >= lines->sizeHintForColumn(column),
+        QVERIFY2(lines->columnWidth(column) >= widest(lines, column),
                  qPrintable(QString::number(column)));
     QVERIFY(lines->header()->length() <= lines->viewport()->width());
     type(QStringLiteral("26"));
@@ -325,7 +336,7 @@ void TestOwnerWindows::cashUpListsFitTheirColumns()
     FrmCashUpList list(QDate(2005, 9, 21), QDate(2005, 9, 21));
     showActive(list);
     QCOMPARE(list.list()->topLevelItem(0)->text(0), QStringLiteral("21/09/2548 22.00"));
-    QVERIFY(list.list()->columnWidth(0) >= list.list()->sizeHintForColumn(0));
+    QVERIFY(list.list()->columnWidth(0) >= widest(list.list(), 0));
     list.close();
 }
 
