@@ -35,6 +35,11 @@ void BoxMessages::showInfo(const QString& message)
     showWithOk(QMessageBox::Warning, InfoTitle, message);
 }
 
+void BoxMessages::showDone(const QString& message)
+{
+    showWithOk(QMessageBox::Information, InfoTitle, message);
+}
+
 Messages::Answer BoxMessages::askYesNo(const QString& prompt, bool defaultYes)
 {
     QMessageBox box(QMessageBox::Question, QuestionTitle, prompt, QMessageBox::Yes | QMessageBox::No,

@@ -10,6 +10,7 @@ class BoxMessages final : public Messages
 public:
     void showError(const QString& message) override;
     void showInfo(const QString& message) override;
+    void showDone(const QString& message) override;
     Answer askYesNo(const QString& prompt, bool defaultYes) override;
     QString inputBox(const QString& prompt, const QString& title) override;
 };

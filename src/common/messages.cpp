@@ -11,6 +11,7 @@ class LoggedMessages final : public Messages
 public:
     void showError(const QString& message) override { qCritical().noquote() << message; }
     void showInfo(const QString& message) override { qInfo().noquote() << message; }
+    void showDone(const QString& message) override { qInfo().noquote() << message; }
     Answer askYesNo(const QString& prompt, bool defaultYes) override
     {
         qInfo().noquote() << prompt;
@@ -52,6 +53,11 @@ void ShowError(const QString& message)
 void ShowInfo(const QString& message)
 {
     Messages::current().showInfo(message);
+}
+
+void ShowDone(const QString& message)
+{
+    Messages::current().showDone(message);
 }
 
 Messages::Answer AskYesNo(const QString& prompt, bool defaultYes)

@@ -18,6 +18,8 @@ public:
     virtual ~Messages() = default;
     virtual void showError(const QString& message) = 0;
     virtual void showInfo(const QString& message) = 0;
+    // Something the operator asked for went well (a file saved): nothing to heed.
+    virtual void showDone(const QString& message) = 0;
     virtual Answer askYesNo(const QString& prompt, bool defaultYes) = 0;
     // The typed text, or an empty text on Cancel.
     virtual QString inputBox(const QString& prompt, const QString& title) = 0;
@@ -31,6 +33,8 @@ public:
 void ShowError(const QString& message);
 // Exclamation icon, OK only, title "แจ้งให้ทราบ".
 void ShowInfo(const QString& message);
+// Information icon, OK only, title "แจ้งให้ทราบ".
+void ShowDone(const QString& message);
 // Question icon, Yes and No, title "คำถาม"; the default button is Yes or No as asked.
 Messages::Answer AskYesNo(const QString& prompt, bool defaultYes);
 QString InputBox(const QString& prompt, const QString& title);

@@ -1,9 +1,10 @@
 #include "console/frmpaycom.h"
 
-#include "console/rentals.h"
 #include "common/fieldentry.h"
 #include "common/formatting.h"
+#include "common/messages.h"
 #include "common/windowkeys.h"
+#include "console/rentals.h"
 #include "counter/promptpayqrview.h"
 
 #include <QGridLayout>
@@ -86,6 +87,7 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
     // Out of the tab order: Enter on a focused button must still mean cash.
     m_cmdPayPromptPay->setFocusPolicy(Qt::NoFocus);
     m_cmdPayPromptPay->setAutoDefault(false);
+    m_cmdPayPromptPay->setEnabled(false);
     grid->addWidget(m_cmdPayPromptPay, row, 2);
 
     setTabOrder(m_txtDiscount, m_cmdPayOk);
@@ -99,7 +101,7 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
     connect(entry, &FieldEntry::enterPressed, this, [this] { m_cmdPayOk->setFocus(Qt::TabFocusReason); });
     connect(m_txtDiscount, &QLineEdit::textChanged, this, &FrmPayCom::recomputeNet);
     connect(m_cmdPayOk, &QPushButton::clicked, this, [this] { confirm(PaymentMethod::Cash); });
-    connect(m_cmdPayPromptPay, &QPushButton::clicked, this, [this] { confirm(PaymentMethod::PromptPay); });
+    connect(m_cmdPayPromptPay, &QPushButton::clicked, this, &FrmPayCom::confirmPromptPay);
     connect(m_cmdCancel, &QPushButton::clicked, this, &FrmPayCom::cancel);
     WindowKeys::install(this, [this](QKeyEvent* event) {
         if (event->key() == Qt::Key_F2) {
@@ -107,7 +109,7 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
             return true;
         }
         if (event->key() == Qt::Key_F3) {
-            confirm(PaymentMethod::PromptPay);
+            confirmPromptPay();
             return true;
         }
         if (event->key() == Qt::Key_Escape) {
@@ -148,6 +150,18 @@ void FrmPayCom::recomputeNet()
     // The rent itself, not its rounded display: what is shown is what will be stored.
     m_lblTotal->setText((m_rent - ReadDiscount(m_txtDiscount->text())).toPlainString());
     m_qr->showAmount(m_rent - ReadDiscount(m_txtDiscount->text()));
+    // Only a code the customer could scan can have been paid by PromptPay.
+    m_cmdPayPromptPay->setEnabled(!m_qr->payload().isEmpty());
+}
+
+void FrmPayCom::confirmPromptPay()
+{
+    if (!m_cmdPayPromptPay->isEnabled())
+        return;
+    const Money net = m_rent - ReadDiscount(m_txtDiscount->text());
+    // Nothing shows the operator that the money arrived: the customer's phone must be looked at first.
+    if (AskYesNo(PromptPayQuestion.arg(ChargeText(net)), false) == Messages::Yes)
+        confirm(PaymentMethod::PromptPay);
 }
 
 void FrmPayCom::setPromptPayId(const QString& id)

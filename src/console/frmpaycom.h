@@ -32,11 +32,15 @@ public:
     void confirm(PaymentMethod method = PaymentMethod::Cash);
     void cancel();
 
+    // Asked before a PromptPay payment is recorded; %1 is the net amount.
+    static inline const QString PromptPayQuestion = QStringLiteral("ได้รับเงินผ่านพร้อมเพย์แล้ว %1 บาท ?");
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void recomputeNet();
+    void confirmPromptPay();
 
     Money m_rent;
     QLabel* m_lblComNo;

@@ -1,6 +1,7 @@
 #include "counter/receiptprinting.h"
 
 #include "common/clock.h"
+#include "common/filenames.h"
 #include "common/messages.h"
 #include "common/windowparts.h"
 #include "counter/countersettings.h"
@@ -68,7 +69,8 @@ enum class Outcome { Done, NotDone, Told };
 
 Outcome savePdf(QWidget* parent, const Receipt& receipt, const QString& stmId, const QString& title)
 {
-    const QString suggested = QDir::home().filePath(QStringLiteral("ใบเสร็จ-%1.pdf").arg(stmId));
+    const QString suggested =
+        FileNames::suggestedPath(QStringLiteral("ใบเสร็จ"), stmId, QStringLiteral("pdf"));
     QString path = fileChooser()(parent, SavePdfCaption, suggested, QStringLiteral("ไฟล์ PDF (*.pdf)"));
     if (path.isEmpty())
         return Outcome::NotDone;
@@ -79,7 +81,7 @@ Outcome savePdf(QWidget* parent, const Receipt& receipt, const QString& stmId, c
         ShowError(NotSaved.arg(QDir::toNativeSeparators(path), error));
         return Outcome::Told;
     }
-    ShowInfo(Saved.arg(QDir::toNativeSeparators(path)));
+    ShowDone(Saved.arg(QDir::toNativeSeparators(path)));
     return Outcome::Done;
 }
 

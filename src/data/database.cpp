@@ -289,6 +289,7 @@ void openServer(const QString& address)
     CloseDatabase();
     try {
         QSqlDatabase db = connectServer(ConnectionName, address, shown);
+        SchemaPostgres::migrate(db);
         checkServerVersion(db, shown);
         checkTables(db, shown);
     } catch (const DatabaseError&) {

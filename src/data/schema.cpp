@@ -332,6 +332,10 @@ void applyMigrations(QSqlDatabase& db, int from)
             for (const QString& statement : version6())
                 run(db, statement);
         }
+        if (from < 7) {
+            for (const QString& statement : Schema::Version7)
+                run(db, statement);
+        }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {

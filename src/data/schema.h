@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QSqlDatabase;
 
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 6;
+constexpr int CurrentVersion = 7;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -32,6 +33,12 @@ inline const QString FillMemberNameGrams = QStringLiteral(
     " UNION"
     " SELECT substr(Name, Position, 2), NameRank FROM Piece"
     " WHERE Position < length(Name) AND substr(Name, Position, 2) NOT LIKE '% %'");
+
+// Version 7, on both engines: the opening float of each cash-up, the cash put in the drawer as
+// change before the shift; cash-ups made before it had none.
+inline const QStringList Version7 = {
+    QStringLiteral("ALTER TABLE CashUp ADD COLUMN CupFloat NUMERIC NOT NULL DEFAULT 0"),
+};
 
 // The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,
 // in words both engines read alike.

@@ -239,7 +239,8 @@ QStringList statementSums()
                 R"( CupQrNetAmt NUMERIC NOT NULL DEFAULT 0, CupDelCount INTEGER NOT NULL DEFAULT 0,)"
                 R"( CupDelAmt NUMERIC NOT NULL DEFAULT 0, CupDiscCount INTEGER NOT NULL DEFAULT 0,)"
                 R"( CupExpectedCash NUMERIC NOT NULL DEFAULT 0, CupCounted NUMERIC NOT NULL DEFAULT 0,)"
-                R"( CupDiffAmt NUMERIC NOT NULL DEFAULT 0, CupNote TEXT COLLATE "C" NOT NULL DEFAULT '')")),
+                R"( CupDiffAmt NUMERIC NOT NULL DEFAULT 0, CupNote TEXT COLLATE "C" NOT NULL DEFAULT '',)"
+                R"( CupFloat NUMERIC NOT NULL DEFAULT 0)")),
         QStringLiteral("CREATE INDEX CashUpByTime ON CashUp (CupTime, CupID)"),
         table(QStringLiteral("StatementHour"),
               QStringLiteral(
@@ -388,6 +389,35 @@ int SchemaPostgres::version(QSqlDatabase& db)
     if (selectValue(db, QStringLiteral("SELECT to_regclass('schemaversion')")).isNull())
         return 0;
     return selectValue(db, QStringLiteral("SELECT max(Version) FROM SchemaVersion")).toInt();
+}
+
+void SchemaPostgres::migrate(QSqlDatabase& db)
+{
+    const int found = version(db);
+    // Server databases began at version 6; anything else is refused by the caller.
+    if (found < 6 || found >= Schema::CurrentVersion)
+        return;
+    run(db, QStringLiteral("BEGIN"));
+    try {
+        // Counters started together: the first brings the database up, the others then find it done.
+        run(db, QStringLiteral("LOCK TABLE SchemaVersion IN EXCLUSIVE MODE"));
+        const int from = version(db);
+        if (from < 7) {
+            for (const QString& statement : Schema::Version7)
+                run(db, statement);
+        }
+        if (from < Schema::CurrentVersion) {
+            QSqlQuery mark(db);
+            mark.prepare(QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"));
+            mark.addBindValue(Schema::CurrentVersion);
+            if (!mark.exec())
+                throw DatabaseError(mark.lastError().text());
+        }
+        run(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 void SchemaPostgres::create(QSqlDatabase& db)

@@ -25,6 +25,10 @@ void createWithin(QSqlDatabase& db);
 // The version the database was made at (SchemaVersion); 0 for a database without that table.
 int version(QSqlDatabase& db);
 
+// Brings a database made at an older version (6 or later) up to Schema::CurrentVersion in one
+// transaction; leaves any other database as it is.
+void migrate(QSqlDatabase& db);
+
 // Schema::MemberCodeOrder in PostgreSQL's words: the member list must order by exactly these terms
 // to be served by the index MemberByCode.
 QString memberCodeOrder();

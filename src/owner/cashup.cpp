@@ -11,6 +11,7 @@ struct ShiftStart {
     QDateTime time;
     QString lastStmId;
     QString lastDelId;
+    Money counted;
 };
 
 // The shift after the cash-up before `beforeId` (0: after the latest one).
@@ -19,14 +20,16 @@ ShiftStart previousCashUp(qint64 beforeId)
     QSqlQuery query =
         beforeId > 0
             ? OpenRecordset(
-                  QStringLiteral("Select CupTime, CupLastStmID, CupLastDelID From CashUp Where CupID < ?"
-                                 " Order By CupID Desc Limit 1"),
+                  QStringLiteral(
+                      "Select CupTime, CupLastStmID, CupLastDelID, CupCounted From CashUp Where CupID < ?"
+                      " Order By CupID Desc Limit 1"),
                   {beforeId})
-            : OpenRecordset(QStringLiteral(
-                  "Select CupTime, CupLastStmID, CupLastDelID From CashUp Order By CupID Desc Limit 1"));
+            : OpenRecordset(QStringLiteral("Select CupTime, CupLastStmID, CupLastDelID, CupCounted From "
+                                           "CashUp Order By CupID Desc Limit 1"));
     if (!query.next())
         return {};
-    return {fromDbMoment(query.value(0)), query.value(1).toString(), query.value(2).toString()};
+    return {fromDbMoment(query.value(0)), query.value(1).toString(), query.value(2).toString(),
+            Money::fromVariant(query.value(3))};
 }
 
 void add(CashUpTotals& totals, Money rent, Money discount, Money net)
@@ -106,6 +109,7 @@ CashUp readStored(const QSqlQuery& row)
     cashUp.counted = Money::fromVariant(row.value(16));
     cashUp.difference = Money::fromVariant(row.value(17));
     cashUp.note = row.value(18).toString();
+    cashUp.openingFloat = Money::fromVariant(row.value(19));
     return cashUp;
 }
 
@@ -113,7 +117,7 @@ const QString StoredColumns = QStringLiteral("CupID, CupTime, CupFromTime, CupLa
                                              "CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt,"
                                              " CupQrCount, CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, "
                                              "CupDelAmt, CupDiscCount, CupCounted, CupDiffAmt,"
-                                             " CupNote");
+                                             " CupNote, CupFloat");
 
 } // namespace
 
@@ -123,7 +127,16 @@ CashUpTotals CashUp::paid() const
             cash.net + promptPay.net};
 }
 
-std::optional<Money> ReadCountedCash(const QString& text, QString* error)
+namespace {
+
+struct AmountMessages {
+    const QString& notANumber;
+    const QString& negative;
+    const QString& tooManyDecimals;
+    const QString& tooLarge;
+};
+
+std::optional<Money> readCashAmount(const QString& text, QString* error, const AmountMessages& messages)
 {
     const auto fail = [error](const QString& message) -> std::optional<Money> {
         if (error)
@@ -137,37 +150,57 @@ std::optional<Money> ReadCountedCash(const QString& text, QString* error)
     static const QRegularExpression number(QStringLiteral("^(-?)(\\d+\\.?\\d*|\\.\\d+)$"));
     const QRegularExpressionMatch match = number.match(plain);
     if (!match.hasMatch())
-        return fail(CashUpText::NotANumber);
+        return fail(messages.notANumber);
     const qsizetype point = plain.indexOf(QLatin1Char('.'));
     if (point >= 0 && plain.size() - point - 1 > 2)
-        return fail(CashUpText::TooManyDecimals);
+        return fail(messages.tooManyDecimals);
     if (plain.endsWith(QLatin1Char('.')))
         plain.chop(1);
     if (plain.startsWith(QLatin1Char('.')))
         plain.prepend(QLatin1Char('0'));
     static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
     if (match.captured(1) == QLatin1String("-") && plain.contains(nonZero))
-        return fail(CashUpText::Negative);
+        return fail(messages.negative);
     // A number that passed the pattern is refused by the parser only for its length.
     const std::optional<Money> amount = Money::parse(plain);
     if (!amount || *amount > Money::largestTyped())
-        return fail(CashUpText::TooLarge);
+        return fail(messages.tooLarge);
     return amount;
+}
+
+} // namespace
+
+std::optional<Money> ReadCountedCash(const QString& text, QString* error)
+{
+    return readCashAmount(text, error,
+                          {CashUpText::NotANumber, CashUpText::Negative, CashUpText::TooManyDecimals,
+                           CashUpText::TooLarge});
+}
+
+std::optional<Money> ReadOpeningFloat(const QString& text, QString* error)
+{
+    return readCashAmount(
+        text, error,
+        {CashUpText::FloatNotANumber, CashUpText::FloatNegative, CashUpText::FloatTooManyDecimals,
+         CashUpText::FloatTooLarge});
 }
 
 CashUp ReadOpenShift(const QDateTime& now)
 {
     CashUp shift;
     shift.time = now;
-    readShift(shift, previousCashUp(0));
+    const ShiftStart start = previousCashUp(0);
+    readShift(shift, start);
+    shift.openingFloat = start.counted;
     shift.difference = shift.counted - shift.expectedCash();
     return shift;
 }
 
-CashUp RecordCashUp(const QDateTime& now, Money counted, const QString& note)
+CashUp RecordCashUp(const QDateTime& now, Money openingFloat, Money counted, const QString& note)
 {
     Transaction transaction;
     CashUp cashUp = ReadOpenShift(now);
+    cashUp.openingFloat = openingFloat;
     cashUp.counted = counted;
     cashUp.difference = counted - cashUp.expectedCash();
     cashUp.note = note.trimmed();
@@ -178,8 +211,8 @@ CashUp RecordCashUp(const QDateTime& now, Money counted, const QString& note)
                 "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
                 " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
                 " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, CupExpectedCash,"
-                " CupCounted, CupDiffAmt, CupNote)"
-                " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning "
+                " CupCounted, CupDiffAmt, CupNote, CupFloat)"
+                " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning "
                 "CupID"),
             {toDbMoment(now),
              cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
@@ -203,7 +236,8 @@ CashUp RecordCashUp(const QDateTime& now, Money counted, const QString& note)
              cashUp.expectedCash().toVariant(),
              counted.toVariant(),
              cashUp.difference.toVariant(),
-             cashUp.note})
+             cashUp.note,
+             openingFloat.toVariant()})
             .toLongLong();
     transaction.commit();
     return cashUp;

@@ -1,5 +1,6 @@
 #include "owner/cashupoutput.h"
 
+#include "common/filenames.h"
 #include "common/formatting.h"
 #include "common/messages.h"
 #include "common/stations.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -33,6 +35,29 @@ QString title(const CashUp& cashUp)
     return QStringLiteral("ปิดยอด ") + ThaiDateTimeText(cashUp.time);
 }
 
+QString suggestedPath(const CashUp& cashUp)
+{
+    return FileNames::suggestedPath(QStringLiteral("ปิดยอด"), FileNames::momentText(cashUp.time),
+                                    QStringLiteral("pdf"));
+}
+
+// Through our own writer, so the Thai marks of the text layer survive; the operator is told the outcome.
+bool writePdf(const QString& path, const CashUp& cashUp)
+{
+    const ReportPaper paper;
+    QSaveFile file(path);
+    const bool written =
+        file.open(QIODevice::WriteOnly) &&
+        WriteReportPdf(file, BuildCashUpSheet(cashUp, gCafeName, paper), paper, title(cashUp)) &&
+        file.commit();
+    if (!written) {
+        ShowError(CashUpOutput::PdfFailed.arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    ShowDone(FileNames::savedMessage(path));
+    return true;
+}
+
 } // namespace
 
 bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
@@ -42,7 +67,8 @@ bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(RollPageLayout(sheet));
     printer.setFullPage(true);
-    printer.setDocName(title(cashUp));
+    // The print dialog offers its "print to file" under this name, extension and all.
+    printer.setDocName(QFileInfo(suggestedPath(cashUp)).fileName());
     const bool accepted = printDialogRunner() ? printDialogRunner()(printer, parent)
                                               : QPrintDialog(&printer, parent).exec() == QDialog::Accepted;
     if (!accepted)
@@ -56,8 +82,7 @@ bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
 
 bool CashUpOutput::savePdf(QWidget* parent, const CashUp& cashUp)
 {
-    const QString suggested = QDir::home().filePath(
-        QStringLiteral("cashup-%1.pdf").arg(cashUp.time.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString suggested = suggestedPath(cashUp);
     QString path = fileChooser() ? fileChooser()(parent, suggested)
                                  : QFileDialog::getSaveFileName(parent, QStringLiteral("บันทึกใบปิดยอดเป็น PDF"),
                                                                 suggested, QStringLiteral("ไฟล์ PDF (*.pdf)"),
@@ -66,18 +91,7 @@ bool CashUpOutput::savePdf(QWidget* parent, const CashUp& cashUp)
         return false;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    const ReportPaper paper;
-    QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        WriteReportPdf(file, BuildCashUpSheet(cashUp, gCafeName, paper), paper, title(cashUp)) &&
-        file.commit();
-    if (!written) {
-        ShowError(PdfFailed.arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
-    ShowInfo(QStringLiteral("บันทึกไฟล์ %1 แล้ว").arg(QDir::toNativeSeparators(path)));
-    return true;
+    return writePdf(path, cashUp);
 }
 
 void CashUpOutput::setPrintDialogRunner(PrintDialogRunner runner)

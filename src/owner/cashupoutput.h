@@ -14,7 +14,8 @@ namespace CashUpOutput {
 
 inline const QString PdfFailed = QStringLiteral("บันทึกไฟล์ %1 ไม่ได้");
 
-// Through the print dialog, on the receipt roll; false when the operator cancels it.
+// Through the print dialog, on the receipt roll (a print-to-file is written by our own PDF writer);
+// false when the operator cancels it.
 bool print(QWidget* parent, const CashUp& cashUp);
 // Asks for a file and writes the sheet there; false when cancelled or not written (the operator is told).
 bool savePdf(QWidget* parent, const CashUp& cashUp);

@@ -289,6 +289,7 @@ template <class Sheet> void writeCashUp(Sheet& sheet, const CashUp& cashUp, cons
     sheet.next();
     cancelledLine(sheet, cashUp);
     sheet.next(2);
+    amountLine(sheet, QStringLiteral("Float"), QStringLiteral("เงินทอนตั้งต้น"), CashText(cashUp.openingFloat));
     amountLine(sheet, QStringLiteral("ExpectedCash"), QStringLiteral("เงินสดที่ควรมี"),
                CashText(cashUp.expectedCash()));
     amountLine(sheet, QStringLiteral("Counted"), QStringLiteral("เงินสดที่นับได้"), CashText(cashUp.counted));

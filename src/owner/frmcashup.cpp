@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/formatting.h"
 #include "common/messages.h"
+#include "common/stations.h"
 #include "common/windowkeys.h"
 #include "owner/cashupoutput.h"
 #include "owner/cashupsheet.h"
@@ -37,8 +38,21 @@ void addLines(QTreeWidget* list, const QString& kind, const QList<CashUpLine>& l
 {
     for (const CashUpLine& line : lines)
         list->addTopLevelItem(new QTreeWidgetItem(
-            {kind, line.stmId, line.comId, line.time.isValid() ? ThaiDateTimeText(line.time) : QString(),
-             CashText(line.amount)}));
+            {kind, line.stmId, Stations::boardText(line.comId.toInt()),
+             line.time.isValid() ? ThaiDateTimeText(line.time) : QString(), CashText(line.amount)}));
+}
+
+// The amount typed in `field`, or nothing once the operator is told what is wrong with it.
+std::optional<Money> typedAmount(QLineEdit* field, std::optional<Money> (*read)(const QString&, QString*))
+{
+    QString error;
+    const std::optional<Money> amount = read(field->text(), &error);
+    if (!amount) {
+        ShowError(error);
+        field->setFocus();
+        field->selectAll();
+    }
+    return amount;
 }
 
 } // namespace
@@ -65,6 +79,14 @@ FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
                                  QStringLiteral("เวลา"), QStringLiteral("จำนวนเงิน")});
     m_lstLines->setRootIsDecorated(false);
     m_lstLines->setFocusPolicy(Qt::NoFocus);
+    // Every column whole, the amount last, and no sideways scrolling to reach it.
+    m_lstLines->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_lstLines->header()->setStretchLastSection(false);
+    m_lstLines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lstLines->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_txtFloat = new QLineEdit(this);
+    m_txtFloat->setObjectName(QStringLiteral("txtFloat"));
+    m_txtFloat->setAlignment(Qt::AlignRight);
     m_txtCounted = new QLineEdit(this);
     m_txtCounted->setObjectName(QStringLiteral("txtCounted"));
     m_txtCounted->setAlignment(Qt::AlignRight);
@@ -94,6 +116,7 @@ FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("ส่วนลดและรายการยกเลิก"), this));
     layout->addWidget(m_lstLines);
     auto* entry = new QFormLayout;
+    entry->addRow(QStringLiteral("เงินทอนตั้งต้น :"), m_txtFloat);
     entry->addRow(QStringLiteral("เงินสดที่นับได้ :"), m_txtCounted);
     entry->addRow(QStringLiteral("หมายเหตุ :"), m_txtNote);
     entry->addRow(QStringLiteral("ผลต่าง :"), m_lblDifference);
@@ -103,9 +126,13 @@ FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
     for (QPushButton* button : {m_cmdConfirm, m_cmdPrint, m_cmdPdf, m_cmdClose})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    setTabOrder(m_txtFloat, m_txtCounted);
     setTabOrder(m_txtCounted, m_txtNote);
     setTabOrder(m_txtNote, m_cmdConfirm);
 
+    connect(m_txtFloat, &QLineEdit::textChanged, this, &FrmCashUp::showDifference);
+    connect(m_txtFloat, &QLineEdit::returnPressed, m_txtCounted,
+            [this] { m_txtCounted->setFocus(Qt::TabFocusReason); });
     connect(m_txtCounted, &QLineEdit::textChanged, this, &FrmCashUp::showDifference);
     connect(m_txtCounted, &QLineEdit::returnPressed, m_txtNote,
             [this] { m_txtNote->setFocus(Qt::TabFocusReason); });
@@ -127,6 +154,7 @@ FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
     });
 
     m_shift = ReadOpenShift(Clock::now());
+    m_txtFloat->setText(FormatAmount(m_shift.openingFloat, false, 2));
     showShift();
     m_txtCounted->setFocus();
 }
@@ -143,11 +171,11 @@ void FrmCashUp::showShift()
     m_lblCancelled->setText(QStringLiteral("%1 รายการ  มูลค่า %2")
                                 .arg(m_shift.cancelledCount)
                                 .arg(CashText(m_shift.cancelledAmount)));
-    m_lblExpectedCash->setText(CashText(m_shift.expectedCash()));
     m_lstLines->clear();
     addLines(m_lstLines, QStringLiteral("ส่วนลด"), m_shift.discounts);
     addLines(m_lstLines, QStringLiteral("ยกเลิก"), m_shift.cancellations);
     const bool open = !stored();
+    m_txtFloat->setReadOnly(!open);
     m_txtCounted->setReadOnly(!open);
     m_txtNote->setReadOnly(!open);
     m_cmdConfirm->setEnabled(open);
@@ -159,26 +187,29 @@ void FrmCashUp::showShift()
 void FrmCashUp::showDifference()
 {
     if (stored()) {
+        m_lblExpectedCash->setText(CashText(m_shift.expectedCash()));
         m_lblDifference->setText(CashText(m_shift.difference));
         return;
     }
+    const std::optional<Money> opening = ReadOpeningFloat(m_txtFloat->text(), nullptr);
     const std::optional<Money> counted = ReadCountedCash(m_txtCounted->text(), nullptr);
-    m_lblDifference->setText(counted ? CashText(*counted - m_shift.expectedCash()) : QString());
+    CashUp typed = m_shift;
+    typed.openingFloat = opening.value_or(Money());
+    m_lblExpectedCash->setText(opening ? CashText(typed.expectedCash()) : QString());
+    m_lblDifference->setText(opening && counted ? CashText(*counted - typed.expectedCash()) : QString());
 }
 
 void FrmCashUp::confirm()
 {
     if (stored())
         return;
-    QString error;
-    const std::optional<Money> counted = ReadCountedCash(m_txtCounted->text(), &error);
-    if (!counted) {
-        ShowError(error);
-        m_txtCounted->setFocus();
-        m_txtCounted->selectAll();
+    const std::optional<Money> opening = typedAmount(m_txtFloat, ReadOpeningFloat);
+    if (!opening)
         return;
-    }
-    m_shift = RecordCashUp(Clock::now(), *counted, m_txtNote->text());
+    const std::optional<Money> counted = typedAmount(m_txtCounted, ReadCountedCash);
+    if (!counted)
+        return;
+    m_shift = RecordCashUp(Clock::now(), *opening, *counted, m_txtNote->text());
     showShift();
     m_cmdPrint->setFocus();
     CashUpOutput::print(this, m_shift);

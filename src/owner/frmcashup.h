@@ -36,6 +36,7 @@ private:
     QLabel* m_lblExpectedCash;
     QLabel* m_lblDifference;
     QTreeWidget* m_lstLines;
+    QLineEdit* m_txtFloat;
     QLineEdit* m_txtCounted;
     QLineEdit* m_txtNote;
     QPushButton* m_cmdConfirm;

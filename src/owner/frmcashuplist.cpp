@@ -6,6 +6,7 @@
 #include "owner/cashupsheet.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +38,9 @@ FrmCashUpList::FrmCashUpList(QDate first, QDate last, QWidget* parent) : QDialog
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         m_list->addTopLevelItem(item);
     }
+    // The moments and amounts whole; the note takes what is left.
+    for (int column = 0; column <= 5; ++column)
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     if (m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
     layout->addWidget(m_list);

@@ -1,5 +1,6 @@
 #include "owner/frmcharts.h"
 
+#include "common/filenames.h"
 #include "common/formatting.h"
 #include "common/messages.h"
 #include "common/stations.h"
@@ -39,7 +40,8 @@ FrmCharts::FrmCharts(QDate first, QDate last, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmCharts"));
     setWindowTitle(QStringLiteral("ภาพรวมรายได้"));
-    m_fileStem = QStringLiteral("%1-%2").arg(DateToCode(first), DateToCode(last));
+    m_fileStem = first == last ? DateToThaiText(first)
+                               : QStringLiteral("%1 ถึง %2").arg(DateToThaiText(first), DateToThaiText(last));
 
     m_first = first;
     m_last = last;
@@ -150,8 +152,9 @@ bool FrmCharts::saveChart(bool pdf)
         return false;
     const QString extension = pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
     const QString filter = pdf ? QStringLiteral("ไฟล์ PDF (*.pdf)") : QStringLiteral("ภาพ PNG (*.png)");
-    const QString suggested = QDir::home().filePath(view->objectName().mid(3).toLower() + QLatin1Char('-') +
-                                                    m_fileStem + extension);
+    const QString suggested = FileNames::suggestedPath(
+        QStringLiteral("กราฟ"), m_tabs->tabText(m_tabs->currentIndex()) + QLatin1Char(' ') + m_fileStem,
+        extension.mid(1));
     QString path = m_chooseFile
                        ? m_chooseFile(suggested, filter)
                        : QFileDialog::getSaveFileName(this, QStringLiteral("บันทึกแผนภูมิ"), suggested, filter,
@@ -186,6 +189,6 @@ bool FrmCharts::saveChart(bool pdf)
         ShowError(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    ShowInfo(QStringLiteral("บันทึกไฟล์ %1 แล้ว").arg(QDir::toNativeSeparators(path)));
+    ShowDone(FileNames::savedMessage(path));
     return true;
 }

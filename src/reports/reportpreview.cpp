@@ -1,5 +1,6 @@
 #include "reports/reportpreview.h"
 
+#include "common/filenames.h"
 #include "common/formatting.h"
 #include "common/messages.h"
 #include "common/windowkeys.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPageLayout>
@@ -213,7 +215,8 @@ void ReportPreview::printReport()
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     // The layout places everything from the sheet's corner, as in the PDF.
     printer.setFullPage(true);
-    printer.setDocName(m_document.title());
+    // The print dialog offers its "print to file" under this name, extension and all.
+    printer.setDocName(QFileInfo(suggestedPath(QStringLiteral("pdf"))).fileName());
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, m_document.pageCount());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
@@ -250,8 +253,7 @@ void ReportPreview::saveAs(bool pdf)
     const QString extension = pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv");
     const QString caption = pdf ? QStringLiteral("บันทึกรายงานเป็น PDF") : QStringLiteral("บันทึกรายการเป็น CSV");
     const QString filter = pdf ? QStringLiteral("ไฟล์ PDF (*.pdf)") : QStringLiteral("ไฟล์ CSV (*.csv)");
-    const QString suggested =
-        QDir::home().filePath(m_document.layout().name + QLatin1Char('-') + DateToCode(m_document.printDate()) + extension);
+    const QString suggested = suggestedPath(extension.mid(1));
     QString path = m_chooseFile ? m_chooseFile(caption, suggested, filter) : chooseFile(this, caption, suggested, filter);
     if (path.isEmpty())
         return;
@@ -274,5 +276,10 @@ void ReportPreview::saveAs(bool pdf)
     if (result == ReportOutput::Failed)
         ShowError(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้ : %2").arg(QDir::toNativeSeparators(path), error));
     else if (result == ReportOutput::Done)
-        ShowInfo(QStringLiteral("บันทึกไฟล์ %1 แล้ว").arg(QDir::toNativeSeparators(path)));
+        ShowDone(FileNames::savedMessage(path));
+}
+
+QString ReportPreview::suggestedPath(const QString& extension) const
+{
+    return FileNames::suggestedPath(m_document.title(), QString(), extension);
 }

@@ -48,6 +48,8 @@ signals:
 private:
     void printReport();
     void saveAs(bool pdf);
+    // Where a file of the report is proposed: the report's title, made a safe file name.
+    QString suggestedPath(const QString& extension) const;
     bool handleKey(const QKeyEvent* event);
     void updateControls();
 

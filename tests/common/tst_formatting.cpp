@@ -1,6 +1,8 @@
+#include "common/filenames.h"
 #include "common/formatting.h"
 #include "common/money.h"
 
+#include <QDateTime>
 #include <QTest>
 
 class TestFormatting : public QObject
@@ -24,6 +26,8 @@ private slots:
     void moneyRounding();
     void moneyParse_data();
     void moneyParse();
+    void safeFileNames_data();
+    void safeFileNames();
 };
 
 void TestFormatting::dateTexts_data()
@@ -211,6 +215,32 @@ void TestFormatting::moneyParse()
     QCOMPARE(money.has_value(), valid);
     if (valid)
         QTEST(money->units(), "units");
+}
+
+void TestFormatting::safeFileNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("a moment as shown") << "ปิดยอด 21/09/2569 14.05"
+                                       << "ปิดยอด-21-09-2569-14.05";
+    QTest::newRow("what Windows refuses") << "a\\b:c*d?e\"f<g>h|i"
+                                          << "a-b-c-d-e-f-g-h-i";
+    QTest::newRow("runs become one dash") << "รายงาน  ประจำวันที่ 01/01/2569"
+                                          << "รายงาน-ประจำวันที่-01-01-2569";
+    QTest::newRow("control characters") << QStringLiteral("ก\tข\nค\x01ง") << "ก-ข-ค-ง";
+    QTest::newRow("no hidden file, no trailing dot") << " ..ใบเสร็จ. "
+                                                     << "ใบเสร็จ";
+    QTest::newRow("Thai marks kept") << "ร้านอินเทอร์เน็ต"
+                                     << "ร้านอินเทอร์เน็ต";
+}
+
+void TestFormatting::safeFileNames()
+{
+    QFETCH(QString, text);
+    QTEST(FileNames::safe(text), "name");
+    QCOMPARE(FileNames::momentText(QDateTime(QDate(2026, 9, 21), QTime(14, 5, 30))),
+             QStringLiteral("21-09-2569-14.05"));
 }
 
 QTEST_GUILESS_MAIN(TestFormatting)

@@ -84,6 +84,8 @@ private slots:
     void paymentKeys();
     void paymentShowsTheChargeAsStored_data();
     void paymentShowsTheChargeAsStored();
+    void promptPayOnlyWhenItCanHaveBeenPaid_data();
+    void promptPayOnlyWhenItCanHaveBeenPaid();
     void discountArrowsStayInTheField();
     void paymentMethod_data();
     void paymentMethod();
@@ -452,8 +454,8 @@ void TestRentalWindows::paymentMethod_data()
 
     QTest::newRow("Enter, Enter") << "enter" << false;
     QTest::newRow("F2") << "f2" << false;
-    QTest::newRow("F3") << "f3" << true;
-    QTest::newRow("PromptPay button") << "click" << true;
+    QTest::newRow("F3, then Yes") << "f3" << true;
+    QTest::newRow("PromptPay button, then Yes") << "click" << true;
 }
 
 void TestRentalWindows::paymentMethod()
@@ -464,6 +466,8 @@ void TestRentalWindows::paymentMethod()
     dialog.setBill(QStringLiteral("  com-01 "), workedExample());
     dialog.setPromptPayId(QStringLiteral("0812345678"));
     showActive(dialog);
+    ScriptedMessages messages;
+    messages.answer(Messages::Yes);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
     if (how == QLatin1String("enter")) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -477,10 +481,60 @@ void TestRentalWindows::paymentMethod()
         QCOMPARE(button->text(), QStringLiteral("F3 - ชำระด้วยพร้อมเพย์"));
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    // Cash is never questioned; PromptPay is asked once, for the net amount.
+    QCOMPARE(messages.questions(),
+             promptPay ? QStringList{QStringLiteral("ได้รับเงินผ่านพร้อมเพย์แล้ว 30 บาท ?")} : QStringList());
     QVERIFY(dialog.SelectedFlag);
     QVERIFY(!dialog.isVisible());
     QVERIFY(dialog.retDiscount == Money::fromBaht(2));
     QCOMPARE(dialog.retPaymentMethod, promptPay ? PaymentMethod::PromptPay : PaymentMethod::Cash);
+}
+
+void TestRentalWindows::promptPayOnlyWhenItCanHaveBeenPaid_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("no PromptPay ID") << ""
+                                     << "" << false;
+    QTest::newRow("an ID") << "0812345678"
+                           << "" << true;
+    QTest::newRow("an ID, nothing to pay") << "0812345678"
+                                           << "32" << false;
+}
+
+void TestRentalWindows::promptPayOnlyWhenItCanHaveBeenPaid()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, discount);
+    QFETCH(bool, enabled);
+    FrmPayCom dialog;
+    dialog.setBill(QStringLiteral("  com-01 "), workedExample());
+    dialog.setPromptPayId(id);
+    showActive(dialog);
+    ScriptedMessages messages;
+    QTest::keyClicks(QApplication::focusWidget(), discount);
+    auto* button = child<QPushButton>(dialog, "cmdPayPromptPay");
+    QCOMPARE(button->isEnabled(), enabled);
+    // The caption whole, enabled or not.
+    QVERIFY(button->width() >= button->sizeHint().width());
+
+    // F3 asks first, and its default answer records nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(messages.questions(),
+             enabled ? QStringList{QStringLiteral("ได้รับเงินผ่านพร้อมเพย์แล้ว 32 บาท ?")} : QStringList());
+    if (enabled)
+        QVERIFY(!messages.records().first().defaultYes);
+    QVERIFY(!dialog.SelectedFlag);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(child<QLineEdit>(dialog, "txtDiscount")->hasFocus());
+
+    // Cash is still taken as before.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QVERIFY(dialog.SelectedFlag);
+    QCOMPARE(dialog.retPaymentMethod, PaymentMethod::Cash);
+    QCOMPARE(messages.questions().size(), enabled ? 1 : 0);
 }
 
 void TestRentalWindows::discountArrowsStayInTheField()

@@ -471,7 +471,7 @@ void TestCounterWindows::printedReceiptReadsInThai()
     window.close();
     QCOMPARE(printing.prints, 1);
     QCOMPARE(printing.chosenFiles, savePdf ? QStringList{ReceiptPrinting::SavePdfCaption} : QStringList());
-    QCOMPARE(messages.infos(),
+    QCOMPARE(messages.dones(),
              savePdf ? QStringList{ReceiptPrinting::Saved.arg(printing.pdf())} : QStringList());
 
     // Tone marks the face draws in a shifted form (above an upper vowel, beside a tall letter)
@@ -549,7 +549,7 @@ void TestCounterWindows::printDialogOffersSavingAsPdf()
     QVERIFY(printerList);
     QVERIFY2(!printers.contains(QPrintDialog::tr("Print to File (PDF)")), qPrintable(printers.join(u',')));
     QCOMPARE(printing.chosenFiles, QStringList{ReceiptPrinting::SavePdfCaption});
-    QCOMPARE(messages.infos(), QStringList{ReceiptPrinting::Saved.arg(printing.pdf())});
+    QCOMPARE(messages.dones(), QStringList{ReceiptPrinting::Saved.arg(printing.pdf())});
     QVERIFY2(printing.text().contains(QStringLiteral("20050000004")), qPrintable(printing.text()));
 }
 

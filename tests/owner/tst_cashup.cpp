@@ -54,6 +54,8 @@ private slots:
     void shiftEndsAtTheCashUp();
     void emptyShiftsInTheSameSecond();
     void pastCashUpsAndTheirLines();
+    void openingFloatIsProposedStoredAndExpected();
+    void cashUpsOfTheVersionBeforeGainAFloat();
     void countedCash_data();
     void countedCash();
     void largestCountComesBackExactly();
@@ -105,8 +107,8 @@ void TestCashUp::shiftSplitsCashFromPromptPay()
     QCOMPARE(shift.cancellations.at(0).comId, QStringLiteral("04"));
     QCOMPARE(shift.cancellations.at(0).amount, baht("15"));
 
-    const CashUp stored =
-        RecordCashUp(at(QStringLiteral("2005-09-21 12:00:00")), baht("45.50"), QStringLiteral(" short "));
+    const CashUp stored = RecordCashUp(at(QStringLiteral("2005-09-21 12:00:00")), Money(), baht("45.50"),
+                                       QStringLiteral(" short "));
     QCOMPARE(stored.difference, baht("-2.5"));
     QCOMPARE(stored.note, QStringLiteral("short"));
     QCOMPARE(statementChecksum(), before);
@@ -135,7 +137,7 @@ void TestCashUp::shiftEndsAtTheCashUp()
     TestDatabase db;
     pay(QStringLiteral("01"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         Money(), PaymentMethod::Cash);
-    RecordCashUp(at(QStringLiteral("2005-09-21 10:00:00")), baht("20"), QString());
+    RecordCashUp(at(QStringLiteral("2005-09-21 10:00:00")), Money(), baht("20"), QString());
     // Paid in the same second as the cash-up: the next shift's, all the same.
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("1"), PaymentMethod::PromptPay);
@@ -145,7 +147,8 @@ void TestCashUp::shiftEndsAtTheCashUp()
     QCOMPARE(next.promptPay.count, 1);
     QCOMPARE(next.promptPay.net, baht("19"));
     QCOMPARE(next.discounts.size(), 1);
-    QCOMPARE(next.expectedCash(), Money());
+    // The 20 counted stays in the drawer as the next shift's change.
+    QCOMPARE(next.expectedCash(), baht("20"));
 }
 
 void TestCashUp::emptyShiftsInTheSameSecond()
@@ -155,8 +158,8 @@ void TestCashUp::emptyShiftsInTheSameSecond()
     const CashUp empty = ReadOpenShift(now);
     QCOMPARE(empty.paid().count, 0);
     QVERIFY(!empty.from.isValid());
-    const CashUp first = RecordCashUp(now, Money(), QStringLiteral("first"));
-    const CashUp second = RecordCashUp(now, baht("3"), QStringLiteral("second"));
+    const CashUp first = RecordCashUp(now, Money(), Money(), QStringLiteral("first"));
+    const CashUp second = RecordCashUp(now, Money(), baht("3"), QStringLiteral("second"));
     QVERIFY(second.id > first.id);
     QCOMPARE(second.difference, baht("3"));
     const QList<CashUp> listed = ListCashUps(now.date(), now.date());
@@ -166,16 +169,68 @@ void TestCashUp::emptyShiftsInTheSameSecond()
     QCOMPARE(listed.at(1).from, now);
 }
 
+void TestCashUp::openingFloatIsProposedStoredAndExpected()
+{
+    TestDatabase db;
+    QCOMPARE(ReadOpenShift(at(QStringLiteral("2005-09-21 08:00:00"))).openingFloat, Money());
+    pay(QStringLiteral("01"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
+        baht("2"), PaymentMethod::Cash); // 18
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
+        Money(), PaymentMethod::PromptPay); // not in the drawer
+    const CashUp first =
+        RecordCashUp(at(QStringLiteral("2005-09-21 12:00:00")), baht("500"), baht("517.50"), QString());
+    QCOMPARE(first.expectedCash(), baht("518"));
+    QCOMPARE(first.difference, baht("-0.50"));
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select CupFloat, CupExpectedCash, CupDiffAmt From CashUp"));
+    QVERIFY(row.next());
+    QCOMPARE(Money::fromVariant(row.value(0)), baht("500"));
+    QCOMPARE(Money::fromVariant(row.value(1)), baht("518"));
+    QCOMPARE(Money::fromVariant(row.value(2)), baht("-0.50"));
+    QCOMPARE(ReadCashUp(first.id)->openingFloat, baht("500"));
+    QCOMPARE(ReadCashUp(first.id)->expectedCash(), baht("518"));
+    QCOMPARE(ListCashUps(QDate(2005, 9, 21), QDate(2005, 9, 21)).value(0).openingFloat, baht("500"));
+
+    // The next shift starts with what this one left in the drawer.
+    pay(QStringLiteral("03"), QStringLiteral("2005-09-21 13:00:00"), QStringLiteral("2005-09-21 14:00:00"),
+        Money(), PaymentMethod::Cash); // 20
+    const CashUp next = ReadOpenShift(at(QStringLiteral("2005-09-21 18:00:00")));
+    QCOMPARE(next.openingFloat, baht("517.50"));
+    QCOMPARE(next.expectedCash(), baht("537.50"));
+}
+
+void TestCashUp::cashUpsOfTheVersionBeforeGainAFloat()
+{
+    TestDatabase db;
+    // A database as the version before left it, with one cash-up of 30 counted.
+    ExecuteSql(QStringLiteral("Alter Table CashUp Drop Column CupFloat"));
+    ExecuteSql(TestDatabase::onServer() ? QStringLiteral("Update SchemaVersion Set Version = 6")
+                                        : QStringLiteral("PRAGMA user_version = 6"));
+    ExecuteSql(QStringLiteral("Insert Into CashUp (CupTime, CupCashNetAmt, CupExpectedCash, CupCounted)"
+                              " Values ('2005-09-21 12:00:00', 30, 30, 30)"));
+    CloseDatabase();
+
+    OpenDatabase(db.path(), QString());
+    const QList<CashUp> listed = ListCashUps(QDate(2005, 9, 21), QDate(2005, 9, 21));
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.at(0).openingFloat, Money());
+    QCOMPARE(listed.at(0).expectedCash(), baht("30"));
+    QCOMPARE(ReadOpenShift(at(QStringLiteral("2005-09-21 18:00:00"))).openingFloat, baht("30"));
+    RecordCashUp(at(QStringLiteral("2005-09-21 18:00:00")), baht("30"), baht("30"), QString());
+    QCOMPARE(db.count(QStringLiteral("CashUp"), QStringLiteral("CupFloat = 30")), 1);
+}
+
 void TestCashUp::pastCashUpsAndTheirLines()
 {
     TestDatabase db;
     pay(QStringLiteral("01"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
         baht("2"), PaymentMethod::Cash);
-    const CashUp monday = RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), baht("18"), QString());
+    const CashUp monday =
+        RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("18"), QString());
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("3"), PaymentMethod::Cash);
-    const CashUp tuesday = RecordCashUp(at(QStringLiteral("2005-09-21 23:59:59")), baht("10"), QString());
-    RecordCashUp(at(QStringLiteral("2005-09-22 00:00:00")), Money(), QString());
+    const CashUp tuesday =
+        RecordCashUp(at(QStringLiteral("2005-09-21 23:59:59")), Money(), baht("10"), QString());
+    RecordCashUp(at(QStringLiteral("2005-09-22 00:00:00")), Money(), Money(), QString());
 
     QCOMPARE(ListCashUps(QDate(2005, 9, 20), QDate(2005, 9, 20)).size(), 1);
     const QList<CashUp> two = ListCashUps(QDate(2005, 9, 20), QDate(2005, 9, 21));
@@ -341,7 +396,7 @@ void TestCashUp::fullResetStartsAfresh()
     TestDatabase db;
     pay(QStringLiteral("01"), QStringLiteral("2026-01-05 09:00:00"), QStringLiteral("2026-01-05 10:00:00"),
         Money(), PaymentMethod::PromptPay);
-    RecordCashUp(at(QStringLiteral("2026-01-05 11:00:00")), Money(), QString());
+    RecordCashUp(at(QStringLiteral("2026-01-05 11:00:00")), Money(), Money(), QString());
     FullReset::DeleteAllData();
     QCOMPARE(db.count(QStringLiteral("CashUp")), 0);
     QCOMPARE(db.count(QStringLiteral("StatementPayment")), 0);

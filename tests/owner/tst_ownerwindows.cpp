@@ -26,6 +26,8 @@
 #include <QDateEdit>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +91,19 @@ void type(const QString& text)
         else
             QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// The width the column's widest text needs.
+int widest(const QAbstractItemView* view, int column)
+{
+    return view->sizeHintForColumn(column);
+}
+
+// The shop whose name the printed sheets carry.
+void nameTheShop(TestDatabase& db)
+{
+    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
+    gCafeName = QStringLiteral("ร้านทดสอบ");
 }
 
 void showActive(QWidget& window)
@@ -178,6 +193,16 @@ struct PrintDialogs {
     QStringList names;
 };
 
+// The file Qt's print dialog proposes for "print to file": the document's name without its last
+// extension, as ".pdf", in the folder given (the home folder there).
+QString printToFileName(const QString& folder, const QString& docName)
+{
+    const qsizetype dot = docName.lastIndexOf(QLatin1Char('.'));
+    const bool extension =
+        dot > 0 && dot < docName.size() - 1 && !docName.mid(dot + 1).contains(QLatin1Char(' '));
+    return folder + QLatin1Char('/') + (extension ? docName.left(dot) : docName) + QStringLiteral(".pdf");
+}
+
 } // namespace
 
 class TestOwnerWindows : public QObject
@@ -189,6 +214,9 @@ private slots:
     void cashUpRefusesABadCount();
     void cashUpStoresPrintsAndSaves();
     void cashUpPrintsOnTheReceiptRoll();
+    void cashUpWithAnOpeningFloat();
+    void cashUpPrintedToAFile();
+    void cashUpListsFitTheirColumns();
     void pastCashUpsFromTheReportWindow();
     void chartsFromTheReportWindow();
     void chartsReadWholeAtTheirDefaultSize_data();
@@ -235,8 +263,7 @@ void TestOwnerWindows::cashUpRefusesABadCount()
 void TestOwnerWindows::cashUpStoresPrintsAndSaves()
 {
     TestDatabase db;
-    db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
-    gCafeName = QStringLiteral("ร้านทดสอบ");
+    nameTheShop(db);
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
         baht("2"), PaymentMethod::Cash);
     pay(QStringLiteral("03"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 11:00:00"),
@@ -332,6 +359,114 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
     window.close();
 }
 
+void TestOwnerWindows::cashUpWithAnOpeningFloat()
+{
+    TestDatabase db;
+    RecordCashUp(at(QStringLiteral("2005-09-21 08:00:00")), Money(), baht("500"), QString());
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
+        baht("2"), PaymentMethod::Cash); // 28
+    FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
+    ScriptedMessages messages;
+    PrintDialogs printing;
+
+    FrmCashUp window;
+    showActive(window);
+    auto* opening = child<QLineEdit>(window, "txtFloat");
+    // What the last cash-up left in the drawer.
+    QCOMPARE(opening->text(), QStringLiteral("500.00"));
+    QCOMPARE(child<QLabel>(window, "lblExpectedCash")->text(), QStringLiteral("528.00"));
+    type(QStringLiteral("427"));
+    QCOMPARE(child<QLabel>(window, "lblDifference")->text(), QStringLiteral("-101.00"));
+    // Part of it was taken to the bank: the float is put right.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), opening);
+    opening->selectAll();
+    type(QStringLiteral("400"));
+    QCOMPARE(child<QLabel>(window, "lblExpectedCash")->text(), QStringLiteral("428.00"));
+    QCOMPARE(child<QLabel>(window, "lblDifference")->text(), QStringLiteral("-1.00"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+    QVERIFY(window.stored());
+    QVERIFY(messages.errors().isEmpty());
+    QCOMPARE(db.count(QStringLiteral("CashUp"),
+                      QStringLiteral("CupFloat = 400 And CupExpectedCash = 428 And CupDiffAmt = -1")),
+             1);
+    window.close();
+}
+
+void TestOwnerWindows::cashUpPrintedToAFile()
+{
+    TestDatabase db;
+    nameTheShop(db);
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
+        Money(), PaymentMethod::Cash);
+    FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
+    ScriptedMessages messages;
+    QTemporaryDir home;
+    QString written;
+    // The operator picks "print to file" and keeps the name the dialog proposes.
+    CashUpOutput::setPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        written = printToFileName(home.path(), printer.docName());
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(written);
+        return true;
+    });
+
+    FrmCashUp window;
+    showActive(window);
+    type(QStringLiteral("30"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    CashUpOutput::setPrintDialogRunner({});
+    window.close();
+
+    QVERIFY(window.stored());
+    QCOMPARE(messages.errors(), QStringList());
+    QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("ปิดยอด-21-09-2548-22.00.pdf"));
+    QCOMPARE(messages.dones(), QStringList{QStringLiteral("บันทึกไฟล์ %1 แล้ว").arg(written)});
+    // Our own writer: the Thai text comes back whole.
+    const QString text = pdfText(written);
+    QVERIFY2(text.contains(QStringLiteral("ร้านทดสอบ")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("เงินทอนตั้งต้น")));
+    QVERIFY(text.contains(QStringLiteral("เงินสดที่นับได้")));
+}
+
+void TestOwnerWindows::cashUpListsFitTheirColumns()
+{
+    TestDatabase db;
+    pay(QStringLiteral("07"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
+        baht("2"), PaymentMethod::Cash);
+    ExecuteSql(
+        QStringLiteral("Update Computer Set CustName = 'y', ComChkIn = '2005-09-21 10:00:00', ComRecSts = '1'"
+                       " Where ComID = '12'"));
+    QVERIFY(CancelRental(QStringLiteral("12"), at(QStringLiteral("2005-09-21 10:45:00"))));
+    FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
+    ScriptedMessages messages;
+    PrintDialogs printing;
+
+    FrmCashUp window;
+    showActive(window);
+    auto* lines = child<QTreeWidget>(window, "lstLines");
+    QCOMPARE(lines->topLevelItemCount(), 2);
+    QCOMPARE(lines->topLevelItem(0)->text(2), QStringLiteral("com-07"));
+    QCOMPARE(lines->topLevelItem(1)->text(2), QStringLiteral("com-12"));
+    QCOMPARE(lines->topLevelItem(0)->text(3), QStringLiteral("21/09/2548 10.30"));
+    // Every column whole, and nothing to scroll sideways to.
+    for (int column = 0; column < lines->columnCount(); ++column)
+        QVERIFY2(lines->columnWidth(column) >= widest(lines, column),
+                 qPrintable(QString::number(column)));
+    QVERIFY(lines->header()->length() <= lines->viewport()->width());
+    type(QStringLiteral("26"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QVERIFY(window.stored());
+    window.close();
+
+    FrmCashUpList list(QDate(2005, 9, 21), QDate(2005, 9, 21));
+    showActive(list);
+    QCOMPARE(list.list()->topLevelItem(0)->text(0), QStringLiteral("21/09/2548 22.00"));
+    QVERIFY(list.list()->columnWidth(0) >= widest(list.list(), 0));
+    list.close();
+}
+
 void TestOwnerWindows::pastCashUpsFromTheReportWindow()
 {
     TestDatabase db;
@@ -340,9 +475,9 @@ void TestOwnerWindows::pastCashUpsFromTheReportWindow()
     PrintDialogs printing;
     pay(QStringLiteral("02"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
         baht("1"), PaymentMethod::Cash);
-    RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), baht("19"), QString());
-    RecordCashUp(at(QStringLiteral("2005-09-21 23:00:00")), baht("5"), QStringLiteral("เกิน"));
-    RecordCashUp(at(QStringLiteral("2005-09-22 08:00:00")), Money(), QString());
+    RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("19"), QString());
+    RecordCashUp(at(QStringLiteral("2005-09-21 23:00:00")), Money(), baht("5"), QStringLiteral("เกิน"));
+    RecordCashUp(at(QStringLiteral("2005-09-22 08:00:00")), Money(), Money(), QString());
 
     FrmReport report;
     showActive(report);
@@ -362,7 +497,7 @@ void TestOwnerWindows::pastCashUpsFromTheReportWindow()
     });
     report.toolbar()->findChild<QAction*>(QStringLiteral("CashUps"))->trigger();
     QCOMPARE(rows, (QStringList{QStringLiteral("0.00 "), QStringLiteral("5.00 เกิน")}));
-    QCOMPARE(printing.names, QStringList{QStringLiteral("ปิดยอด 20/09/2548 23.00")});
+    QCOMPARE(printing.names, QStringList{QStringLiteral("ปิดยอด-20-09-2548-23.00.pdf")});
     report.close();
 }
 
@@ -390,6 +525,7 @@ void TestOwnerWindows::chartsFromTheReportWindow()
     QStringList tabs;
     QList<qreal> dayBars;
     QList<qreal> stationBars;
+    QStringList suggestions;
     QTimer::singleShot(0, &report, [&] {
         auto* charts = qobject_cast<FrmCharts*>(QApplication::activeModalWidget());
         if (!charts)
@@ -407,7 +543,10 @@ void TestOwnerWindows::chartsFromTheReportWindow()
         dayBars = bars(0);
         stationBars = bars(2);
         QString chosen = png;
-        charts->setFileChooser([&](const QString&, const QString&) { return chosen; });
+        charts->setFileChooser([&](const QString& suggested, const QString&) {
+            suggestions << QFileInfo(suggested).fileName();
+            return chosen;
+        });
         QTest::mouseClick(child<QPushButton>(*charts, "cmdPng"), Qt::LeftButton);
         charts->tabs()->setCurrentIndex(2);
         chosen = pdf;
@@ -425,7 +564,9 @@ void TestOwnerWindows::chartsFromTheReportWindow()
     QCOMPARE(stationBars.at(1), 60 * 100.0 / (2 * 24 * 60));
     QCOMPARE(stationBars.at(3), 0.0);
     QVERIFY(messages.errors().isEmpty());
-    QCOMPARE(messages.infos().size(), 2);
+    QCOMPARE(messages.dones().size(), 2);
+    QCOMPARE(suggestions, (QStringList{QStringLiteral("กราฟ-รายได้รายวัน-20-09-2548-ถึง-21-09-2548.png"),
+                                       QStringLiteral("กราฟ-การใช้เครื่อง-20-09-2548-ถึง-21-09-2548.pdf")}));
     const QImage image(png);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 300);

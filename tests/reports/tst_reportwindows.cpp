@@ -409,16 +409,21 @@ void TestReportWindows::previewSavesPdfAndCsv()
     QFile csv(chosen + QStringLiteral(".csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll().count("\r\n"), 4);
-    QCOMPARE(m_messages->infos().size(), 2);
-    QVERIFY(m_messages->infos().at(0).contains(QStringLiteral("september.pdf")));
-    QVERIFY(suggestions.at(0).endsWith(QStringLiteral("rep0001-20050921.pdf")));
+    QCOMPARE(m_messages->dones().size(), 2);
+    QVERIFY(m_messages->dones().at(0).contains(QStringLiteral("september.pdf")));
+    // Named after the report's title, which holds slashes in its dates.
+    QCOMPARE(suggestions,
+             QStringList({QDir::home().filePath(
+                              QStringLiteral("รายงานค่าเช่าเครื่อง-ประจำวันที่-21-09-2548-(จัดเรียงตามเวลาที่ออก).pdf")),
+                          QDir::home().filePath(QStringLiteral(
+                              "รายงานค่าเช่าเครื่อง-ประจำวันที่-21-09-2548-(จัดเรียงตามเวลาที่ออก).csv"))}));
 
     // A folder that is not there: the operator is told, nothing is claimed saved.
     chosen = m_db->folder() + QStringLiteral("/missing/report");
     action(preview.toolbar(), QStringLiteral("Pdf"))->trigger();
     QCOMPARE(m_messages->errors().size(), 1);
     QVERIFY(m_messages->errors().at(0).contains(QStringLiteral("report.pdf")));
-    QCOMPARE(m_messages->infos().size(), 2);
+    QCOMPARE(m_messages->dones().size(), 2);
 
     // Choosing no file does nothing.
     chosen.clear();

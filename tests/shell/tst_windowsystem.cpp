@@ -1,15 +1,22 @@
 #include "common/boxmessages.h"
 #include "console/frmcomin.h"
 #include "console/frmrent.h"
+#include "owner/cashupoutput.h"
 #include "shell/application.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
+#include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -83,6 +90,7 @@ private slots:
     void windowTitlesAreExactlyTheirOwn();
     void boxesSpeakThai_data();
     void boxesSpeakThai();
+    void printToFileWritesTheProposedName();
 };
 
 void TestWindowSystem::cleanup()
@@ -114,15 +122,23 @@ void TestWindowSystem::boxesSpeakThai_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QString>("enterAnswers"); // what Enter at once gives
+    QTest::addColumn<int>("icon");
 
     const QStringList ok{QStringLiteral("ตกลง")};
     const QStringList yesNo{QStringLiteral("ใช่"), QStringLiteral("ไม่ใช่")};
     const QStringList okCancel{QStringLiteral("ตกลง"), QStringLiteral("ยกเลิก")};
-    QTest::newRow("error") << "error" << "ข้อผิดพลาด" << ok << "";
-    QTest::newRow("information") << "info" << "แจ้งให้ทราบ" << ok << "";
-    QTest::newRow("question, No by default") << "no" << "คำถาม" << yesNo << "No";
-    QTest::newRow("question, Yes by default") << "yes" << "คำถาม" << yesNo << "Yes";
-    QTest::newRow("input box") << "input" << "ล้างข้อมูล" << okCancel << "typed";
+    QTest::newRow("error") << "error"
+                           << "ข้อผิดพลาด" << ok << "" << int(QMessageBox::Critical);
+    QTest::newRow("information") << "info"
+                                 << "แจ้งให้ทราบ" << ok << "" << int(QMessageBox::Warning);
+    QTest::newRow("done, as a file saved") << "done"
+                                           << "แจ้งให้ทราบ" << ok << "" << int(QMessageBox::Information);
+    QTest::newRow("question, No by default") << "no"
+                                             << "คำถาม" << yesNo << "No" << int(QMessageBox::Question);
+    QTest::newRow("question, Yes by default") << "yes"
+                                              << "คำถาม" << yesNo << "Yes" << int(QMessageBox::Question);
+    QTest::newRow("input box") << "input"
+                               << "ล้างข้อมูล" << okCancel << "typed" << -1;
 }
 
 void TestWindowSystem::boxesSpeakThai()
@@ -131,8 +147,10 @@ void TestWindowSystem::boxesSpeakThai()
     QFETCH(QString, title);
     QFETCH(QStringList, buttons);
     QFETCH(QString, enterAnswers);
+    QFETCH(int, icon);
 
     QString shownTitle;
+    int shownIcon = -1;
     QStringList shownButtons;
     QTimer::singleShot(0, this, [&] {
         QWidget* shown = QApplication::activeModalWidget();
@@ -140,6 +158,8 @@ void TestWindowSystem::boxesSpeakThai()
             return;
         shownTitle = waitForServerTitle(shown);
         shownButtons = buttonTexts(shown);
+        if (auto* message = qobject_cast<QMessageBox*>(shown))
+            shownIcon = message->icon();
         if (auto* field = shown->findChild<QLineEdit*>()) {
             QTest::keyClicks(field, QStringLiteral("typed"));
             QTest::keyClick(field, Qt::Key_Return);
@@ -154,6 +174,8 @@ void TestWindowSystem::boxesSpeakThai()
         messages.showError(QStringLiteral("ข้อความ"));
     } else if (box == QLatin1String("info")) {
         messages.showInfo(QStringLiteral("ข้อความ"));
+    } else if (box == QLatin1String("done")) {
+        messages.showDone(QStringLiteral("ข้อความ"));
     } else if (box == QLatin1String("input")) {
         answer = messages.inputBox(QStringLiteral("รหัสผ่าน"), title);
     } else {
@@ -165,6 +187,38 @@ void TestWindowSystem::boxesSpeakThai()
     QCOMPARE(shownButtons, buttons);
     QCOMPARE(shownTitle, title);
     QCOMPARE(answer, enterAnswers);
+    QCOMPARE(shownIcon, icon);
+}
+
+void TestWindowSystem::printToFileWritesTheProposedName()
+{
+    // Qt's print dialog proposes its file (from the document's name) only on X.
+    QTemporaryDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    ScriptedMessages messages;
+    CashUp cashUp;
+    cashUp.time = QDateTime(QDate(2005, 9, 21), QTime(22, 0));
+    const QString expected = home.filePath(QStringLiteral("ปิดยอด-21-09-2548-22.00.pdf"));
+    QString proposed;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        printers->setCurrentIndex(printers->count() - 1); // print to file
+        proposed = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+        // Any other name would stop on Qt's own warning box.
+        dialog->findChild<QDialogButtonBox*>()
+            ->button(proposed == expected ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            ->click();
+    });
+    const bool printed = CashUpOutput::print(nullptr, cashUp);
+    qputenv("HOME", previousHome);
+    QCOMPARE(proposed, expected);
+    QCOMPARE(messages.errors(), QStringList());
+    QVERIFY(printed);
+    QVERIFY(QFile::exists(proposed));
 }
 
 // The titles are read from a real X server: the test runs itself on a private one.

@@ -26,6 +26,10 @@ public:
         m_state->record({MessageRecord::Error, message, ErrorTitle});
     }
     void showInfo(const QString& message) override { m_state->record({MessageRecord::Info, message, InfoTitle}); }
+    void showDone(const QString& message) override
+    {
+        m_state->record({MessageRecord::Done, message, InfoTitle});
+    }
     Answer askYesNo(const QString& prompt, bool defaultYes) override
     {
         m_state->record({MessageRecord::Question, prompt, QuestionTitle, defaultYes});
@@ -100,6 +104,11 @@ QStringList ScriptedMessages::errors() const
 QStringList ScriptedMessages::infos() const
 {
     return textsOf(m_state->records, MessageRecord::Info);
+}
+
+QStringList ScriptedMessages::dones() const
+{
+    return textsOf(m_state->records, MessageRecord::Done);
 }
 
 QStringList ScriptedMessages::questions() const

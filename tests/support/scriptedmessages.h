@@ -12,7 +12,7 @@
 // What the program said to the operator, in order.
 struct MessageRecord
 {
-    enum Kind { Error, Info, Question, Input };
+    enum Kind { Error, Info, Done, Question, Input };
     Kind kind;
     QString text;
     QString title;
@@ -38,6 +38,7 @@ public:
     QStringList texts() const;
     QStringList errors() const;
     QStringList infos() const;
+    QStringList dones() const;
     QStringList questions() const;
     void clear();
 
