@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class PromptPayQrView;
@@ -31,11 +33,15 @@ public:
     // Paid in cash (Enter on OK, F2) or by PromptPay (F3, or its button beside the QR code).
     void confirm(PaymentMethod method = PaymentMethod::Cash);
     void cancel();
+    // The command the confirmation runs while the dialog is still open; when it answers false
+    // (nothing written, say the server was out of reach) the dialog stays with what was typed.
+    void setSubmit(std::function<bool()> submit) { m_submit = std::move(submit); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<bool()> m_submit;
     void recomputeNet();
 
     Money m_rent;
