@@ -42,6 +42,8 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <exception>
+
 namespace {
 
 const QString Blank = QStringLiteral(" ");
@@ -712,7 +714,7 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     std::exception_ptr failure;
     dialog.setSubmit([&] {
         try {
-            return attempt([&] { paid = RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod); }) !=
+            return attempt([&] { paid.emplace(RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod)); }) !=
                    Attempt::Refused;
         } catch (...) {
             failure = std::current_exception();

@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <utility>
+
 #include <libpq-fe.h>
 
 ServerLink::ServerLink(QObject* parent) : QObject(parent)

@@ -135,7 +135,13 @@ private:
             }
             auto* server = new QLocalSocket(this);
             server->connectToServer(m_serverSocket);
-            server->waitForConnected(5000);
+            if (!server->waitForConnected(5000)) {
+                // The server is down (restarting): so is this link.
+                counter->abort();
+                counter->deleteLater();
+                server->deleteLater();
+                continue;
+            }
             m_links.append({counter, server});
             connect(counter, &QTcpSocket::readyRead, this, [this, counter, server] { pass(counter, server); });
             connect(server, &QLocalSocket::readyRead, this, [this, counter, server] {
@@ -418,6 +424,7 @@ void TestServerOutage::sessionEndedAndServerRestarted()
     QVERIFY(counter.messages.errors().isEmpty());
     if (restart) {
         // The direct connection went with the restart.
+        counter.direct.reset();
         counter.direct = std::make_unique<Direct>(counter.database);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(counter.stationShownOccupied("COM02"), Patience);
