@@ -10,6 +10,7 @@
 // address `scripts/pgcluster.sh start DIR` prints, for one), as a superuser.
 #include "console/rentals.h"
 #include "console/stationboard.h"
+#include "data/changenotifier.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "data/serveraddress.h"
@@ -72,10 +73,17 @@ public:
     void exec(const QString& sql, const QVariantList& values = {})
     {
         QSqlQuery query(QSqlDatabase::database(m_name, false));
-        query.prepare(sql);
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        if (!query.exec())
+        // The server prepares no DDL: statements without values run as they are.
+        bool done = false;
+        if (values.isEmpty()) {
+            done = query.exec(sql);
+        } else {
+            query.prepare(sql);
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            done = query.exec();
+        }
+        if (!done)
             fail(query.lastError().text());
     }
 
@@ -183,6 +191,8 @@ int main(int argc, char** argv)
         }
 
         OpenDatabase(address, QString());
+        // Listening, as the counter's main window does: the ended session shows on its socket.
+        ChangeNotifier notifier;
         Side other(QStringLiteral("other"), address);
         QList<std::pair<int, QList<double>>> outages;
         for (const int outageMs : {1000, 3000, 10000, 20000}) {
