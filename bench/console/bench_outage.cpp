@@ -93,9 +93,10 @@ private:
 
 void occupy(const QString& comId)
 {
-    ExecuteSql(QStringLiteral("Update Computer Set CustID = '', CustName = 'bench', ComChkIn = ?, ComRecSts = '1',"
-                              " ComTimeLock = 60 Where ComID = ?"),
-               {toDbMoment(Now.addSecs(-95 * 60)), comId});
+    ExecuteSql(
+        QStringLiteral("Update Computer Set CustID = '', CustName = 'bench', ComChkIn = ?, ComRecSts = '1',"
+                       " ComTimeLock = 60 Where ComID = ?"),
+        {toDbMoment(Now.addSecs(-95 * 60)), comId});
 }
 
 // One payment, from the station valued to the statement written.
@@ -111,8 +112,7 @@ double payOnce()
 }
 
 // Waits in the event loop for `signal` of the link, at most `limitMs`.
-template <typename Signal>
-bool waitFor(Signal signal, int limitMs)
+template <typename Signal> bool waitFor(Signal signal, int limitMs)
 {
     QEventLoop loop;
     QObject::connect(ServerLink::instance(), signal, &loop, &QEventLoop::quit);
@@ -145,9 +145,10 @@ double boardCurrentAfter(int outageMs, const QString& database, Side& keeper, Si
     keeper.exec(QStringLiteral("Select pg_terminate_backend(?)"), {pid});
     if (!waitFor(&ServerLink::lost, 5000))
         fail(QStringLiteral("the counter did not notice its session ended"));
-    other.exec(QStringLiteral("Update Computer Set CustID = '', CustName = 'other', ComChkIn = ?, ComRecSts = '1'"
-                              " Where ComID = ?"),
-               {toDbMoment(Now), Watched});
+    other.exec(
+        QStringLiteral("Update Computer Set CustID = '', CustName = 'other', ComChkIn = ?, ComRecSts = '1'"
+                       " Where ComID = ?"),
+        {toDbMoment(Now), Watched});
     pause(outageMs);
     keeper.exec(QStringLiteral("ALTER DATABASE ") + database + QStringLiteral(" ALLOW_CONNECTIONS true"));
     QElapsedTimer timer;
@@ -166,16 +167,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString maintenance = qEnvironmentVariable("BRIMVALE_BENCH_POSTGRES");
     if (maintenance.isEmpty() || !ServerAddress::connectOptions(maintenance)) {
-        std::fprintf(stderr, "bench_outage: set BRIMVALE_BENCH_POSTGRES to the address of a database on a local"
-                             " server where a database may be made (scripts/pgcluster.sh start DIR prints one)\n");
+        std::fprintf(stderr,
+                     "bench_outage: set BRIMVALE_BENCH_POSTGRES to the address of a database on a local"
+                     " server where a database may be made (scripts/pgcluster.sh start DIR prints one)\n");
         return 2;
     }
     const QString database = QStringLiteral("brimvale_outage_%1").arg(QCoreApplication::applicationPid());
     try {
-        auto keeper = std::make_unique<Side>(QStringLiteral("keeper"), *ServerAddress::connectOptions(maintenance));
+        auto keeper =
+            std::make_unique<Side>(QStringLiteral("keeper"), *ServerAddress::connectOptions(maintenance));
         keeper->exec(QStringLiteral("CREATE DATABASE ") + database);
         // Of two settings of one keyword libpq takes the last.
-        const QString address = *ServerAddress::connectOptions(maintenance) + QStringLiteral(" dbname=") + database;
+        const QString address =
+            *ServerAddress::connectOptions(maintenance) + QStringLiteral(" dbname=") + database;
         CreateServerDatabase(address);
         const QString unbounded = address + QStringLiteral(" options='-c statement_timeout=0'");
 
@@ -204,18 +208,21 @@ int main(int argc, char** argv)
         CloseDatabase();
         keeper->exec(QStringLiteral("DROP DATABASE ") + database + QStringLiteral(" WITH (FORCE)"));
 
-        std::printf("Payment (valuation to statement written), median of %d, ms\n\n", Rounds * PaymentsEachRound);
+        std::printf("Payment (valuation to statement written), median of %d, ms\n\n",
+                    Rounds * PaymentsEachRound);
         std::printf("| connection | median | difference |\n|---|---:|---:|\n");
         std::printf("| with the link's bounds (defaults) | %.3f | %+.3f |\n", median(bounded),
                     median(bounded) - median(bare));
         std::printf("| without (no statement timeout, no watch) | %.3f | |\n", median(bare));
-        std::printf("\nServer taking connections again to the board current, %d runs each, ms\n\n", OutageRuns);
+        std::printf("\nServer taking connections again to the board current, %d runs each, ms\n\n",
+                    OutageRuns);
         std::printf("| outage | median | each run |\n|---:|---:|---|\n");
         for (const auto& [outageMs, samples] : outages) {
             QStringList runs;
             for (double sample : samples)
                 runs << QString::number(sample, 'f', 0);
-            std::printf("| %d s | %.0f | %s |\n", outageMs / 1000, median(samples), qPrintable(runs.join(QStringLiteral(", "))));
+            std::printf("| %d s | %.0f | %s |\n", outageMs / 1000, median(samples),
+                        qPrintable(runs.join(QStringLiteral(", "))));
         }
     } catch (const DatabaseError& error) {
         fail(error.message());

@@ -16,8 +16,8 @@
 #include "counter/receiptprinting.h"
 #include "data/changenotifier.h"
 #include "data/datamessages.h"
-#include "data/serverlink.h"
 #include "data/dbvalues.h"
+#include "data/serverlink.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -700,8 +700,9 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
 void FrmRent::PayRental(const QString& caption, const QString& key)
 {
     std::optional<RentalBill> bill;
-    if (attempt([&] { bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key)); }) !=
-        Attempt::Done)
+    if (attempt([&] {
+            bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+        }) != Attempt::Done)
         return;
     if (!bill) {
         showConflict(GoneMessage);
@@ -714,8 +715,9 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     std::exception_ptr failure;
     dialog.setSubmit([&] {
         try {
-            return attempt([&] { paid.emplace(RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod)); }) !=
-                   Attempt::Refused;
+            return attempt([&] {
+                       paid.emplace(RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod));
+                   }) != Attempt::Refused;
         } catch (...) {
             failure = std::current_exception();
             return true;
@@ -738,8 +740,9 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
 void FrmRent::DeleteRental(const QString&, const QString& key)
 {
     std::optional<CancelledRental> cancelled;
-    if (attempt([&] { cancelled = CancelRental(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key)); }) !=
-        Attempt::Done)
+    if (attempt([&] {
+            cancelled = CancelRental(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+        }) != Attempt::Done)
         return;
     if (!cancelled) {
         showConflict(GoneMessage);
@@ -838,7 +841,8 @@ void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minu
 {
     // Only the rental the alert was raised for: a freed, moved or new rental is left alone.
     std::optional<int> timeLock;
-    if (attempt([&] { timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes); }) != Attempt::Done)
+    if (attempt([&] { timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes); }) !=
+        Attempt::Done)
         return;
     if (!timeLock) {
         // Ended or moved, here or at another counter: the board shows where it stands.

@@ -54,10 +54,12 @@ void recordValuation(const RentalBill& bill)
 // Whether the statement under this number is the bill's rental (a commit whose outcome is unknown).
 bool statementWritten(StatementTable table, const QString& stmId, const RentalBill& bill)
 {
-    const QString sql = table == StatementTable::Statement
-                            ? QStringLiteral("Select Count(*) From Statement Where StmID = ? And StmComID = ? And StmTimeIn = ?")
-                            : QStringLiteral("Select Count(*) From StatementDelete Where StmID = ? And StmComID = ?"
-                                             " And StmTimeIn = ?");
+    const QString sql =
+        table == StatementTable::Statement
+            ? QStringLiteral(
+                  "Select Count(*) From Statement Where StmID = ? And StmComID = ? And StmTimeIn = ?")
+            : QStringLiteral("Select Count(*) From StatementDelete Where StmID = ? And StmComID = ?"
+                             " And StmTimeIn = ?");
     return SelectValue(sql, {stmId, bill.comId, toDbMoment(bill.checkIn)}).toInt() > 0;
 }
 

@@ -4,10 +4,10 @@
 #include "data/datasource.h"
 #include "data/dialect.h"
 #include "data/engine.h"
+#include "data/linkwatchdog.h"
 #include "data/schema.h"
 #include "data/schemapostgres.h"
 #include "data/serveraddress.h"
-#include "data/linkwatchdog.h"
 #include "data/serverlink.h"
 
 #include <QElapsedTimer>
@@ -21,8 +21,8 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <optional>
 #include <libpq-fe.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -112,7 +112,8 @@ PGconn* serverHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver names the type by libpq's struct.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
@@ -132,7 +133,8 @@ void awaitSessionEnd(int pid)
     QElapsedTimer waited;
     waited.start();
     const qint64 limit = qMax<qint64>(s_statementLimit.count(), 1000);
-    while (SelectValue(QStringLiteral("Select Count(*) From pg_stat_activity Where pid = ?"), {pid}).toInt() > 0 &&
+    while (SelectValue(QStringLiteral("Select Count(*) From pg_stat_activity Where pid = ?"), {pid}).toInt() >
+               0 &&
            waited.elapsed() < limit)
         QThread::msleep(20);
 }

@@ -58,12 +58,9 @@ QString withLinkTimeouts(const QString& options)
         return std::any_of(settings.cbegin(), settings.cend(),
                            [&keyword](const auto& setting) { return setting.first == keyword; });
     };
-    const std::pair<const char*, const char*> defaults[] = {{"connect_timeout", "5"},
-                                                            {"keepalives", "1"},
-                                                            {"keepalives_idle", "5"},
-                                                            {"keepalives_interval", "2"},
-                                                            {"keepalives_count", "5"},
-                                                            {"tcp_user_timeout", "15000"}};
+    const std::pair<const char*, const char*> defaults[] = {
+        {"connect_timeout", "5"},     {"keepalives", "1"},       {"keepalives_idle", "5"},
+        {"keepalives_interval", "2"}, {"keepalives_count", "5"}, {"tcp_user_timeout", "15000"}};
     for (const auto& [keyword, value] : defaults) {
         if (!has(QLatin1String(keyword)))
             settings.append({QLatin1String(keyword), QLatin1String(value)});

@@ -65,7 +65,8 @@ void ServerLink::ping()
     // PQping waits up to the connect timeout on a silent network: not on the window's thread.
     const QByteArray options = SharedServerConnectOptions().toUtf8();
     bool* answers = new bool(false);
-    QThread* thread = QThread::create([options, answers] { *answers = PQping(options.constData()) == PQPING_OK; });
+    QThread* thread =
+        QThread::create([options, answers] { *answers = PQping(options.constData()) == PQPING_OK; });
     m_pinging = thread;
     connect(thread, &QThread::finished, this, [this, thread, answers] {
         const bool ok = *answers;

@@ -22,7 +22,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
         // clicked for is refused in words; work nobody asked for is left to the main window's line.
         if (error.fault() == DatabaseFault::Unreachable) {
             if (event->spontaneous() || event->type() == QEvent::Shortcut)
-                ShowError(ServerLink::instance()->hasPending() ? error.message() : DataMessages::commandRefused());
+                ShowError(ServerLink::instance()->hasPending() ? error.message()
+                                                               : DataMessages::commandRefused());
             return false;
         }
         // The failing command's transaction has rolled back while the error travelled up.

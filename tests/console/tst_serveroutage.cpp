@@ -104,9 +104,9 @@ public:
                 closeLinks();
         });
     }
+
 private:
-    struct Link
-    {
+    struct Link {
         QTcpSocket* counter;
         QLocalSocket* server;
     };
@@ -143,7 +143,8 @@ private:
                 continue;
             }
             m_links.append({counter, server});
-            connect(counter, &QTcpSocket::readyRead, this, [this, counter, server] { pass(counter, server); });
+            connect(counter, &QTcpSocket::readyRead, this,
+                    [this, counter, server] { pass(counter, server); });
             connect(server, &QLocalSocket::readyRead, this, [this, counter, server] {
                 if (m_mode != Silent)
                     counter->write(server->readAll());
@@ -179,8 +180,7 @@ private:
 };
 
 // A PostgreSQL cluster of this test's own, which it restarts; the other tests' server is left alone.
-struct Cluster
-{
+struct Cluster {
     QString folder;
     QString address; // the maintenance database over the Unix socket
 
@@ -208,7 +208,8 @@ public:
     explicit Direct(const QString& database)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), Name);
-        db.setConnectOptions(*ServerAddress::connectOptions(s_cluster.address) + QStringLiteral(" dbname=") + database);
+        db.setConnectOptions(*ServerAddress::connectOptions(s_cluster.address) + QStringLiteral(" dbname=") +
+                             database);
         if (!db.open())
             qFatal("direct: %s", qPrintable(db.lastError().text()));
     }
@@ -233,8 +234,7 @@ private:
 };
 
 // The counter under test, its shop made afresh on the test's server and reached through the relay.
-struct Counter
-{
+struct Counter {
     QString database = QStringLiteral("outage_%1").arg(++s_databases);
     std::unique_ptr<Relay> relay;
     std::unique_ptr<Direct> direct;
@@ -245,17 +245,21 @@ struct Counter
 
     Counter()
     {
-        QSqlDatabase maintenance = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("maintenance"));
+        QSqlDatabase maintenance =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("maintenance"));
         maintenance.setConnectOptions(*ServerAddress::connectOptions(s_cluster.address));
-        if (!maintenance.open() || !QSqlQuery(maintenance).exec(QStringLiteral("CREATE DATABASE ") + database))
+        if (!maintenance.open() ||
+            !QSqlQuery(maintenance).exec(QStringLiteral("CREATE DATABASE ") + database))
             qFatal("create database: %s", qPrintable(maintenance.lastError().text()));
         maintenance.close();
         maintenance = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("maintenance"));
-        CreateServerDatabase(*ServerAddress::connectOptions(s_cluster.address) + QStringLiteral(" dbname=") + database);
+        CreateServerDatabase(*ServerAddress::connectOptions(s_cluster.address) + QStringLiteral(" dbname=") +
+                             database);
         direct = std::make_unique<Direct>(database);
-        direct->value(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
-                                     " CafeComNum, CafeIsUse, CafeRecSts) Values ('shop', '', 20, 10, 10, '0', '1')"));
+        direct->value(
+            QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
+                           " CafeComNum, CafeIsUse, CafeRecSts) Values ('shop', '', 20, 10, 10, '0', '1')"));
         direct->value(QStringLiteral("Update Computer Set CustID = '', CustName = 'walk-in', ComChkIn = ?,"
                                      " ComRecSts = '1', ComTimeLock = 0 Where ComID = '01'"),
                       {toDbMoment(Now.addSecs(-95 * 60))});
@@ -301,12 +305,17 @@ struct Counter
     }
     QString stationStatus(const QString& comId)
     {
-        return direct->value(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId}).toString();
+        return direct->value(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId})
+            .toString();
     }
-    QString line() const { return window->serverLine()->isVisible() ? window->serverLine()->text() : QString(); }
+    QString line() const
+    {
+        return window->serverLine()->isVisible() ? window->serverLine()->text() : QString();
+    }
     bool stationShownOccupied(const char* key) const
     {
-        return StationButtonBar::image(window->stationButtons()->button(QLatin1String(key))) == StationButtonBar::Occupied;
+        return StationButtonBar::image(window->stationButtons()->button(QLatin1String(key))) ==
+               StationButtonBar::Occupied;
     }
 };
 
@@ -327,8 +336,8 @@ void TestServerOutage::initTestCase()
     static QTemporaryDir parent(QDir::tempPath() + QStringLiteral("/brimvale-outage-XXXXXX"));
     QVERIFY(parent.isValid());
     // Owned by the server's user when the tests run as root: the script makes it for that user.
-    QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
-                                             QFile::ExeOther);
+    QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ExeGroup | QFile::ExeOther);
     s_cluster.folder = parent.path() + QStringLiteral("/pg");
     QVERIFY(s_cluster.run(QStringLiteral("start"), &s_cluster.address));
     QVERIFY(!s_cluster.address.isEmpty());
@@ -370,9 +379,10 @@ void TestServerOutage::paymentRefusedDuringAnOutageThenPaidOnce()
         keptDiscount = dialog.findChild<QLineEdit*>(QStringLiteral("txtDiscount"))->text();
         lineMeanwhile = counter.line();
         // Another counter takes a station meanwhile, straight on the server.
-        counter.direct->value(QStringLiteral("Update Computer Set CustID = '', CustName = 'elsewhere', ComChkIn = ?,"
-                                             " ComRecSts = '1' Where ComID = '02'"),
-                              {toDbMoment(Now)});
+        counter.direct->value(
+            QStringLiteral("Update Computer Set CustID = '', CustName = 'elsewhere', ComChkIn = ?,"
+                           " ComRecSts = '1' Where ComID = '02'"),
+            {toDbMoment(Now)});
         QCOMPARE(counter.statements(), 0);
         counter.relay->setMode(Relay::Forward);
         QTRY_VERIFY_WITH_TIMEOUT(!ServerLink::instance()->isDown(), Patience);
@@ -385,11 +395,13 @@ void TestServerOutage::paymentRefusedDuringAnOutageThenPaidOnce()
     QCOMPARE(keptDiscount, QStringLiteral("5"));
     QCOMPARE(lineMeanwhile, DataMessages::linkDown());
     QCOMPARE(counter.statements(), 1);
-    QCOMPARE(counter.direct->value(QStringLiteral("Select StmDiscAmt From Statement")).toString().toDouble(), 5.0);
+    QCOMPARE(counter.direct->value(QStringLiteral("Select StmDiscAmt From Statement")).toString().toDouble(),
+             5.0);
     QCOMPARE(counter.stationStatus(QStringLiteral("01")), QStringLiteral("0"));
     QVERIFY(!counter.stationShownOccupied("COM01"));
     QTRY_VERIFY_WITH_TIMEOUT(counter.stationShownOccupied("COM02"), Patience);
-    QCOMPARE(counter.window->cellText(QStringLiteral("COM02"), FrmRent::ColName).trimmed(), QStringLiteral("elsewhere"));
+    QCOMPARE(counter.window->cellText(QStringLiteral("COM02"), FrmRent::ColName).trimmed(),
+             QStringLiteral("elsewhere"));
     QCOMPARE(counter.line(), DataMessages::linkBack());
 }
 
@@ -413,9 +425,10 @@ void TestServerOutage::sessionEndedAndServerRestarted()
         const int pid = SelectValue(QStringLiteral("Select pg_backend_pid()")).toInt();
         counter.direct->value(QStringLiteral("Select pg_terminate_backend(?)"), {pid});
         // The other counter's change, made while this one has no session.
-        counter.direct->value(QStringLiteral("Update Computer Set CustID = '', CustName = 'elsewhere', ComChkIn = ?,"
-                                             " ComRecSts = '1' Where ComID = '02'"),
-                              {toDbMoment(Now)});
+        counter.direct->value(
+            QStringLiteral("Update Computer Set CustID = '', CustName = 'elsewhere', ComChkIn = ?,"
+                           " ComRecSts = '1' Where ComID = '02'"),
+            {toDbMoment(Now)});
     }
     // Nobody touches the counter: it notices by itself, and comes back by itself.
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, Patience);
