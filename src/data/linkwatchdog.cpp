@@ -27,7 +27,10 @@ std::uint64_t LinkWatchdog::arm(int socket, std::chrono::milliseconds limit)
     m_watch = ++m_lastWatch;
     m_socket = socket;
     m_deadline = std::chrono::steady_clock::now() + limit;
-    m_wake.notify_all();
+    // A watch already waited on ends earlier than this one: the thread looks again then. Waking it
+    // for every statement would cost each one a switch of threads.
+    if (m_idle)
+        m_wake.notify_all();
     return m_watch;
 }
 
@@ -49,7 +52,9 @@ void LinkWatchdog::run()
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (m_watch == 0) {
+            m_idle = true;
             m_wake.wait(lock);
+            m_idle = false;
             continue;
         }
         const std::uint64_t watch = m_watch;

@@ -34,6 +34,7 @@ private:
     std::condition_variable m_wake;
     std::thread m_thread;
     bool m_stopping = false;
+    bool m_idle = false; // waiting for a watch, with no deadline
     std::uint64_t m_watch = 0; // the armed watch; 0 when none
     std::uint64_t m_lastWatch = 0;
     int m_socket = -1;
