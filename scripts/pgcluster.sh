@@ -3,6 +3,7 @@
 #   pgcluster.sh start DIR   makes and starts the cluster in DIR (created, must be empty or absent)
 #                            and prints the libpq URI of its maintenance database
 #   pgcluster.sh stop DIR    stops it and removes DIR
+#   pgcluster.sh restart DIR stops it (fast: sessions are ended) and starts it again as it was
 # The server listens on a Unix socket inside DIR only (no TCP), trusts local connections and
 # runs as the postgres user when started by root (the server refuses to run as root).
 set -euo pipefail
@@ -10,7 +11,7 @@ set -euo pipefail
 command="${1:-}"
 dir="${2:-}"
 if [ -z "$command" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|restart DIR" >&2
   exit 2
 fi
 
@@ -52,6 +53,12 @@ start)
   }
   echo "postgresql:///postgres?host=${dir//\//%2F}&port=$port&user=postgres"
   ;;
+restart)
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null || {
+    cat "$dir/server.log" >&2
+    exit 1
+  }
+  ;;
 stop)
   if [ -d "$dir/data" ]; then
     as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -59,7 +66,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|restart DIR" >&2
   exit 2
   ;;
 esac

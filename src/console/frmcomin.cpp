@@ -176,6 +176,10 @@ void frmComIn::save()
     // the rental is the member's at check-out; a code never looked up is taken as typed.
     retMemID = !m_member.first.isEmpty() && m_member.first == m_text1->text() ? m_member.second : code;
     retMemName = name;
+    if (m_submit && !m_submit()) {
+        SelectedFlag = false;
+        return;
+    }
     accept();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include <utility>
 
 class QLabel;
@@ -29,12 +31,16 @@ public:
 
     void save();
     void cancel();
+    // The command the confirmation runs while the dialog is still open; when it answers false
+    // (nothing written, say the server was out of reach) the dialog stays with what was typed.
+    void setSubmit(std::function<bool()> submit) { m_submit = std::move(submit); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::function<bool()> m_submit;
     void memberCodeEntered();
     void clearCustomer();
 

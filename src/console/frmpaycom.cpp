@@ -175,6 +175,10 @@ void FrmPayCom::confirm(PaymentMethod method)
     SelectedFlag = true;
     retPaymentMethod = method;
     retDiscount = ReadDiscount(m_txtDiscount->text());
+    if (m_submit && !m_submit()) {
+        SelectedFlag = false;
+        return;
+    }
     accept();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class PromptPayQrView;
@@ -31,6 +33,9 @@ public:
     // Paid in cash (Enter on OK, F2) or by PromptPay (F3, or its button beside the QR code).
     void confirm(PaymentMethod method = PaymentMethod::Cash);
     void cancel();
+    // The command the confirmation runs while the dialog is still open; when it answers false
+    // (nothing written, say the server was out of reach) the dialog stays with what was typed.
+    void setSubmit(std::function<bool()> submit) { m_submit = std::move(submit); }
 
     // Asked before a PromptPay payment is recorded; %1 is the net amount.
     static inline const QString PromptPayQuestion = QStringLiteral("ได้รับเงินผ่านพร้อมเพย์แล้ว %1 บาท ?");
@@ -39,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<bool()> m_submit;
     void recomputeNet();
     void confirmPromptPay();
 

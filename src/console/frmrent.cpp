@@ -15,7 +15,9 @@
 #include "counter/countersettings.h"
 #include "counter/receiptprinting.h"
 #include "data/changenotifier.h"
+#include "data/datamessages.h"
 #include "data/dbvalues.h"
+#include "data/serverlink.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -41,6 +43,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -174,6 +177,62 @@ void FrmRent::buildWindow()
 
     auto* charges = new BoardCharges(this);
     pictureLayout->addWidget(charges->statusLine());
+
+    m_serverLine = new QLabel(m_picture1);
+    m_serverLine->setObjectName(QStringLiteral("ServerLine"));
+    m_serverLine->hide();
+    pictureLayout->addWidget(m_serverLine);
+    m_serverLineHide = new QTimer(this);
+    m_serverLineHide->setSingleShot(true);
+    m_serverLineHide->setInterval(10000);
+    connect(m_serverLineHide, &QTimer::timeout, m_serverLine, &QWidget::hide);
+}
+
+void FrmRent::watchServerLink()
+{
+    ServerLink* link = ServerLink::instance();
+    connect(link, &ServerLink::lost, this, [this] {
+        m_serverLineHide->stop();
+        m_serverLine->setText(DataMessages::linkDown());
+        m_serverLine->show();
+    });
+    connect(link, &ServerLink::settled, this,
+            [](bool committed) { ShowInfo(DataMessages::outcomeSettled(committed)); });
+    connect(link, &ServerLink::restored, this, [this] {
+        inBackground([this] { refreshBoard(); });
+        if (ServerLink::instance()->isDown())
+            return;
+        m_serverLine->setText(DataMessages::linkBack());
+        m_serverLine->show();
+        m_serverLineHide->start();
+    });
+}
+
+FrmRent::Attempt FrmRent::attempt(const std::function<void()>& command)
+{
+    try {
+        command();
+        return Attempt::Done;
+    } catch (const DatabaseError& error) {
+        if (error.fault() != DatabaseFault::Unreachable)
+            throw;
+        if (ServerLink::instance()->hasPending()) {
+            ShowInfo(error.message());
+            return Attempt::Unsettled;
+        }
+        ShowError(DataMessages::commandRefused());
+        return Attempt::Refused;
+    }
+}
+
+void FrmRent::inBackground(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const DatabaseError& error) {
+        if (error.fault() != DatabaseFault::Unreachable)
+            throw;
+    }
 }
 
 void FrmRent::load()
@@ -185,7 +244,9 @@ void FrmRent::load()
     SetCommandButtons(false, false, false, false, false, false);
     // On a server another counter's writes reach this board as they commit.
     auto* notifier = new ChangeNotifier(this);
-    connect(notifier, &ChangeNotifier::changed, this, &FrmRent::refreshBoard);
+    connect(notifier, &ChangeNotifier::changed, this, [this] { inBackground([this] { refreshBoard(); }); });
+    // After the notifier: once connected again it listens before the board is read.
+    watchServerLink();
     m_timer1->start();
 }
 
@@ -610,11 +671,28 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
 {
     frmComIn dialog(this);
     dialog.setStationCaption(caption);
+    std::optional<RentalResult> result;
+    QDateTime now;
+    std::exception_ptr failure;
+    dialog.setSubmit([&] {
+        try {
+            now = Clock::now();
+            return attempt([&] {
+                       result = WriteCheckIn(Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName,
+                                             dialog.retTime, now);
+                   }) != Attempt::Refused;
+        } catch (...) {
+            // Not from within the dialog's event handling: raised once it has closed.
+            failure = std::current_exception();
+            return true;
+        }
+    });
     runDialog(dialog);
-    if (!dialog.SelectedFlag)
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!dialog.SelectedFlag || !result)
         return;
-    const QDateTime now = Clock::now();
-    switch (WriteCheckIn(Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName, dialog.retTime, now)) {
+    switch (*result) {
     case RentalResult::Done:
         break;
     case RentalResult::Taken:
@@ -641,7 +719,11 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
 
 void FrmRent::PayRental(const QString& caption, const QString& key)
 {
-    const std::optional<RentalBill> bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+    std::optional<RentalBill> bill;
+    if (attempt([&] {
+            bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+        }) != Attempt::Done)
+        return;
     if (!bill) {
         showConflict(GoneMessage);
         return;
@@ -649,10 +731,24 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     FrmPayCom dialog(this);
     dialog.setBill(caption, *bill);
     dialog.setPromptPayId(LoadCounterSettings().promptPayId);
+    std::optional<std::optional<QString>> paid;
+    std::exception_ptr failure;
+    dialog.setSubmit([&] {
+        try {
+            return attempt([&] {
+                       paid.emplace(RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod));
+                   }) != Attempt::Refused;
+        } catch (...) {
+            failure = std::current_exception();
+            return true;
+        }
+    });
     runDialog(dialog);
-    if (!dialog.SelectedFlag)
-        return; // the rental goes on
-    const std::optional<QString> stmId = RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!dialog.SelectedFlag || !paid)
+        return; // the rental goes on, or its payment is looked up once connected
+    const std::optional<QString> stmId = *paid;
     if (!stmId) {
         showConflict(GoneMessage);
         return;
@@ -663,7 +759,12 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
 
 void FrmRent::DeleteRental(const QString&, const QString& key)
 {
-    if (!CancelRental(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key))) {
+    std::optional<CancelledRental> cancelled;
+    if (attempt([&] {
+            cancelled = CancelRental(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+        }) != Attempt::Done)
+        return;
+    if (!cancelled) {
         showConflict(GoneMessage);
         return;
     }
@@ -691,8 +792,14 @@ void FrmRent::showConflict(const QString& message)
 
 void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString&, const QString& targetKey)
 {
-    const RentalResult moved =
-        MoveRentalRows(Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey), m_seen.value(sourceKey));
+    RentalResult moved = RentalResult::Gone;
+    if (attempt([&] {
+            moved = MoveRentalRows(Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey),
+                                   m_seen.value(sourceKey));
+        }) != Attempt::Done) {
+        leaveMoveMode();
+        return;
+    }
     if (moved != RentalResult::Done) {
         leaveMoveMode();
         showConflict(moved == RentalResult::Taken ? TakenMessage(cellText(targetKey, ColStation)) : GoneMessage);
@@ -725,9 +832,12 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
 
 void FrmRent::timerTick()
 {
-    refreshBoard();
-    const QDateTime now = Clock::now();
-    for (const DueStation& station : StationsDue(now)) {
+    QList<DueStation> due;
+    inBackground([&] {
+        refreshBoard();
+        due = StationsDue(Clock::now());
+    });
+    for (const DueStation& station : std::as_const(due)) {
         const QString key = QStringLiteral("COM") + station.comId;
         // A red row has had its alert: one per booked amount.
         if (boardRow(key) < 0 || rowColor(key) != ColorBlack)
@@ -750,7 +860,10 @@ void FrmRent::timerTick()
 void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minutes)
 {
     // Only the rental the alert was raised for: a freed, moved or new rental is left alone.
-    const std::optional<int> timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes);
+    std::optional<int> timeLock;
+    if (attempt([&] { timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes); }) !=
+        Attempt::Done)
+        return;
     if (!timeLock) {
         // Ended or moved, here or at another counter: the board shows where it stands.
         refreshBoard();

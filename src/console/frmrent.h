@@ -9,6 +9,7 @@
 #include <functional>
 
 class QDialog;
+class QLabel;
 class QStandardItem;
 class QStandardItemModel;
 class QTimer;
@@ -71,6 +72,8 @@ public:
     QToolBar* menuBar2() const { return m_toolbar2; }
     QTreeView* boardView() const { return m_listView1; }
     QTimer* minuteTimer() const { return m_timer1; }
+    // The line that says the server is out of reach, and when it is back.
+    QLabel* serverLine() const { return m_serverLine; }
     int boardRow(const QString& key) const;
     QString cellText(const QString& key, int column) const;
     int rowColor(const QString& key) const;
@@ -115,6 +118,15 @@ private:
     // Says why nothing was written and shows what the other counter did.
     void showConflict(const QString& message);
     void showOccupied(const QString& key, const OccupiedStation& station);
+    // Runs a command that needs the server. When the link is down the command wrote nothing and
+    // the operator is told so (Refused), or the link broke during its commit and its outcome is
+    // looked up once connected (Unsettled).
+    enum class Attempt { Done, Refused, Unsettled };
+    Attempt attempt(const std::function<void()>& command);
+    // Work nobody clicked for (the minute tick, another counter's change): an outage leaves it
+    // undone, the line says why and the board is read again once connected.
+    void inBackground(const std::function<void()>& work);
+    void watchServerLink();
 
     QStandardItemModel* m_board = nullptr;
     QWidget* m_picture1 = nullptr;
@@ -123,6 +135,8 @@ private:
     QToolBar* m_toolbar2 = nullptr;
     QToolBar* m_toolbar3 = nullptr;
     QTimer* m_timer1 = nullptr;
+    QLabel* m_serverLine = nullptr;
+    QTimer* m_serverLineHide = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QList<QObject*> m_buttonsWithoutTip;

@@ -60,6 +60,18 @@ void recordValuation(const RentalBill& bill)
                {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
 }
 
+// Whether the statement under this number is the bill's rental (a commit whose outcome is unknown).
+bool statementWritten(StatementTable table, const QString& stmId, const RentalBill& bill)
+{
+    const QString sql =
+        table == StatementTable::Statement
+            ? QStringLiteral(
+                  "Select Count(*) From Statement Where StmID = ? And StmComID = ? And StmTimeIn = ?")
+            : QStringLiteral("Select Count(*) From StatementDelete Where StmID = ? And StmComID = ?"
+                             " And StmTimeIn = ?");
+    return SelectValue(sql, {stmId, bill.comId, toDbMoment(bill.checkIn)}).toInt() > 0;
+}
+
 void freeStation(const QString& comId)
 {
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
@@ -212,7 +224,12 @@ RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QSt
                               " ComTimeLock = ? Where ComID = ?"),
                {custId, custName, toDbMoment(now), timeLock, comId});
     ChangeNotifier::Notify();
-    transaction.commit();
+    transaction.commit([=] {
+        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                          " And CustID = ? And ComChkIn = ?"),
+                           {comId, custId, toDbMoment(now)})
+                   .toInt() > 0;
+    });
     return RentalResult::Done;
 }
 
@@ -250,7 +267,12 @@ std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, 
         return std::nullopt;
     const int timeLock = SelectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
     ChangeNotifier::Notify();
-    transaction.commit();
+    transaction.commit([=] {
+        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                          " And ComChkIn = ? And ComTimeLock = ?"),
+                           {comId, toDbMoment(checkIn), timeLock})
+                   .toInt() > 0;
+    });
     return timeLock;
 }
 
@@ -282,7 +304,7 @@ std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, Pay
                {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
     freeStation(bill.comId);
     ChangeNotifier::Notify();
-    transaction.commit();
+    transaction.commit([stmId, bill] { return statementWritten(StatementTable::Statement, stmId, bill); });
     return stmId;
 }
 
@@ -311,7 +333,9 @@ std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTim
                 QStringLiteral("***")});
     freeStation(comId);
     ChangeNotifier::Notify();
-    transaction.commit();
+    transaction.commit([cancelled] {
+        return statementWritten(StatementTable::StatementDelete, cancelled.stmId, cancelled.bill);
+    });
     return cancelled;
 }
 
@@ -340,6 +364,11 @@ RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetCom
                               " ComRecSts = '1' Where ComID = ?"),
                {rental->custId, rental->custName, checkIn, timeLock, targetComId});
     ChangeNotifier::Notify();
-    transaction.commit();
+    transaction.commit([=] {
+        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                          " And CustID = ? And ComChkIn = ?"),
+                           {targetComId, rental->custId, checkIn})
+                   .toInt() > 0;
+    });
     return RentalResult::Done;
 }

@@ -128,8 +128,16 @@ void BoardCharges::refresh()
     QStandardItemModel* board = m_window->board();
     if (!IsDatabaseOpen() || board->rowCount() == 0 || m_refreshing)
         return;
+    QList<StationCharge> charges;
+    try {
+        charges = ChargesSoFar(Clock::now());
+    } catch (const DatabaseError& error) {
+        // The server out of reach: the charges wait for the board to be read again.
+        if (error.fault() != DatabaseFault::Unreachable)
+            throw;
+        return;
+    }
     m_refreshing = true;
-    const QList<StationCharge> charges = ChargesSoFar(Clock::now());
     QHash<QString, const StationCharge*> byKey;
     for (const StationCharge& charge : charges)
         byKey.insert(QStringLiteral("COM") + charge.comId, &charge);

@@ -1,6 +1,7 @@
 #include "data/changenotifier.h"
 
 #include "data/database.h"
+#include "data/serverlink.h"
 
 #include <QSqlDriver>
 
@@ -16,6 +17,12 @@ bool onServer(const QSqlDatabase& db)
 ChangeNotifier::ChangeNotifier(QObject* parent) : QObject(parent)
 {
     listen(SharedConnection());
+    // A new session after an outage listens afresh; the driver, and so our connection to its
+    // signal, stays the same.
+    connect(ServerLink::instance(), &ServerLink::restored, this, [this] {
+        if (m_driver && IsDatabaseOpen())
+            m_driver->subscribeToNotification(Channel);
+    });
 }
 
 ChangeNotifier::ChangeNotifier(const QSqlDatabase& db, QObject* parent) : QObject(parent)

@@ -4,25 +4,30 @@
 #include "data/datasource.h"
 #include "data/dialect.h"
 #include "data/engine.h"
+#include "data/linkwatchdog.h"
 #include "data/schema.h"
 #include "data/schemapostgres.h"
 #include "data/serveraddress.h"
+#include "data/serverlink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
+#include <libpq-fe.h>
 #include <optional>
 #include <sqlite3.h>
 
 namespace {
 
-const QString ConnectionName = QStringLiteral("brimvale");
+const QString& ConnectionName = SharedConnectionName;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx"))) void zeroUpperVectorHalves()
@@ -46,6 +51,11 @@ void clearVectorState()
 
 std::optional<DatabaseError> s_stopped;
 QString s_path;
+// How long a statement on the server may go unanswered before its link counts as broken.
+std::chrono::milliseconds s_statementLimit{0};
+// The server's process of the shared connection: its session must have ended before the outcome
+// of a COMMIT that broke off can be read from another one.
+int s_sessionPid = 0;
 
 // Statements that return no rows, or one value, prepared once for the connection and run again:
 // preparing costs more than running them (a payment's statements spent 60% of their instructions
@@ -83,14 +93,57 @@ bool onServer(const QSqlDatabase& db)
 
 // The server refuses writes once writing has stopped (a read-only session): the refusal is the
 // reason writing stopped.
-DatabaseError serverFailure(const QSqlError& error)
+DatabaseError serverFailure(const QSqlDatabase& db, const QSqlError& error)
 {
     const QString state = error.nativeErrorCode();
     if (s_stopped && state == QLatin1String("25006"))
         return *s_stopped;
     const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     const DatabaseFault fault = DataMessages::classifyServer(state, detail);
+    // A broken connection is an outage to ride out, whatever the driver made of it.
+    if (fault == DatabaseFault::Unreachable || !db.isOpen()) {
+        ServerLink::instance()->markLost();
+        return DatabaseError(DataMessages::linkDown(), DatabaseFault::Unreachable);
+    }
     return DataMessages::error(fault, s_path, detail, DataMessages::missingRelation(detail));
+}
+
+PGconn* serverHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the type by libpq's struct.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+void noteSession(const QSqlDatabase& db)
+{
+    PGconn* connection = serverHandle(db);
+    s_sessionPid = connection ? PQbackendPID(connection) : 0;
+}
+
+// Waits (within the statement timeout) until the server has ended the session `pid`: until then a
+// COMMIT it received may still be under way and another session would not see it yet.
+void awaitSessionEnd(int pid)
+{
+    if (pid == 0)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 limit = qMax<qint64>(s_statementLimit.count(), 1000);
+    while (SelectValue(QStringLiteral("Select Count(*) From pg_stat_activity Where pid = ?"), {pid}).toInt() >
+               0 &&
+           waited.elapsed() < limit)
+        QThread::msleep(20);
+}
+
+// Bounds one statement on the server; nothing on a file.
+WatchedStatement watched(const QSqlDatabase& db)
+{
+    PGconn* connection = onServer(db) ? serverHandle(db) : nullptr;
+    return WatchedStatement(connection ? PQsocket(connection) : -1, s_statementLimit);
 }
 
 int parameterCount(const QSqlQuery& query)
@@ -107,7 +160,7 @@ int parameterCount(const QSqlQuery& query)
 DatabaseError failure(const QSqlDatabase& db, const QSqlError& error)
 {
     if (onServer(db))
-        return serverFailure(error);
+        return serverFailure(db, error);
     bool known = false;
     int code = error.nativeErrorCode().toInt(&known);
     if (!known || code == 0) {
@@ -144,6 +197,7 @@ void bindAndRun(const QSqlDatabase& db, QSqlQuery& query, const QVariantList& va
 QSqlQuery prepared(const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = SharedConnection();
+    const WatchedStatement watch = watched(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // The server prepares only statements that read or change rows, and a statement without
@@ -212,6 +266,7 @@ DatabaseError classifiedOpening(const DatabaseError& error, int code, const QStr
 void runPlain(const QString& sql)
 {
     QSqlDatabase db = SharedConnection();
+    const WatchedStatement watch = watched(db);
     QSqlQuery query(db);
     if (!query.exec(sql))
         throw failure(db, query.lastError());
@@ -262,7 +317,8 @@ void checkServerVersion(QSqlDatabase& db, const QString& shown)
 
 // Opens the connection `name` on the server at `address` (shown as `shown`), or raises the
 // operator's message for why it cannot; the connection is left added either way.
-QSqlDatabase connectServer(const QString& name, const QString& address, const QString& shown)
+QSqlDatabase connectServer(const QString& name, const QString& address, const QString& shown,
+                           bool boundedLink = false)
 {
     if (ServerAddress::hasPassword(address))
         throw DatabaseError(DataMessages::passwordInAddress(shown));
@@ -271,7 +327,7 @@ QSqlDatabase connectServer(const QString& name, const QString& address, const QS
     if (!options)
         throw DataMessages::error(DatabaseFault::Other, shown, problem);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setConnectOptions(*options);
+    db.setConnectOptions(boundedLink ? ServerAddress::withLinkTimeouts(*options) : *options);
     // Amounts come back as their exact decimal text, never as a double.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db.open()) {
@@ -288,16 +344,19 @@ void openServer(const QString& address)
     const QString shown = ServerAddress::display(address);
     CloseDatabase();
     try {
-        QSqlDatabase db = connectServer(ConnectionName, address, shown);
+        QSqlDatabase db = connectServer(ConnectionName, address, shown, true);
         SchemaPostgres::migrate(db);
         checkServerVersion(db, shown);
         checkTables(db, shown);
+        s_statementLimit = std::chrono::milliseconds(ServerAddress::statementTimeoutMs(db.connectOptions()));
+        noteSession(db);
     } catch (const DatabaseError&) {
         CloseDatabase();
         throw;
     }
     s_path = shown;
     s_stopped.reset();
+    ServerLink::instance()->attach(true);
 }
 
 } // namespace
@@ -355,6 +414,7 @@ void OpenDatabase(const QString& databasePath, const QString& dataSourceName)
     }
     s_path = path;
     s_stopped.reset();
+    ServerLink::instance()->attach(false);
 }
 
 void CreateServerDatabase(const QString& address)
@@ -433,6 +493,8 @@ void CloseDatabase()
     QSqlDatabase::removeDatabase(ConnectionName);
     s_path.clear();
     s_stopped.reset();
+    s_statementLimit = std::chrono::milliseconds(0);
+    ServerLink::instance()->attach(false);
 }
 
 bool IsDatabaseOpen()
@@ -443,9 +505,57 @@ bool IsDatabaseOpen()
 QSqlDatabase SharedConnection()
 {
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        if (onServer(db)) {
+            ServerLink::instance()->markLost();
+            throw DatabaseError(DataMessages::linkDown(), DatabaseFault::Unreachable);
+        }
         throw DatabaseError(QStringLiteral("ยังไม่ได้เปิดฐานข้อมูล"));
+    }
     return db;
+}
+
+bool SharedServerConnectionBroken()
+{
+    if (!QSqlDatabase::contains(ConnectionName))
+        return false;
+    const QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    return onServer(db) && !db.isOpen();
+}
+
+void CloseSharedServerConnection()
+{
+    if (!QSqlDatabase::contains(ConnectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    // Closing also drops the driver's watch on the dead socket.
+    if (onServer(db))
+        db.close();
+}
+
+QString SharedServerConnectOptions()
+{
+    if (!QSqlDatabase::contains(ConnectionName))
+        return QString();
+    return QSqlDatabase::database(ConnectionName, false).connectOptions();
+}
+
+bool ReopenSharedServerConnection()
+{
+    if (!QSqlDatabase::contains(ConnectionName))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    if (!onServer(db))
+        return false;
+    db.close();
+    if (!db.open())
+        return false;
+    noteSession(db);
+    if (s_stopped) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    }
+    return true;
 }
 
 QString DatabasePath()
@@ -510,6 +620,38 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    runPlain(QStringLiteral("COMMIT"));
+    commit(nullptr);
+}
+
+void Transaction::commit(const std::function<bool()>& committed)
+{
+    try {
+        runPlain(QStringLiteral("COMMIT"));
+    } catch (const DatabaseError& error) {
+        m_open = false;
+        if (error.fault() != DatabaseFault::Unreachable)
+            throw;
+        ServerLink* link = ServerLink::instance();
+        const int pid = s_sessionPid;
+        const std::function<bool()> settle = [pid, committed] {
+            awaitSessionEnd(pid);
+            return committed();
+        };
+        if (committed && link->reconnectNow()) {
+            try {
+                if (settle())
+                    return;
+            } catch (const DatabaseError& again) {
+                if (again.fault() != DatabaseFault::Unreachable)
+                    throw;
+                link->setPending(settle);
+                throw DatabaseError(DataMessages::outcomeUnknown(), DatabaseFault::Unreachable);
+            }
+            throw DatabaseError(DataMessages::linkDown(), DatabaseFault::Unreachable);
+        }
+        if (committed)
+            link->setPending(settle);
+        throw DatabaseError(DataMessages::outcomeUnknown(), DatabaseFault::Unreachable);
+    }
     m_open = false;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 // The one shared connection and the statements that go through it. Every value reaches SQL as a
 // bound parameter; every failure raises DatabaseError with the operator's message for its kind of
 // fault (a damaged page also stops every later write). A null QString is bound as an empty text;
@@ -33,6 +35,9 @@ QSqlDatabase OpenSideConnection(const QString& databaseName, const QString& conn
 // be filled); the operator's message when the server can't be reached or refuses.
 QSqlDatabase ConnectServer(const QString& address, const QString& connectionName);
 
+// The name under which QtSql knows the shared connection.
+inline const QString SharedConnectionName = QStringLiteral("brimvale");
+
 // Closes the shared connection (tests, and the end of the program).
 void CloseDatabase();
 bool IsDatabaseOpen();
@@ -40,6 +45,14 @@ QSqlDatabase SharedConnection();
 // The absolute path of the open shared database, or the server address without its password
 // (empty when none is open).
 QString DatabasePath();
+
+// The shared connection to a server, for the link that watches it (serverlink.h): whether it
+// broke, closing what is left of it, the options it connects with, and opening it again (the
+// notifications listened to are the caller's to renew). Nothing of this touches a file.
+bool SharedServerConnectionBroken();
+void CloseSharedServerConnection();
+QString SharedServerConnectOptions();
+bool ReopenSharedServerConnection();
 
 // From now on every statement that would write, and every transaction, raises `reason` instead
 // (a damaged file must not take more writes). Reading goes on. Opening a file again lifts it.
@@ -63,6 +76,11 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
+    // The same, for a command that can tell afterwards whether it took effect. When the link to the
+    // server breaks during COMMIT, the outcome is unknown: `committed` is asked once connected again
+    // (at once when the server answers; otherwise when the link is back, see ServerLink), and only
+    // a command that did not take effect is refused as not written.
+    void commit(const std::function<bool()>& committed);
 
 private:
     bool m_open = true;

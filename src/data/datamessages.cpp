@@ -263,6 +263,34 @@ QString missingRelation(const QString& serverText)
     return relation.match(serverText).captured(1);
 }
 
+QString linkDown()
+{
+    return QStringLiteral("ขาดการเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูล กำลังเชื่อมต่อใหม่…");
+}
+
+QString commandRefused()
+{
+    return QStringLiteral("ขาดการเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูล รายการนี้ยังไม่ได้บันทึก\n"
+                          "โปรแกรมกำลังเชื่อมต่อใหม่ เมื่อเชื่อมต่อได้แล้วให้ลองอีกครั้ง");
+}
+
+QString linkBack()
+{
+    return QStringLiteral("เชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลได้อีกครั้งแล้ว");
+}
+
+QString outcomeUnknown()
+{
+    return QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลขาดไประหว่างบันทึกรายการนี้\n"
+                          "เมื่อเชื่อมต่อได้อีกครั้ง โปรแกรมจะตรวจดูว่าบันทึกแล้วหรือไม่ แล้วแจ้งให้ทราบ");
+}
+
+QString outcomeSettled(bool committed)
+{
+    return committed ? QStringLiteral("รายการที่บันทึกขณะการเชื่อมต่อขาด บันทึกเรียบร้อยแล้ว")
+                     : QStringLiteral("รายการที่บันทึกขณะการเชื่อมต่อขาด ไม่ได้บันทึก ให้ทำรายการนั้นอีกครั้ง");
+}
+
 QString passwordInAddress(const QString& shownAddress)
 {
     return QStringLiteral("ที่อยู่ฐานข้อมูลมีรหัสผ่านอยู่ด้วย โปรแกรมจะไม่ใช้รหัสผ่านจากบรรทัดคำสั่ง\n%1\n"

@@ -31,6 +31,17 @@ DatabaseFault classifyServer(const QString& sqlState, const QString& text);
 // 'relation "x" does not exist' gives x; any other text gives an empty text.
 QString missingRelation(const QString& serverText);
 
+// The link to the server broke: the one line the main window shows meanwhile, and the refusal
+// of a command that needed the server (nothing was written; it can be tried again).
+QString linkDown();
+QString commandRefused();
+// Connected again.
+QString linkBack();
+// The link broke while a command was being saved: whether it was is looked up once connected.
+QString outcomeUnknown();
+// What that look-up found.
+QString outcomeSettled(bool committed);
+
 // A server address with a password in it (the password belongs in libpq's password file).
 QString passwordInAddress(const QString& shownAddress);
 // A file-only feature asked of a database on a server.

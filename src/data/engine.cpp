@@ -12,7 +12,10 @@ Engine EngineOf(const QString& databaseName)
 
 Engine CurrentEngine()
 {
-    if (!IsDatabaseOpen())
+    // A server connection that broke is still the server's: its statements keep their dialect.
+    if (!QSqlDatabase::contains(SharedConnectionName))
         return Engine::SQLite;
-    return SharedConnection().driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
+    return QSqlDatabase::database(SharedConnectionName, false).driverName() == QLatin1String("QPSQL")
+               ? Engine::PostgreSQL
+               : Engine::SQLite;
 }

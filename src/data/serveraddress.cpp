@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace ServerAddress {
@@ -49,6 +50,46 @@ QString joined(const Settings& settings)
 }
 
 } // namespace
+
+QString withLinkTimeouts(const QString& options)
+{
+    Settings settings = parse(options, nullptr).value_or(Settings());
+    const auto has = [&settings](const QString& keyword) {
+        return std::any_of(settings.cbegin(), settings.cend(),
+                           [&keyword](const auto& setting) { return setting.first == keyword; });
+    };
+    const std::pair<const char*, const char*> defaults[] = {
+        {"connect_timeout", "5"},     {"keepalives", "1"},       {"keepalives_idle", "5"},
+        {"keepalives_interval", "2"}, {"keepalives_count", "5"}, {"tcp_user_timeout", "15000"}};
+    for (const auto& [keyword, value] : defaults) {
+        if (!has(QLatin1String(keyword)))
+            settings.append({QLatin1String(keyword), QLatin1String(value)});
+    }
+    const QString statementTimeout = QStringLiteral("-c statement_timeout=10000");
+    auto found = std::find_if(settings.begin(), settings.end(),
+                              [](const auto& setting) { return setting.first == QLatin1String("options"); });
+    if (found == settings.end())
+        settings.append({QStringLiteral("options"), statementTimeout});
+    else if (!found->second.contains(QLatin1String("statement_timeout")))
+        found->second += QLatin1Char(' ') + statementTimeout;
+    return joined(settings);
+}
+
+int statementTimeoutMs(const QString& options)
+{
+    static const QRegularExpression setting(
+        QStringLiteral("statement_timeout\\s*=\\s*(\\d+)\\s*(ms|s|min)?"));
+    const QRegularExpressionMatch match = setting.match(options);
+    if (!match.hasMatch())
+        return 0;
+    const int value = match.captured(1).toInt();
+    const QString unit = match.captured(2);
+    if (unit == QLatin1String("s"))
+        return value * 1000;
+    if (unit == QLatin1String("min"))
+        return value * 60000;
+    return value;
+}
 
 std::optional<QString> connectOptions(const QString& address, QString* problem)
 {

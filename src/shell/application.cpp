@@ -2,6 +2,8 @@
 
 #include "common/messages.h"
 #include "data/database.h"
+#include "data/datamessages.h"
+#include "data/serverlink.h"
 
 #include <cstdlib>
 
@@ -16,6 +18,14 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const DatabaseError& error) {
+        // The server is out of reach: the counter stays open and reconnects. A command the operator
+        // clicked for is refused in words; work nobody asked for is left to the main window's line.
+        if (error.fault() == DatabaseFault::Unreachable) {
+            if (event->spontaneous() || event->type() == QEvent::Shortcut)
+                ShowError(ServerLink::instance()->hasPending() ? error.message()
+                                                               : DataMessages::commandRefused());
+            return false;
+        }
         // The failing command's transaction has rolled back while the error travelled up.
         if (error.fault() != DatabaseFault::Damaged)
             EndWithError(error.message());
