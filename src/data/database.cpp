@@ -592,6 +592,28 @@ QVariant SelectValue(const QString& sql, const QVariantList& values)
     return runKept(sql, values, [](QSqlQuery& query) { return query.next() ? query.value(0) : QVariant(); });
 }
 
+UnboundedStatements::UnboundedStatements()
+    : m_limit(s_statementLimit)
+{
+    if (m_limit.count() == 0)
+        return;
+    ExecuteSql(QStringLiteral("Set statement_timeout = 0"));
+    s_statementLimit = std::chrono::milliseconds(0);
+}
+
+UnboundedStatements::~UnboundedStatements()
+{
+    if (m_limit.count() == 0)
+        return;
+    s_statementLimit = m_limit;
+    try {
+        // Back to the limit the connection was opened with.
+        ExecuteSql(QStringLiteral("Reset statement_timeout"));
+    } catch (const DatabaseError&) {
+        // A broken link takes the session, and the lifted limit, with it.
+    }
+}
+
 Transaction::Transaction()
 {
     if (s_stopped)

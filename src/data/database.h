@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <functional>
 
 // The one shared connection and the statements that go through it. Every value reaches SQL as a
@@ -65,6 +66,21 @@ QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values = {});
 int ExecuteSql(const QString& sql, const QVariantList& values = {});
 // The first column of the first row, or a null value when there is no row.
 QVariant SelectValue(const QString& sql, const QVariantList& values = {});
+
+// Lifts the per-statement time limit on the server while it lives, for the commands that work through
+// the whole of the books at once (the full reset): on years of data their statements may rightly
+// outlast the limit that turns a silent link into an outage. Nothing on a file.
+class UnboundedStatements
+{
+public:
+    UnboundedStatements();
+    ~UnboundedStatements();
+    UnboundedStatements(const UnboundedStatements&) = delete;
+    UnboundedStatements& operator=(const UnboundedStatements&) = delete;
+
+private:
+    std::chrono::milliseconds m_limit;
+};
 
 // A write transaction on the shared connection, one writer at a time (Dialect::beginWrite), rolled
 // back on destruction unless committed. Commands that write more than one row run inside one.

@@ -30,6 +30,7 @@ QString BackupDatabase(const QString& target)
 
 void DeleteAllData()
 {
+    const UnboundedStatements years;
     Transaction transaction;
     ExecuteSql(QStringLiteral("Delete From Statement"));
     ExecuteSql(QStringLiteral("Delete From StatementDelete"));
