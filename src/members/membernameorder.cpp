@@ -120,14 +120,20 @@ void rankAll()
     refreshKeys(collatorVersion());
     // Equal keys keep the order they had; members still waiting come after those already placed,
     // in the order they came (their place-holders count down from -1).
-    ExecuteSql(QStringLiteral(
-        "Create Temp Table MemberNameNewOrder As Select Row_Number() Over (Order By NameKey,"
-        " NameRank <= 0, Abs(NameRank)) As Place, MemID, MemName, NameKey From MemberNameOrder"));
+    // The table stays for the connection, emptied after use: no table can be dropped while a
+    // statement of the connection (a list the window is reading, say) is still open.
+    ExecuteSql(
+        QStringLiteral("Create Temp Table If Not Exists MemberNameNewOrder As Select Cast(0 As Bigint) As"
+                       " Place, MemID, MemName, NameKey From MemberNameOrder Where 1 = 0"));
+    ExecuteSql(
+        QStringLiteral("Insert Into MemberNameNewOrder (Place, MemID, MemName, NameKey) Select Row_Number()"
+                       " Over (Order By NameKey, NameRank <= 0, Abs(NameRank)), MemID, MemName, NameKey"
+                       " From MemberNameOrder"));
     ExecuteSql(QStringLiteral("Delete From MemberNameOrder"));
     ExecuteSql(QStringLiteral("Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey)"
                               " Select Place * ?, MemID, MemName, NameKey From MemberNameNewOrder"),
                {Spacing});
-    ExecuteSql(QStringLiteral("Drop Table MemberNameNewOrder"));
+    ExecuteSql(QStringLiteral("Delete From MemberNameNewOrder"));
     onNameIndex(Dialect::nameIndexRebuild());
     MemberNameGrams::rebuild();
 }
