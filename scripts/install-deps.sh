@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3 libicu-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc
   fonts-thai-tlwg
-  poppler-utils libbenchmark-dev
+  poppler-utils qpdf libbenchmark-dev libharfbuzz-dev
   xvfb xauth libxcb1-dev
   libqrencode-dev zbar-tools
   libqt6sql6-psql libpq-dev postgresql odbc-postgresql

@@ -11,6 +11,7 @@
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
+#include "members/membernameorder.h"
 #include "members/members.h"
 #include "members/recordlistmodel.h"
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -91,14 +93,15 @@ int runBare(const char* sql, const QList<QByteArray>& values = {})
     return rows;
 }
 
-double residentMegabytes()
+// The resident memory now (VmRSS) or the most it has been (VmHWM).
+double residentMegabytes(const QByteArray& field = QByteArrayLiteral("VmRSS:"))
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
@@ -303,6 +306,80 @@ void UsageHistoryFloor(benchmark::State& state)
     }
 }
 
+// The first start after the upgrade, in a process of its own so that nothing else has touched its
+// memory: the file at `path` (a fresh copy, whose members all wait for their place in name order),
+// the member window opened and a member in the middle looked up by name, which places them all
+// first. Prints the figures for the parent to show.
+int firstStart(const QString& path)
+{
+    OpenDatabase(path, QString());
+    if (!MemberNameOrder::needsUpdate()) {
+        std::printf("the members of the copy are already placed\n");
+        return 1;
+    }
+    const QString regular = QStringLiteral("0");
+    const int members =
+        SelectValue(QStringLiteral("Select Count(*) From Member Where MemIsCard = ?"), {regular}).toInt();
+    QSqlQuery middle = OpenRecordset(
+        QStringLiteral(
+            "Select MemID, MemName From Member Where MemIsCard = ? Order By MemID Limit 1 Offset ?"),
+        {regular, members / 2});
+    if (!middle.next())
+        return 1;
+    const QString wanted = middle.value(0).toString();
+    const QString wantedName = middle.value(1).toString();
+    auto window = std::make_unique<frmMember>();
+    window->show();
+    settle();
+    const double opened = residentMegabytes();
+    QElapsedTimer timer;
+    double searched = 0;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* search = window->findChild<frmFindMem*>();
+        search->Text1()->setText(wantedName);
+        timer.start();
+        search->buttonClick(QStringLiteral("Find"));
+        searched = elapsedMs(timer);
+        search->buttonClick(QStringLiteral("OK"));
+    });
+    window->button(QStringLiteral("Find"))->trigger();
+    settle();
+    if (window->records()->text(window->currentRow(), 0) != wanted || MemberNameOrder::needsUpdate()) {
+        std::printf("the search did not place the members and find %s\n", qPrintable(wanted));
+        return 1;
+    }
+    std::printf("%d %.1f %.1f %.1f %.0f\n", members, opened, residentMegabytes(),
+                residentMegabytes(QByteArrayLiteral("VmHWM:")), searched);
+    return 0;
+}
+
+// Runs firstStart() in a child process on a fresh copy of each file and prints what it measured.
+void printFirstStarts(const QStringList& arguments)
+{
+    for (const BenchFile file : {BenchFile::BusyYear, BenchFile::TenYears}) {
+        if (file == BenchFile::TenYears && arguments.contains(QStringLiteral("--busy-year-only")))
+            break;
+        setCurrentBenchFile(file);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--first-start"), busyYearDatabase(Today)});
+        child.waitForFinished(-1);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const char* name = file == BenchFile::BusyYear ? "busy year" : "ten years";
+        if (child.exitCode() != 0 || figures.size() != 5) {
+            std::printf("first start after the upgrade, %s: failed (%s)\n", name,
+                        figures.join(' ').constData());
+            continue;
+        }
+        std::printf(
+            "first start after the upgrade, %s (%s members waiting): member window open %s MB; after the"
+            " first search (which placed them, %s ms) %s MB, peak %s MB (VmRSS, VmHWM); goal <= 100 MB\n",
+            name, figures[0].constData(), figures[1].constData(), figures[4].constData(),
+            figures[2].constData(), figures[3].constData());
+    }
+}
+
 } // namespace
 
 BENCHMARK(OpenMemberWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(WindowRuns);
@@ -327,6 +404,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    // The step run alone on a file of one's own: bench_members --first-start COPY
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--first-start")); at > 0)
+        return firstStart(arguments.value(at + 1));
     runOnBothFiles(argc, argv);
     std::printf("\nresident memory with the member window open (VmRSS): busy year %.1f MB, ten years %.1f MB;"
                 " goal <= 100 MB\n",
@@ -335,5 +416,6 @@ int main(int argc, char** argv)
                 " ten years %lld of %lld\n",
                 qlonglong(orderMismatches[0]), qlonglong(orderChecked[0]), qlonglong(orderMismatches[1]),
                 qlonglong(orderChecked[1]));
+    printFirstStarts(arguments);
     return 0;
 }

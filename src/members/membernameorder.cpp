@@ -28,6 +28,8 @@ constexpr qint64 LeastSpread = qint64(1) << 12;
 // More waiting members than this are placed by making the whole order afresh.
 constexpr int MostPlacedOneByOne = 2000;
 constexpr int VersionBytes = int(sizeof(UVersionInfo));
+// Members whose keys are made afresh at a time.
+constexpr int KeyBatchRows = 1000;
 
 // The collator QCollator makes for the Thai locale, case-insensitive: the same attributes, so
 // that its keys order names exactly as QCollator compares them.
@@ -84,53 +86,54 @@ qint64 lowestRank()
         0, SelectValue(QStringLiteral("Select Min(NameRank) From MemberNameOrder")).toLongLong());
 }
 
-// Every member ranked afresh from its key, in key order; members whose key is missing or from
-// another collator version get a new one.
-void rankAll()
+// Members whose key is missing or from another collator version get a new one, a batch at a
+// time, so that the names never sit in memory all at once.
+void refreshKeys(const QByteArray& version)
 {
-    const QByteArray version = collatorVersion();
-    QList<Entry> entries;
-    QList<QString> ids;
-    {
-        QSqlQuery query =
-            OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey, MemID From MemberNameOrder"));
-        while (query.next()) {
-            Entry entry{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()};
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        QList<Entry> batch;
+        {
+            QSqlQuery query =
+                OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+                                             " Where NameRank > ? Order By NameRank Limit ?"),
+                              {after, KeyBatchRows});
+            while (query.next())
+                batch.append(
+                    {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
+        }
+        if (batch.isEmpty())
+            return;
+        after = batch.last().rank;
+        for (const Entry& entry : std::as_const(batch)) {
             if (!entry.key.startsWith(version))
-                entry.key = MemberNameOrder::key(entry.name);
-            entries.append(std::move(entry));
-            ids.append(query.value(3).toString());
+                ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameKey = ? Where NameRank = ?"),
+                           {MemberNameOrder::key(entry.name), entry.rank});
         }
     }
-    QList<qsizetype> order(entries.size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        order[i] = i;
+}
+
+// Every member ranked afresh from its key, in key order. The database sorts, spilling to its
+// temporary files as it needs, so the memory this takes does not grow with the members.
+void rankAll()
+{
+    refreshKeys(collatorVersion());
     // Equal keys keep the order they had; members still waiting come after those already placed,
     // in the order they came (their place-holders count down from -1).
-    const auto arrival = [](const Entry& entry) {
-        return std::pair(entry.rank <= 0, entry.rank <= 0 ? -entry.rank : entry.rank);
-    };
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const Entry& x = entries.at(a);
-        const Entry& y = entries.at(b);
-        if (x.key != y.key)
-            return x.key < y.key;
-        return arrival(x) < arrival(y);
-    });
+    // The table stays for the connection, emptied after use: no table can be dropped while a
+    // statement of the connection (a list the window is reading, say) is still open.
+    ExecuteSql(
+        QStringLiteral("Create Temp Table If Not Exists MemberNameNewOrder As Select Cast(0 As Bigint) As"
+                       " Place, MemID, MemName, NameKey From MemberNameOrder Where 1 = 0"));
+    ExecuteSql(
+        QStringLiteral("Insert Into MemberNameNewOrder (Place, MemID, MemName, NameKey) Select Row_Number()"
+                       " Over (Order By NameKey, NameRank <= 0, Abs(NameRank)), MemID, MemName, NameKey"
+                       " From MemberNameOrder"));
     ExecuteSql(QStringLiteral("Delete From MemberNameOrder"));
-    QSqlQuery insert(SharedConnection());
-    insert.prepare(QStringLiteral(
-        "Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey) Values (?, ?, ?, ?)"));
-    qint64 rank = 0;
-    for (const qsizetype i : order) {
-        rank += Spacing;
-        insert.bindValue(0, rank);
-        insert.bindValue(1, ids.at(i));
-        insert.bindValue(2, entries.at(i).name);
-        insert.bindValue(3, entries.at(i).key);
-        if (!insert.exec())
-            throw DatabaseError(insert.lastError().text());
-    }
+    ExecuteSql(QStringLiteral("Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey)"
+                              " Select Place * ?, MemID, MemName, NameKey From MemberNameNewOrder"),
+               {Spacing});
+    ExecuteSql(QStringLiteral("Delete From MemberNameNewOrder"));
     onNameIndex(Dialect::nameIndexRebuild());
     MemberNameGrams::rebuild();
 }

@@ -10,8 +10,11 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <hb-subset.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -112,8 +115,7 @@ quint32 tableChecksum(const QByteArray& data)
     return sum;
 }
 
-// The face as a font file again, from its tables: the whole face, not a subset, so that every
-// glyph the shaper may pick is there.
+// The face as a font file again, from its tables: the whole face.
 QByteArray fontFile(const QRawFont& raw, bool* cff)
 {
     static const char* const Tags[] = {"CFF ", "OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head",
@@ -163,6 +165,51 @@ QByteArray fontFile(const QRawFont& raw, bool* cff)
         out.replace(headAt + 8, 4, adjustment);
     }
     return out;
+}
+
+// Only the glyphs drawn (and the plain glyph of each character the text layer maps), at their own
+// numbers, so that the content streams, the widths and the ToUnicode map keep naming them; the
+// whole face when the subsetter refuses it.
+QByteArray subsetFontFile(const QByteArray& whole, const QList<quint32>& glyphs,
+                          const QList<uint>& characters)
+{
+    const auto blob = std::unique_ptr<hb_blob_t, decltype(&hb_blob_destroy)>(
+        hb_blob_create(whole.constData(), uint(whole.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr),
+        &hb_blob_destroy);
+    const auto face = std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)>(hb_face_create(blob.get(), 0),
+                                                                             &hb_face_destroy);
+    const auto input = std::unique_ptr<hb_subset_input_t, decltype(&hb_subset_input_destroy)>(
+        hb_subset_input_create_or_fail(), &hb_subset_input_destroy);
+    if (!input)
+        return whole;
+    hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
+    for (const quint32 glyph : glyphs)
+        hb_set_add(glyphSet, glyph);
+    hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+    for (const uint character : characters)
+        hb_set_add(unicodes, character);
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
+    const auto subset = std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)>(
+        hb_subset_or_fail(face.get(), input.get()), &hb_face_destroy);
+    if (!subset)
+        return whole;
+    const auto result = std::unique_ptr<hb_blob_t, decltype(&hb_blob_destroy)>(
+        hb_face_reference_blob(subset.get()), &hb_blob_destroy);
+    unsigned int length = 0;
+    const char* data = hb_blob_get_data(result.get(), &length);
+    return length > 0 ? QByteArray(data, length) : whole;
+}
+
+// The six capitals before a subset's name that tell it from other subsets of the same face.
+QByteArray subsetTag(const QList<quint32>& glyphs)
+{
+    size_t hash = qHashRange(glyphs.cbegin(), glyphs.cend());
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i) {
+        tag += char('A' + hash % 26);
+        hash /= 26;
+    }
+    return tag + '+';
 }
 
 QByteArray pdfName(QString text)
@@ -454,8 +501,9 @@ void ReportPdfWriter::writeFace(const Face& face)
     const double size = raw.pixelSize();
     const auto scaled = [size](double value) { return number(value * 1000 / size, 0); };
     bool cff = false;
-    const QByteArray file = fontFile(raw, &cff);
-    const QByteArray name = pdfName(raw.familyName() + QLatin1Char('-') + raw.styleName());
+    const QList<quint32> drawn = face.widths.keys();
+    const QByteArray file = subsetFontFile(fontFile(raw, &cff), drawn, face.unicodes.values());
+    const QByteArray name = subsetTag(drawn) + pdfName(raw.familyName() + QLatin1Char('-') + raw.styleName());
 
     const QByteArray head = raw.fontTable("head");
     QByteArray box("0 -300 1000 1000");

@@ -20,9 +20,10 @@ class QRawFont;
 // Qt's own PDF engine draws the Thai marks that the shaper moves into place (a tone mark over an
 // upper vowel, say) from glyphs that map to no character, so text copied or extracted from its
 // files loses them. Here every text is shaped with Qt, drawn glyph by glyph from the embedded
-// TrueType faces (whole, as CIDFontType2 with Identity-H), and wrapped in a marked-content span
-// whose ActualText holds the text's own characters: copying, searching and `pdftotext` give back
-// exactly the text that was laid out. Each face also carries a ToUnicode map of its plain glyphs.
+// TrueType faces (subsets of the glyphs drawn, as CIDFontType2 with Identity-H), and wrapped in a
+// marked-content span whose ActualText holds the text's own characters: copying, searching and
+// `pdftotext` give back exactly the text that was laid out. Each face also carries a ToUnicode map
+// of its plain glyphs.
 //
 // Pages are written as they are added, so a report of any length never sits in memory:
 //

@@ -76,6 +76,7 @@ private slots:
     void searchFindsWhatTheScanFinds_data();
     void searchFindsWhatTheScanFinds();
     void searchFollowsEveryChangeOfTheNames();
+    void manyWaitingMembersPlacedWhileAListIsOpen();
     void olderFileGainsTheNamePieces();
     void orderKeysSortAsTheCollator();
     void typeEntryKeepsTheCodeOutOfSight_data();
@@ -767,6 +768,26 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     QVERIFY(db.count(QStringLiteral("Member")) > 0);
     QCOMPARE(piecesOnFile(), piecesOfNames());
     QCOMPARE(searched(QStringLiteral("ab"), 7), scanned(QStringLiteral("ab")));
+}
+
+void TestMemberRules::manyWaitingMembersPlacedWhileAListIsOpen()
+{
+    TestDatabase db;
+    addManyMembers();
+    QVERIFY(MemberNameOrder::needsUpdate());
+    // A list still being read, as the member window's is when Find runs.
+    QSqlQuery list = OpenRecordset(QStringLiteral("Select MemID From Member"));
+    QVERIFY(list.next());
+    QCOMPARE(searched(QString(), 500), scanned(QString()));
+    QCOMPARE(piecesOnFile(), piecesOfNames());
+    // And again on the same connection, every key made afresh.
+    ExecuteSql(
+        TestDatabase::onServer()
+            ? QStringLiteral(
+                  "Update MemberNameOrder Set NameKey = '\\x00000000'::bytea || substr(NameKey, 5)")
+            : QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
+    QVERIFY(MemberNameOrder::needsUpdate());
+    QCOMPARE(searched(QStringLiteral("filler 00"), 500), scanned(QStringLiteral("filler 00")));
 }
 
 void TestMemberRules::olderFileGainsTheNamePieces()

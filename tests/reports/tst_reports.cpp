@@ -1,4 +1,5 @@
 #include "common/formatting.h"
+#include "counter/receipt.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
 #include "reports/reportexport.h"
@@ -7,6 +8,7 @@
 #include "support/testdatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -216,6 +218,8 @@ private slots:
 
     void pdfHasEveryPageAndEmbedsTheThaiFont();
     void pdfTextIsTheTextLaidOut();
+    void pdfEmbedsOnlyTheGlyphsDrawn_data();
+    void pdfEmbedsOnlyTheGlyphsDrawn();
     void rowNumbersStayInTheirColumn_data();
     void rowNumbersStayInTheirColumn();
     void cancelledPdfLeavesTheOldFile();
@@ -744,6 +748,69 @@ void TestReports::pdfTextIsTheTextLaidOut()
         QCOMPARE(match.captured(2), QStringLiteral("yes"));
         QCOMPARE(match.captured(4), QStringLiteral("yes"));
     }
+}
+
+void TestReports::pdfEmbedsOnlyTheGlyphsDrawn_data()
+{
+    QTest::addColumn<bool>("receipt");
+    QTest::addColumn<qint64>("mostBytes");
+    QTest::newRow("receipt with its QR code") << true << qint64(30 * 1024);
+    QTest::newRow("report page full of rows") << false << qint64(40 * 1024);
+}
+
+void TestReports::pdfEmbedsOnlyTheGlyphsDrawn()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+        QSKIP("pdffonts (poppler-utils) is not installed");
+    QFETCH(bool, receipt);
+    QFETCH(qint64, mostBytes);
+    TestDatabase db;
+    const QString path = db.folder() + QStringLiteral("/out.pdf");
+    if (receipt) {
+        ReceiptData data;
+        data.cafeName = QStringLiteral("ร้านเน็ตหน้าโรงเรียน");
+        data.cafeAddress = QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่");
+        data.stmId = QStringLiteral("20050000007");
+        data.comId = QStringLiteral("05");
+        data.custId = QStringLiteral("00012");
+        data.custName = QStringLiteral("ปู่ชื่น น้ำผึ้ง");
+        data.checkIn = at(21, 14, 5);
+        data.checkOut = at(21, 15, 40);
+        data.minutes = 95;
+        data.rent = Money::fromBaht(32);
+        data.discount = Money::fromBaht(2);
+        data.net = Money::fromBaht(30);
+        data.promptPayId = QStringLiteral("0812345678");
+        QVERIFY(SaveReceiptPdf(BuildReceipt(data, 80), QStringLiteral("ใบเสร็จ"), path));
+    } else {
+        addManyRentals(30);
+        auto document = open(ReportKind::RentalsByTimeIn, QDate(2005, 9, 21), QDate(2005, 9, 21));
+        QCOMPARE(document->pageCount(), 1);
+        QCOMPARE(ExportReportPdf(*document, path), ReportOutput::Done);
+    }
+    const qint64 bytes = QFileInfo(path).size();
+    QVERIFY2(bytes > 0 && bytes <= mostBytes, qPrintable(QString::number(bytes)));
+
+    // name, type, encoding, emb, sub, uni, object, id: every face embedded as a subset, its name
+    // tagged as one.
+    const QStringList fontLines =
+        runTool(QStringLiteral("pdffonts"), path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(fontLines.size() > 2);
+    for (const QString& line : fontLines.mid(2)) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        QVERIFY2(columns.size() > 5 && columns.at(columns.size() - 5) == QLatin1String("yes") &&
+                     columns.at(columns.size() - 4) == QLatin1String("yes") &&
+                     columns.first().contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+"))),
+                 qPrintable(line));
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        return;
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    QVERIFY(qpdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    QVERIFY2(qpdf.exitCode() == 0 && !report.contains(QLatin1String("WARNING")), qPrintable(report));
 }
 
 void TestReports::rowNumbersStayInTheirColumn_data()
