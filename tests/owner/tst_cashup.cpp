@@ -294,7 +294,7 @@ void TestCashUp::largestCountComesBackExactly()
     TestDatabase db;
     const QDateTime now = at(QStringLiteral("2005-09-21 22:00:00"));
     const Money largest = *ReadCountedCash(QStringLiteral("99999999999.99"), nullptr);
-    const CashUp stored = RecordCashUp(now, largest, QString());
+    const CashUp stored = RecordCashUp(now, Money(), largest, QString());
     const std::optional<CashUp> read = ReadCashUp(stored.id);
     QVERIFY(read);
     QCOMPARE(read->counted, largest);

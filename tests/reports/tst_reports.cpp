@@ -754,7 +754,7 @@ void TestReports::pdfEmbedsOnlyTheGlyphsDrawn_data()
 {
     QTest::addColumn<bool>("receipt");
     QTest::addColumn<qint64>("mostBytes");
-    QTest::newRow("receipt with its QR code") << true << qint64(30 * 1024);
+    QTest::newRow("an 80 mm receipt") << true << qint64(30 * 1024);
     QTest::newRow("report page full of rows") << false << qint64(40 * 1024);
 }
 
@@ -780,8 +780,8 @@ void TestReports::pdfEmbedsOnlyTheGlyphsDrawn()
         data.rent = Money::fromBaht(32);
         data.discount = Money::fromBaht(2);
         data.net = Money::fromBaht(30);
-        data.promptPayId = QStringLiteral("0812345678");
-        QVERIFY(SaveReceiptPdf(BuildReceipt(data, 80), QStringLiteral("ใบเสร็จ"), path));
+        data.paidBy = PaymentMethod::PromptPay;
+        QVERIFY(SaveRollSheetPdf(BuildReceipt(data, 80), QStringLiteral("ใบเสร็จ"), path));
     } else {
         addManyRentals(30);
         auto document = open(ReportKind::RentalsByTimeIn, QDate(2005, 9, 21), QDate(2005, 9, 21));
