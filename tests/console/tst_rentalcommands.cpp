@@ -11,6 +11,7 @@
 #include "support/testdatabase.h"
 #include "support/openwindows.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -636,11 +637,11 @@ void TestRentalCommands::alertWorksOverNestedWindowsAndBoxes_data()
                                          << names("FrmReport ReportPreview QPrintDialog") << false;
     QTest::newRow("report save dialog") << names("Report Report Pdf") << names("FrmReport ReportPreview QFileDialog")
                                         << false;
-    QTest::newRow("receipt print dialog") << names("Receipt") << names("QPrintDialog") << false;
+    QTest::newRow("reprint list") << names("Receipt") << names("FrmReprint") << false;
+    QTest::newRow("receipt print dialog") << names("Receipt cmdPrint") << names("FrmReprint QPrintDialog") << false;
     QTest::newRow("question box") << names("Exit") << names("QMessageBox") << true;
     QTest::newRow("question box over a window") << names("Member Delete") << names("frmMember QMessageBox") << true;
     QTest::newRow("error box over a window") << names("Setup Save") << names("frmSetup QMessageBox") << true;
-    QTest::newRow("input box") << names("Receipt") << names("QInputDialog") << true;
 }
 
 // Windows opened from other windows, and the message boxes, leave the alerts usable too.
@@ -675,6 +676,10 @@ void TestRentalCommands::alertWorksOverNestedWindowsAndBoxes()
             if (QAction* action = window->findChild<QAction*>(commands.at(next))) {
                 QTimer::singleShot(0, this, [&, window, next] { inWindow(window, next + 1); });
                 action->trigger();
+            } else if (auto* button = window->findChild<QAbstractButton*>(commands.at(next))) {
+                // A dialog's own button may close it and open the next window over the same owner.
+                QTimer::singleShot(0, this, [&, window, next] { inWindow(window, next + 1); });
+                button->click();
             }
         } else {
             // The minute passes while the window is open; the alert is clicked as the window

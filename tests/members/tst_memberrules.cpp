@@ -800,7 +800,8 @@ void TestMemberRules::olderFileGainsTheNamePieces()
     searched(QString(), 500);
     // The file as the version before left it, its members placed in name order.
     for (const char* statement : {"Drop Trigger MemberNameGramDelete", "Drop Trigger MemberNameGramUpdate",
-                                  "Drop Table MemberNameGram", "PRAGMA user_version = 5"})
+                                  "Drop Table MemberNameGram", "Alter Table CashUp Drop Column CupFloat",
+                                  "PRAGMA user_version = 5"})
         ExecuteSql(QLatin1String(statement));
     CloseDatabase();
     OpenDatabase(db.path(), QString());

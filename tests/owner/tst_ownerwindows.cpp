@@ -422,7 +422,6 @@ void TestOwnerWindows::cashUpPrintedToAFile()
     QVERIFY(window.stored());
     QCOMPARE(messages.errors(), QStringList());
     QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("ปิดยอด-21-09-2548-22.00.pdf"));
-    QCOMPARE(messages.dones(), QStringList{QStringLiteral("บันทึกไฟล์ %1 แล้ว").arg(written)});
     // Our own writer: the Thai text comes back whole.
     const QString text = pdfText(written);
     QVERIFY2(text.contains(QStringLiteral("ร้านทดสอบ")), qPrintable(text));

@@ -196,6 +196,7 @@ void TestWindowSystem::printToFileWritesTheProposedName()
     QTemporaryDir home;
     const QByteArray previousHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
+    TestDatabase db; // the counter's roll the sheet is laid out for
     ScriptedMessages messages;
     CashUp cashUp;
     cashUp.time = QDateTime(QDate(2005, 9, 21), QTime(22, 0));
