@@ -8,6 +8,7 @@
 //
 // ADDRESS: a database of a local server where a database may be made and dropped (the maintenance
 // address `scripts/pgcluster.sh start DIR` prints, for one), as a superuser.
+#include "benchtable.h"
 #include "console/rentals.h"
 #include "console/stationboard.h"
 #include "data/changenotifier.h"
@@ -43,15 +44,9 @@ constexpr int OutageRuns = 3;
     std::exit(1);
 }
 
-double median(QList<double> samples)
+double median(const QList<double>& samples)
 {
-    std::sort(samples.begin(), samples.end());
-    return samples.isEmpty() ? 0 : samples[samples.size() / 2];
-}
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
+    return BenchTable::median(samples);
 }
 
 // A connection of the bench's own beside the counter's: the other counter, and the server's keeper.
