@@ -72,6 +72,7 @@ private slots:
     void stoppedWritingStillReads();
     void writeTransactionTakesTheServersWriterLock();
     void serverAmountsReadBackExactly();
+    void wholeBookWorkOutlastsTheStatementLimit();
 };
 
 // Features of a database file, or of a database on a server, skipped by the other variant.
@@ -745,6 +746,22 @@ void TestData::serverAmountsReadBackExactly()
     QVERIFY(row.next());
     QCOMPARE(Money::fromVariant(row.value(0)), large);
     QCOMPARE(Money::fromVariant(row.value(1)), small);
+}
+
+// The full reset on years of data may rightly take longer than the limit that bounds an ordinary
+// statement on the server; the limit comes back afterwards.
+void TestData::wholeBookWorkOutlastsTheStatementLimit()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("the per-statement limit is the server's");
+    TestDatabase db;
+    CloseDatabase();
+    OpenDatabase(db.path() + QStringLiteral(" options='-c statement_timeout=300'"), QString());
+    {
+        const UnboundedStatements longWork;
+        QCOMPARE(SelectValue(QStringLiteral("Select 1 From pg_sleep(1)")).toInt(), 1);
+    }
+    QCOMPARE(SelectValue(QStringLiteral("Show statement_timeout")).toString(), QStringLiteral("300ms"));
 }
 
 QTEST_GUILESS_MAIN(TestData)
