@@ -69,6 +69,17 @@ struct Entry {
     QByteArray key;
 };
 
+// The rows of a statement selecting NameRank, MemName and NameKey, read to the end so that the
+// statement is done before any of them is written.
+QList<Entry> readEntries(const QString& sql, const QVariantList& values)
+{
+    QList<Entry> entries;
+    QSqlQuery query = OpenRecordset(sql, values);
+    while (query.next())
+        entries.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
+    return entries;
+}
+
 // The rank of a name's key's place: after every equal key.
 void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
 {
@@ -92,20 +103,14 @@ void refreshKeys(const QByteArray& version)
 {
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
-        QList<Entry> batch;
-        {
-            QSqlQuery query =
-                OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
-                                             " Where NameRank > ? Order By NameRank Limit ?"),
-                              {after, KeyBatchRows});
-            while (query.next())
-                batch.append(
-                    {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
-        }
+        const QList<Entry> batch =
+            readEntries(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+                                       " Where NameRank > ? Order By NameRank Limit ?"),
+                        {after, KeyBatchRows});
         if (batch.isEmpty())
             return;
         after = batch.last().rank;
-        for (const Entry& entry : std::as_const(batch)) {
+        for (const Entry& entry : batch) {
             if (!entry.key.startsWith(version))
                 ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameKey = ? Where NameRank = ?"),
                            {MemberNameOrder::key(entry.name), entry.rank});
@@ -152,16 +157,10 @@ bool spreadAround(qint64 rank)
         {rank, SpreadRows - 1});
     const qint64 lowRank = low.isNull() ? 0 : low.toLongLong();
     const qint64 highBound = high.isNull() ? std::numeric_limits<qint64>::max() : high.toLongLong();
-    QList<Entry> entries;
-    {
-        QSqlQuery query =
-            OpenRecordset(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
-                                         " Where NameRank > ? And NameRank < ? Order By NameRank"),
-                          {lowRank, highBound});
-        while (query.next())
-            entries.append(
-                {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
-    }
+    QList<Entry> entries =
+        readEntries(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+                                   " Where NameRank > ? And NameRank < ? Order By NameRank"),
+                    {lowRank, highBound});
     const qint64 highRank =
         high.isNull() ? entries.last().rank + Spacing * (entries.size() + 1) : high.toLongLong();
     const qint64 step = (highRank - lowRank) / (entries.size() + 1);
