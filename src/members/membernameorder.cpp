@@ -76,7 +76,8 @@ QList<Entry> readEntries(const QString& sql, const QVariantList& values)
     QList<Entry> entries;
     QSqlQuery query = OpenRecordset(sql, values);
     while (query.next())
-        entries.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
+        entries.append(
+            {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
     return entries;
 }
 
