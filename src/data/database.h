@@ -65,6 +65,12 @@ QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values = {});
 int ExecuteSql(const QString& sql, const QVariantList& values = {});
 // The first column of the first row, or a null value when there is no row.
 QVariant SelectValue(const QString& sql, const QVariantList& values = {});
+// The columns of the first row, or an empty list when there is no row.
+QVariantList SelectRow(const QString& sql, const QVariantList& values = {});
+
+// On a server, has `channel` (a name of the program's own) notified when the open transaction
+// commits, in the COMMIT's round trip; at once outside a transaction. Nothing on a file.
+void NotifyAtCommit(const QString& channel);
 
 // A write transaction on the shared connection, one writer at a time (Dialect::beginWrite), rolled
 // back on destruction unless committed. Commands that write more than one row run inside one.
@@ -83,5 +89,7 @@ public:
     void commit(const std::function<bool()>& committed);
 
 private:
+    void rollBack();
+
     bool m_open = true;
 };
