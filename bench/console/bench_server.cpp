@@ -73,8 +73,8 @@ void freeStation(const QString& comId)
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
 }
 
-// A command's median time and its round trips to the server (the largest count of any run; none
-// counted without the relay).
+// A command's median time and its median round trips to the server (the first run also prepares
+// the statements; none counted without the relay).
 struct Measured
 {
     double ms = 0;
@@ -103,14 +103,17 @@ public:
         command();
         m_samples << elapsedMs(timer);
         if (m_relay)
-            m_roundTrips = std::max(m_roundTrips, m_relay->roundTrips() - before);
+            m_roundTrips << double(m_relay->roundTrips() - before);
     }
-    Measured result() const { return {median(m_samples), m_roundTrips}; }
+    Measured result() const
+    {
+        return {median(m_samples), m_relay ? long(median(m_roundTrips)) : -1};
+    }
 
 private:
     const CountingRelay* m_relay;
     QList<double> m_samples;
-    long m_roundTrips = -1;
+    QList<double> m_roundTrips;
 };
 
 void ensureSettings()

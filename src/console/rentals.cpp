@@ -392,15 +392,10 @@ RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetCom
     const QVariant target = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
     if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(targetComId))
         return RentalResult::Taken;
-    QVariant checkIn;
-    int timeLock = 0;
-    {
-        QSqlQuery source = OpenRecordset(QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"),
-                                         {sourceComId});
-        source.next();
-        checkIn = source.value(0);
-        timeLock = source.value(1).toInt();
-    }
+    const QVariantList source =
+        SelectRow(QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
+    const QVariant checkIn = source.value(0);
+    const int timeLock = source.value(1).toInt();
     freeStation(sourceComId);
     // The check-in moment travels as stored: the rent still counts from the first station.
     ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"

@@ -28,17 +28,22 @@ QVariant stationField(const QString& comId, const QString& field)
     return SelectValue(QStringLiteral("Select ") + field + QStringLiteral(" From Computer Where ComID = ?"), {comId});
 }
 
-// The write transactions `command` commits: SQLite's commit hook on a file; on a server the
-// transaction ids handed out meanwhile (only writing transactions take one).
+// The write transactions `command` commits on the station and statement tables: SQLite's commit
+// hook on a file; on a server, triggers note the id of each transaction that writes them (other
+// tests write to the same server meanwhile).
 int writingTransactions(const std::function<void()>& command)
 {
     if (TestDatabase::onServer()) {
-        const auto nextId = [] {
-            return SelectValue(QStringLiteral("Select pg_snapshot_xmax(pg_current_snapshot())::text")).toLongLong();
-        };
-        const qint64 before = nextId();
+        ExecuteSql(QStringLiteral("Create Table WrittenBy (Xid bigint)"));
+        ExecuteSql(QStringLiteral("Create Function noteWriter() Returns trigger Language plpgsql As"
+                                  " $$ Begin Insert Into WrittenBy Values (txid_current()); Return Null; End $$"));
+        for (const QString& table : {QStringLiteral("Computer"), QStringLiteral("Statement"),
+                                     QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete")})
+            ExecuteSql(QStringLiteral("Create Trigger noteWriter After Insert Or Update Or Delete On %1"
+                                      " For Each Statement Execute Function noteWriter()")
+                           .arg(table));
         command();
-        return int(nextId() - before);
+        return SelectValue(QStringLiteral("Select Count(Distinct Xid) From WrittenBy")).toInt();
     }
     const QVariant handle = SharedConnection().driver()->handle();
     sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
