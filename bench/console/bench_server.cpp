@@ -75,8 +75,7 @@ void freeStation(const QString& comId)
 
 // A command's median time and its median round trips to the server (the first run also prepares
 // the statements; none counted without the relay).
-struct Measured
-{
+struct Measured {
     double ms = 0;
     long roundTrips = -1;
 };
@@ -105,10 +104,7 @@ public:
         if (m_relay)
             m_roundTrips << double(m_relay->roundTrips() - before);
     }
-    Measured result() const
-    {
-        return {median(m_samples), m_relay ? long(median(m_roundTrips)) : -1};
-    }
+    Measured result() const { return {median(m_samples), m_relay ? long(median(m_roundTrips)) : -1}; }
 
 private:
     const CountingRelay* m_relay;
@@ -119,8 +115,9 @@ private:
 void ensureSettings()
 {
     if (SelectValue(QStringLiteral("Select Count(*) From CafeSetup")).toInt() == 0)
-        ExecuteSql(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
-                                  " CafeComNum, CafeIsUse, CafeRecSts) Values ('bench', '', 20, 10, 20, '0', '1')"));
+        ExecuteSql(
+            QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
+                           " CafeComNum, CafeIsUse, CafeRecSts) Values ('bench', '', 20, 10, 20, '0', '1')"));
 }
 
 // Each command `Runs` times on the open shared database, set up (untimed) to succeed every time.
@@ -181,8 +178,8 @@ public:
             texts << value.toUtf8();
         for (const QByteArray& text : std::as_const(texts))
             pointers.push_back(text.constData());
-        PGresult* result =
-            PQexecParams(m_connection, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+        PGresult* result = PQexecParams(m_connection, sql, int(pointers.size()), nullptr, pointers.data(),
+                                        nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(result);
         PQclear(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -229,9 +226,11 @@ Medians measureFloor(const QString& options, const CountingRelay* relay = nullpt
         cancellation.run([&] {
             bare.run("BEGIN");
             bare.run("Update Computer Set ComChkOut = $1, ComPayAmt = 32 Where ComID = $2", {out, Station});
-            bare.run("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
-                     " StmTimeOut, StmTimeUse, StmAmt, StmResn) Values ($1, $2, '', 'bench', $3, $4, $5, 95, 32, '***')",
-                     {number, day, Station, in, out});
+            bare.run(
+                "Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                " StmTimeOut, StmTimeUse, StmAmt, StmResn) Values ($1, $2, '', 'bench', $3, $4, $5, 95, 32, "
+                "'***')",
+                {number, day, Station, in, out});
             bare.run("Update Computer Set ComRecSts = '0' Where ComID = $1", {Station});
             bare.run("COMMIT");
         });
@@ -349,12 +348,14 @@ int main(int argc, char** argv)
             return value;
         }();
 
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-probe"));
+        QSqlDatabase probe =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-probe"));
         probe.setConnectOptions(address);
         QString socketDir, port;
         if (probe.open()) {
             QSqlQuery where(probe);
-            if (where.exec(QStringLiteral("Select current_setting('unix_socket_directories'), current_setting('port')")) &&
+            if (where.exec(QStringLiteral(
+                    "Select current_setting('unix_socket_directories'), current_setting('port')")) &&
                 where.next()) {
                 socketDir = where.value(0).toString().section(QLatin1Char(','), 0, 0).trimmed();
                 port = where.value(1).toString();
@@ -390,15 +391,16 @@ int main(int argc, char** argv)
         CloseDatabase();
         onMaintenance(maintenance, QStringLiteral("DROP DATABASE ") + database + QStringLiteral(" WITH (FORCE)"));
 
-        std::printf("Medians of %d runs, ms (each command with its durable commit; the server's fsync: %s)\n\n",
-                    Runs, qPrintable(fsync));
+        std::printf(
+            "Medians of %d runs, ms (each command with its durable commit; the server's fsync: %s)\n\n", Runs,
+            qPrintable(fsync));
         std::printf("| command | SQLite file | PostgreSQL | bare floor | ratio | round trips (floor) |"
                     " through the 1 ms relay | floor through it | ratio |\n"
                     "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         const auto line = [](const char* name, double file, double server, double bare, long trips,
                              long bareTrips, double slow, double slowBare) {
-            std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %ld (%ld) | %.2f | %.2f | %.2f |\n", name, file, server,
-                        bare, server / bare, trips, bareTrips, slow, slowBare, slow / slowBare);
+            std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %ld (%ld) | %.2f | %.2f | %.2f |\n", name, file,
+                        server, bare, server / bare, trips, bareTrips, slow, slowBare, slow / slowBare);
         };
         line("check-in", onFile.checkIn.ms, onServer.checkIn.ms, floor.checkIn.ms, counted.checkIn.roundTrips,
              floorCounted.checkIn.roundTrips, slow.checkIn.ms, floorSlow.checkIn.ms);
@@ -409,9 +411,10 @@ int main(int argc, char** argv)
              floorSlow.cancellation.ms);
         line("move", onFile.move.ms, onServer.move.ms, floor.move.ms, counted.move.roundTrips,
              floorCounted.move.roundTrips, slow.move.ms, floorSlow.move.ms);
-        std::printf("\nGoals: PostgreSQL <= 2x the bare floor; a payment <= 8 round trips and <= 12 ms through the"
-                    " 1 ms relay (payment there: %.2f ms%s).\n",
-                    slow.payment.ms, slow.payment.ms <= 12 ? "" : ", MISSED");
+        std::printf(
+            "\nGoals: PostgreSQL <= 2x the bare floor; a payment <= 8 round trips and <= 12 ms through the"
+            " 1 ms relay (payment there: %.2f ms%s).\n",
+            slow.payment.ms, slow.payment.ms <= 12 ? "" : ", MISSED");
         std::printf("\n| another counter | ms |\n|---|---:|\n");
         std::printf("| payment started to the other counter hearing of it | %.2f |\n", propagation.heard);
         std::printf("| its board read after hearing | %.2f |\n", propagation.boardRead);

@@ -13,15 +13,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Chunk
-{
+struct Chunk {
     Clock::time_point due;
     std::string bytes;
 };
 
 // One client's connection and the relay's own to the server, with what waits to go each way.
-struct Pair
-{
+struct Pair {
     int client = -1;
     int server = -1;
     std::deque<Chunk> toServer;
@@ -69,7 +67,8 @@ CountingRelay::CountingRelay(const std::string& listenDir, int port, const std::
     ::unlink(m_path.c_str());
     m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const sockaddr_un address = addressOf(m_path);
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+    if (m_listener < 0 ||
+        ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(m_listener, 8) != 0) {
         if (m_listener >= 0)
             ::close(m_listener);

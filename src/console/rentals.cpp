@@ -35,11 +35,13 @@ bool aboveStationCount(const QString& comId)
 // no row, is free, or holds another rental than the one seen. Inside a command's transaction this
 // is what the command acts on, whatever another counter did before. `extraColumns` (each after a
 // comma) are read in the same statement, saving a round trip to a server, into `extraValues`.
-std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at, const std::optional<SeenRental>& seen,
-                                     const QString& extraColumns = QString(), QVariantList* extraValues = nullptr)
+std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at,
+                                     const std::optional<SeenRental>& seen,
+                                     const QString& extraColumns = QString(),
+                                     QVariantList* extraValues = nullptr)
 {
-    const QVariantList row = SelectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") + extraColumns +
-                                           QStringLiteral(" From Computer Where ComID = ?"),
+    const QVariantList row = SelectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") +
+                                           extraColumns + QStringLiteral(" From Computer Where ComID = ?"),
                                        {comId});
     if (extraValues)
         *extraValues = row.mid(4);
@@ -103,8 +105,8 @@ const QString LargestStatementColumn = QStringLiteral(", (Select Max(StmID) From
 // The number after the largest one so far (null when there is none) for a row dated `today`.
 QString numberAfter(const QVariant& largest, QDate today)
 {
-    const QString candidate = QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) +
-                              QStringLiteral("0000001");
+    const QString candidate =
+        QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) + QStringLiteral("0000001");
     if (largest.isNull())
         return candidate;
     const QString text = largest.toString();
@@ -221,7 +223,8 @@ QString ChargeText(Money rent)
 std::optional<CheckInMember> LookupMember(const QString& code)
 {
     const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
-    const QVariantList row = SelectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
+    const QVariantList row =
+        SelectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
     if (row.isEmpty())
         return std::nullopt;
     return CheckInMember{row.at(0).toString(), trimmedText(row.at(1))};
@@ -344,8 +347,9 @@ std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, Pay
     ExecuteSql(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
                {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
     // The valuation stays on the station row as it is freed.
-    ExecuteSql(QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
-               {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
+    ExecuteSql(
+        QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
+        {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
     ChangeNotifier::Notify();
     transaction.commit([stmId, bill] { return statementWritten(StatementTable::Statement, stmId, bill); });
     return stmId;
@@ -392,8 +396,8 @@ RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetCom
     const QVariant target = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
     if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(targetComId))
         return RentalResult::Taken;
-    const QVariantList source =
-        SelectRow(QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
+    const QVariantList source = SelectRow(
+        QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
     const QVariant checkIn = source.value(0);
     const int timeLock = source.value(1).toInt();
     freeStation(sourceComId);

@@ -130,8 +130,8 @@ void RecordValuation(const RentalBill& bill);
 enum class PaymentMethod { Cash, PromptPay };
 
 // Writes the paid rental under the next statement number with how it was paid, and frees the
-// station keeping the bill's check-out moment and rent, all or nothing. Gives the statement number; nothing (and no write) when the station no
-// longer holds the billed rental.
+// station keeping the bill's check-out moment and rent, all or nothing. Gives the statement number; nothing
+// (and no write) when the station no longer holds the billed rental.
 std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
 // How the paid rental under this number was paid (cash when nothing says otherwise).
 PaymentMethod StatementPaymentMethod(const QString& stmId);

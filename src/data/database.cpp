@@ -15,8 +15,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
-#include <QSqlRecord>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlResult>
 #include <QThread>
 #include <QUrl>
@@ -65,8 +65,7 @@ int s_sessionPid = 0;
 // preparing is a round trip of its own, and so is letting go of it. Statements whose rows a caller
 // reads are prepared each time, since the caller may still be reading them.
 // Never destroyed: at exit Qt's connections may be gone before a kept query would be.
-struct KeptStatement
-{
+struct KeptStatement {
     QSqlQuery query;
     // The values it takes (the server's driver does not say how many places a statement has).
     qsizetype values = 0;
@@ -233,8 +232,9 @@ bool serverKeeps(const QString& sql, const QVariantList& values)
     if (values.isEmpty())
         return false;
     const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
-    return verb == QLatin1String("select") || verb == QLatin1String("insert") || verb == QLatin1String("update") ||
-           verb == QLatin1String("delete") || verb == QLatin1String("with");
+    return verb == QLatin1String("select") || verb == QLatin1String("insert") ||
+           verb == QLatin1String("update") || verb == QLatin1String("delete") ||
+           verb == QLatin1String("with");
 }
 
 // Runs a kept statement; `read` takes what it needs before the statement is reset.

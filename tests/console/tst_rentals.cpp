@@ -35,8 +35,9 @@ int writingTransactions(const std::function<void()>& command)
 {
     if (TestDatabase::onServer()) {
         ExecuteSql(QStringLiteral("Create Table WrittenBy (Xid bigint)"));
-        ExecuteSql(QStringLiteral("Create Function noteWriter() Returns trigger Language plpgsql As"
-                                  " $$ Begin Insert Into WrittenBy Values (txid_current()); Return Null; End $$"));
+        ExecuteSql(
+            QStringLiteral("Create Function noteWriter() Returns trigger Language plpgsql As"
+                           " $$ Begin Insert Into WrittenBy Values (txid_current()); Return Null; End $$"));
         for (const QString& table : {QStringLiteral("Computer"), QStringLiteral("Statement"),
                                      QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete")})
             ExecuteSql(QStringLiteral("Create Trigger noteWriter After Insert Or Update Or Delete On %1"
@@ -516,7 +517,8 @@ void TestRentals::everyCommandCommitsOnce()
 
     const int commits = writingTransactions([&] {
         if (command == QLatin1String("in")) {
-            QCOMPARE(WriteCheckIn(QStringLiteral("02"), QString(), QStringLiteral("x"), 0, now), RentalResult::Done);
+            QCOMPARE(WriteCheckIn(QStringLiteral("02"), QString(), QStringLiteral("x"), 0, now),
+                     RentalResult::Done);
         } else if (command == QLatin1String("pay")) {
             const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
             QVERIFY(bill && RecordPayment(*bill, Money()));
@@ -536,7 +538,8 @@ void TestRentals::everyCommandCommitsOnce()
     // Whether paid or not, the row keeps the valuation.
     if (command == QLatin1String("pay") || command == QLatin1String("value")) {
         QCOMPARE(fromDbMoment(stationField(QStringLiteral("01"), QStringLiteral("ComChkOut"))), now);
-        QCOMPARE(Money::fromVariant(stationField(QStringLiteral("01"), QStringLiteral("ComPayAmt"))), baht("20"));
+        QCOMPARE(Money::fromVariant(stationField(QStringLiteral("01"), QStringLiteral("ComPayAmt"))),
+                 baht("20"));
         QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(),
                  command == QLatin1String("pay") ? QStringLiteral("0") : QStringLiteral("1"));
     }
@@ -554,10 +557,10 @@ void TestRentals::serverKeepsItsPreparedStatements()
         QVERIFY(bill && RecordPayment(*bill, Money()));
     }
     // Prepared once for the connection, run for both payments.
-    const QVariantList kept =
-        SelectRow(QStringLiteral("Select count(*), sum(generic_plans + custom_plans) From pg_prepared_statements"
-                                 " Where statement Like ?"),
-                  {QStringLiteral("% Insert Into Statement (%")});
+    const QVariantList kept = SelectRow(
+        QStringLiteral("Select count(*), sum(generic_plans + custom_plans) From pg_prepared_statements"
+                       " Where statement Like ?"),
+        {QStringLiteral("% Insert Into Statement (%")});
     QCOMPARE(kept.value(0).toInt(), 1);
     QCOMPARE(kept.value(1).toInt(), 2);
 }
