@@ -746,8 +746,13 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     runDialog(dialog);
     if (failure)
         std::rethrow_exception(failure);
-    if (!dialog.SelectedFlag || !paid)
-        return; // the rental goes on, or its payment is looked up once connected
+    if (!dialog.SelectedFlag) {
+        // The rental goes on; its row keeps this valuation as every check-out's.
+        inBackground([&] { RecordValuation(*bill); });
+        return;
+    }
+    if (!paid)
+        return; // its payment is looked up once connected
     const std::optional<QString> stmId = *paid;
     if (!stmId) {
         showConflict(GoneMessage);

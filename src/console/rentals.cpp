@@ -33,18 +33,25 @@ bool aboveStationCount(const QString& comId)
 
 // The station's running rental, valued at `at` with the given rates; nothing when the station has
 // no row, is free, or holds another rental than the one seen. Inside a command's transaction this
-// is what the command acts on, whatever another counter did before.
-std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at, const std::optional<SeenRental>& seen)
+// is what the command acts on, whatever another counter did before. `extraColumns` (each after a
+// comma) are read in the same statement, saving a round trip to a server, into `extraValues`.
+std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at,
+                                     const std::optional<SeenRental>& seen,
+                                     const QString& extraColumns = QString(),
+                                     QVariantList* extraValues = nullptr)
 {
-    QSqlQuery row = OpenRecordset(
-        QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts From Computer Where ComID = ?"), {comId});
-    if (!row.next() || row.value(3).toString() != QLatin1String("1"))
+    const QVariantList row = SelectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") +
+                                           extraColumns + QStringLiteral(" From Computer Where ComID = ?"),
+                                       {comId});
+    if (extraValues)
+        *extraValues = row.mid(4);
+    if (row.isEmpty() || row.at(3).toString() != QLatin1String("1"))
         return std::nullopt;
     RentalBill bill;
     bill.comId = comId;
-    bill.custId = trimmedText(row.value(0));
-    bill.custName = trimmedText(row.value(1));
-    bill.checkIn = fromDbMoment(row.value(2));
+    bill.custId = trimmedText(row.at(0));
+    bill.custName = trimmedText(row.at(1));
+    bill.checkIn = fromDbMoment(row.at(2));
     bill.checkOut = at;
     bill.minutes = minutesUsed(bill.checkIn, at);
     // Compared as stored: to the second, whatever fraction the moment seen carried.
@@ -77,6 +84,38 @@ void freeStation(const QString& comId)
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
 }
 
+// The shop's rates as columns of another statement: whether there is a settings row, then its rate
+// and minimum.
+const QString ShopRateColumns = QStringLiteral(", Exists (Select 1 From CafeSetup),"
+                                               " (Select CafeRentRate From CafeSetup Limit 1),"
+                                               " (Select CafeMinRentAmt From CafeSetup Limit 1)");
+
+RentRates shopRatesOf(const QVariantList& columns)
+{
+    RentRates rates;
+    if (columns.value(0).toBool()) {
+        rates.rate = Money::fromVariant(columns.value(1));
+        rates.minimum = Money::fromVariant(columns.value(2));
+    }
+    return rates;
+}
+
+const QString LargestStatementColumn = QStringLiteral(", (Select Max(StmID) From Statement)");
+
+// The number after the largest one so far (null when there is none) for a row dated `today`.
+QString numberAfter(const QVariant& largest, QDate today)
+{
+    const QString candidate =
+        QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) + QStringLiteral("0000001");
+    if (largest.isNull())
+        return candidate;
+    const QString text = largest.toString();
+    // A number of this year or of a later one is continued; an older year restarts the count.
+    if (text.left(4) < candidate.left(4))
+        return candidate;
+    return elevenDigits(qint64(LeadingNumber(text)) + 1);
+}
+
 } // namespace
 
 Money ComputeRent(qint64 minutes, Money rate, Money minimum)
@@ -90,18 +129,10 @@ Money ComputeRent(qint64 minutes, Money rate, Money minimum)
 
 QString NextStatementNumber(StatementTable table, QDate today)
 {
-    const QString candidate = QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) +
-                              QStringLiteral("0000001");
-    const QVariant largest = SelectValue(table == StatementTable::Statement
-                                             ? QStringLiteral("Select Max(StmID) From Statement ")
-                                             : QStringLiteral("Select Max(StmID) From StatementDelete "));
-    if (largest.isNull())
-        return candidate;
-    const QString text = largest.toString();
-    // A number of this year or of a later one is continued; an older year restarts the count.
-    if (text.left(4) < candidate.left(4))
-        return candidate;
-    return elevenDigits(qint64(LeadingNumber(text)) + 1);
+    return numberAfter(SelectValue(table == StatementTable::Statement
+                                       ? QStringLiteral("Select Max(StmID) From Statement ")
+                                       : QStringLiteral("Select Max(StmID) From StatementDelete ")),
+                       today);
 }
 
 RentRates ShopRates()
@@ -125,13 +156,14 @@ RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
     // The member the code names (the exact code first), then its type: a member whose type is gone
     // pays the shop's rates, even beside a case variant whose type exists.
     const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("Member.MemID"), custId);
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
-                                                 " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
-                                      match.sql,
-                                  match.values);
-    if (!row.next() || row.value(0).isNull())
+    const QVariantList row =
+        SelectRow(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
+                                 " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
+                      match.sql,
+                  match.values);
+    if (row.isEmpty() || row.at(0).isNull())
         return shopRates;
-    return {Money::fromVariant(row.value(1)), Money::fromVariant(row.value(2))};
+    return {Money::fromVariant(row.at(1)), Money::fromVariant(row.at(2))};
 }
 
 QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates)
@@ -191,19 +223,20 @@ QString ChargeText(Money rent)
 std::optional<CheckInMember> LookupMember(const QString& code)
 {
     const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
-    if (!row.next())
+    const QVariantList row =
+        SelectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
+    if (row.isEmpty())
         return std::nullopt;
-    return CheckInMember{row.value(0).toString(), trimmedText(row.value(1))};
+    return CheckInMember{row.at(0).toString(), trimmedText(row.at(1))};
 }
 
 bool IsCustomerPlaying(const QString& memId)
 {
     const CodeMatch match = CodeMatch::ofMember(QStringLiteral("Computer.CustID"), memId);
-    QSqlQuery row = OpenRecordset(QStringLiteral("select CustID from Computer where ") + match.sql +
-                                      QStringLiteral(" and ComRecSts = '1'"),
-                                  match.values);
-    return row.next();
+    return !SelectRow(QStringLiteral("select CustID from Computer where ") + match.sql +
+                          QStringLiteral(" and ComRecSts = '1'"),
+                      match.values)
+                .isEmpty();
 }
 
 RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
@@ -279,21 +312,32 @@ std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, 
 std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut,
                                           const std::optional<SeenRental>& seen)
 {
-    std::optional<RentalBill> bill = readRental(comId, checkOut, seen);
+    QVariantList shop;
+    std::optional<RentalBill> bill = readRental(comId, checkOut, seen, ShopRateColumns, &shop);
     if (!bill)
         return std::nullopt;
-    const RentRates rates = CustomerRates(bill->custId);
+    const RentRates rates = CustomerRates(bill->custId, shopRatesOf(shop));
     bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
-    recordValuation(*bill);
     return bill;
+}
+
+void RecordValuation(const RentalBill& bill)
+{
+    Transaction transaction;
+    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}))
+        return;
+    recordValuation(bill);
+    transaction.commit();
 }
 
 std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method)
 {
     Transaction transaction;
-    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}))
+    QVariantList largest;
+    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}, LargestStatementColumn,
+                    &largest))
         return std::nullopt;
-    const QString stmId = NextStatementNumber(StatementTable::Statement, bill.checkOut.date());
+    const QString stmId = numberAfter(largest.value(0), bill.checkOut.date());
     ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
                               " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
                               " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -302,7 +346,10 @@ std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, Pay
                 discount.toVariant(), (bill.rent - discount).toVariant()});
     ExecuteSql(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
                {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
-    freeStation(bill.comId);
+    // The valuation stays on the station row as it is freed.
+    ExecuteSql(
+        QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
+        {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
     ChangeNotifier::Notify();
     transaction.commit([stmId, bill] { return statementWritten(StatementTable::Statement, stmId, bill); });
     return stmId;
@@ -349,15 +396,10 @@ RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetCom
     const QVariant target = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
     if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(targetComId))
         return RentalResult::Taken;
-    QVariant checkIn;
-    int timeLock = 0;
-    {
-        QSqlQuery source = OpenRecordset(QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"),
-                                         {sourceComId});
-        source.next();
-        checkIn = source.value(0);
-        timeLock = source.value(1).toInt();
-    }
+    const QVariantList source = SelectRow(
+        QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
+    const QVariant checkIn = source.value(0);
+    const int timeLock = source.value(1).toInt();
     freeStation(sourceComId);
     // The check-in moment travels as stored: the rent still counts from the first station.
     ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"

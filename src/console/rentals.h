@@ -117,18 +117,21 @@ struct RentalBill
     Money rent;
 };
 
-// Values the station's rental at the customer's rates and records the check-out moment and the rent
-// on the station row. Nothing when the station has no row, is free, or holds another rental than
-// the one seen.
+// Values the station's rental at the customer's rates, writing nothing: the payment records the
+// valuation with the rest. Nothing when the station has no row, is free, or holds another rental
+// than the one seen.
 std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut,
                                           const std::optional<SeenRental>& seen = std::nullopt);
+// Records the check-out moment and the rent of a payment not made on the station row, which keeps
+// them, while it still holds the billed rental.
+void RecordValuation(const RentalBill& bill);
 
 // How the customer paid.
 enum class PaymentMethod { Cash, PromptPay };
 
 // Writes the paid rental under the next statement number with how it was paid, and frees the
-// station, all or nothing. Gives the statement number; nothing (and no write) when the station no
-// longer holds the billed rental.
+// station keeping the bill's check-out moment and rent, all or nothing. Gives the statement number; nothing
+// (and no write) when the station no longer holds the billed rental.
 std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
 // How the paid rental under this number was paid (cash when nothing says otherwise).
 PaymentMethod StatementPaymentMethod(const QString& stmId);

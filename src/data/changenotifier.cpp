@@ -57,6 +57,5 @@ bool ChangeNotifier::isListening() const
 
 void ChangeNotifier::Notify()
 {
-    if (onServer(SharedConnection()))
-        SelectValue(QStringLiteral("Select pg_notify(?, '')"), {Channel});
+    NotifyAtCommit(Channel);
 }

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlResult>
 #include <QThread>
 #include <QUrl>
@@ -24,6 +25,7 @@
 #include <libpq-fe.h>
 #include <optional>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace {
 
@@ -57,17 +59,27 @@ std::chrono::milliseconds s_statementLimit{0};
 // of a COMMIT that broke off can be read from another one.
 int s_sessionPid = 0;
 
-// Statements that return no rows, or one value, prepared once for the connection and run again:
+// Statements that return no rows, or one row, prepared once for the connection and run again:
 // preparing costs more than running them (a payment's statements spent 60% of their instructions
-// being prepared, an insert into Statement compiling its triggers each time). Statements whose
-// rows a caller reads are prepared each time, since the caller may still be reading them.
+// being prepared, an insert into Statement compiling its triggers each time), and on a server each
+// preparing is a round trip of its own, and so is letting go of it. Statements whose rows a caller
+// reads are prepared each time, since the caller may still be reading them.
 // Never destroyed: at exit Qt's connections may be gone before a kept query would be.
-QHash<QString, QSqlQuery>& kept()
+struct KeptStatement {
+    QSqlQuery query;
+    // The values it takes (the server's driver does not say how many places a statement has).
+    qsizetype values = 0;
+};
+std::unordered_map<QString, KeptStatement>& kept()
 {
-    static auto* const statements = new QHash<QString, QSqlQuery>;
+    static auto* const statements = new std::unordered_map<QString, KeptStatement>;
     return *statements;
 }
 constexpr int MostKept = 256;
+
+// Notifications to send on the server with the COMMIT of the open transaction.
+QStringList s_notifyAtCommit;
+bool s_inTransaction = false;
 
 sqlite3* handleOf(const QSqlDatabase& db)
 {
@@ -213,13 +225,25 @@ QSqlQuery prepared(const QString& sql, const QVariantList& values)
     return query;
 }
 
+// Whether the server can prepare the statement: it takes neither DDL nor transaction control, and
+// one without values is sent as it stands, in one round trip already.
+bool serverKeeps(const QString& sql, const QVariantList& values)
+{
+    if (values.isEmpty())
+        return false;
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    return verb == QLatin1String("select") || verb == QLatin1String("insert") ||
+           verb == QLatin1String("update") || verb == QLatin1String("delete") ||
+           verb == QLatin1String("with");
+}
+
 // Runs a kept statement; `read` takes what it needs before the statement is reset.
 template <typename Read>
 auto runKept(const QString& sql, const QVariantList& values, Read read)
 {
     QSqlDatabase db = SharedConnection();
-    // The server's driver prepares on the server, which takes neither DDL nor transaction control.
-    if (onServer(db)) {
+    const bool server = onServer(db);
+    if (server && !serverKeeps(sql, values)) {
         QSqlQuery fresh = prepared(sql, values);
         return read(fresh);
     }
@@ -227,19 +251,22 @@ auto runKept(const QString& sql, const QVariantList& values, Read read)
     if (found == kept().end()) {
         if (kept().size() >= MostKept)
             kept().clear();
+        const WatchedStatement watch = watched(db);
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.prepare(sql))
             throw failure(db, query.lastError());
-        found = kept().insert(sql, query);
+        const qsizetype places = server ? values.size() : parameterCount(query);
+        found = kept().emplace(sql, KeptStatement{std::move(query), places}).first;
     }
-    QSqlQuery& query = *found;
     // A kept statement would run with the values of its last run in the places not given; a fresh
     // one refuses the mismatch as before.
-    if (parameterCount(query) != values.size()) {
+    if (found->second.values != values.size()) {
         QSqlQuery fresh = prepared(sql, values);
         return read(fresh);
     }
+    QSqlQuery& query = found->second.query;
+    const WatchedStatement watch = watched(db);
     try {
         bindAndRun(db, query, values);
     } catch (...) {
@@ -262,7 +289,9 @@ DatabaseError classifiedOpening(const DatabaseError& error, int code, const QStr
     return DataMessages::error(fault, path, error.message(), DataMessages::missingTable(error.message()));
 }
 
-// A statement that cannot be prepared (transaction control on the server), run once.
+// A statement that cannot be prepared (transaction control on the server), run once. On the
+// server `sql` may hold several statements, sent together in one round trip; the first that fails
+// ends it.
 void runPlain(const QString& sql)
 {
     QSqlDatabase db = SharedConnection();
@@ -270,6 +299,17 @@ void runPlain(const QString& sql)
     QSqlQuery query(db);
     if (!query.exec(sql))
         throw failure(db, query.lastError());
+    while (query.nextResult()) {
+    }
+    if (query.lastError().isValid())
+        throw failure(db, query.lastError());
+}
+
+// Lets go of the statements the server holds for the connection, before it closes: a new session
+// holds none of them.
+void forgetServerStatements()
+{
+    kept().clear();
 }
 
 void checkTables(QSqlDatabase& db, const QString& path)
@@ -529,8 +569,10 @@ void CloseSharedServerConnection()
         return;
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     // Closing also drops the driver's watch on the dead socket.
-    if (onServer(db))
+    if (onServer(db)) {
+        forgetServerStatements();
         db.close();
+    }
 }
 
 QString SharedServerConnectOptions()
@@ -547,6 +589,7 @@ bool ReopenSharedServerConnection()
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     if (!onServer(db))
         return false;
+    forgetServerStatements();
     db.close();
     if (!db.open())
         return false;
@@ -614,25 +657,67 @@ UnboundedStatements::~UnboundedStatements()
     }
 }
 
+QVariantList SelectRow(const QString& sql, const QVariantList& values)
+{
+    return runKept(sql, values, [](QSqlQuery& query) {
+        QVariantList row;
+        if (query.next()) {
+            const int columns = query.record().count();
+            for (int i = 0; i < columns; ++i)
+                row << query.value(i);
+        }
+        return row;
+    });
+}
+
+void NotifyAtCommit(const QString& channel)
+{
+    if (!onServer(SharedConnection()))
+        return;
+    if (!s_inTransaction) {
+        SelectValue(QStringLiteral("Select pg_notify(?, '')"), {channel});
+        return;
+    }
+    if (!s_notifyAtCommit.contains(channel))
+        s_notifyAtCommit << channel;
+}
+
 Transaction::Transaction()
 {
     if (s_stopped)
         throw *s_stopped;
     const QStringList begin = Dialect::beginWrite();
-    runPlain(begin.first());
+    // On the server the lock goes with the BEGIN, in one round trip.
+    const bool together = onServer(SharedConnection());
     try {
-        for (qsizetype i = 1; i < begin.size(); ++i)
+        runPlain(together ? begin.join(QStringLiteral("; ")) : begin.first());
+    } catch (const DatabaseError& error) {
+        if (together && error.fault() != DatabaseFault::Unreachable)
+            rollBack();
+        throw;
+    }
+    try {
+        for (qsizetype i = 1; i < begin.size() && !together; ++i)
             ExecuteSql(begin.at(i));
     } catch (const DatabaseError&) {
         runPlain(QStringLiteral("ROLLBACK"));
         throw;
     }
+    s_inTransaction = true;
+    s_notifyAtCommit.clear();
 }
 
 Transaction::~Transaction()
 {
     if (!m_open)
         return;
+    rollBack();
+}
+
+void Transaction::rollBack()
+{
+    s_inTransaction = false;
+    s_notifyAtCommit.clear();
     try {
         runPlain(QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError&) {
@@ -647,12 +732,24 @@ void Transaction::commit()
 
 void Transaction::commit(const std::function<bool()>& committed)
 {
+    // The notifications ride with the COMMIT: the server sends them only if it commits.
+    QString statements;
+    for (const QString& channel : std::as_const(s_notifyAtCommit))
+        statements += QStringLiteral("NOTIFY ") + channel + QStringLiteral("; ");
+    statements += QStringLiteral("COMMIT");
+    s_inTransaction = false;
+    s_notifyAtCommit.clear();
     try {
-        runPlain(QStringLiteral("COMMIT"));
+        runPlain(statements);
     } catch (const DatabaseError& error) {
-        m_open = false;
-        if (error.fault() != DatabaseFault::Unreachable)
+        if (error.fault() != DatabaseFault::Unreachable) {
+            // A NOTIFY that failed left the transaction open, never committed.
+            if (statements != QLatin1String("COMMIT"))
+                rollBack();
+            m_open = false;
             throw;
+        }
+        m_open = false;
         ServerLink* link = ServerLink::instance();
         const int pid = s_sessionPid;
         const std::function<bool()> settle = [pid, committed] {

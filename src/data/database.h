@@ -66,6 +66,12 @@ QSqlQuery OpenRecordset(const QString& sql, const QVariantList& values = {});
 int ExecuteSql(const QString& sql, const QVariantList& values = {});
 // The first column of the first row, or a null value when there is no row.
 QVariant SelectValue(const QString& sql, const QVariantList& values = {});
+// The columns of the first row, or an empty list when there is no row.
+QVariantList SelectRow(const QString& sql, const QVariantList& values = {});
+
+// On a server, has `channel` (a name of the program's own) notified when the open transaction
+// commits, in the COMMIT's round trip; at once outside a transaction. Nothing on a file.
+void NotifyAtCommit(const QString& channel);
 
 // Lifts the per-statement time limit on the server while it lives, for the commands that work through
 // the whole of the books at once (the full reset): on years of data their statements may rightly
@@ -99,5 +105,7 @@ public:
     void commit(const std::function<bool()>& committed);
 
 private:
+    void rollBack();
+
     bool m_open = true;
 };

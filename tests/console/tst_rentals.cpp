@@ -4,7 +4,11 @@
 #include "data/dbvalues.h"
 #include "support/testdatabase.h"
 
+#include <QSqlDriver>
 #include <QTest>
+
+#include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -22,6 +26,39 @@ QVariant stationField(const QString& comId, const QString& field)
 {
     // Field names come from the tests themselves.
     return SelectValue(QStringLiteral("Select ") + field + QStringLiteral(" From Computer Where ComID = ?"), {comId});
+}
+
+// The write transactions `command` commits on the station and statement tables: SQLite's commit
+// hook on a file; on a server, triggers note the id of each transaction that writes them (other
+// tests write to the same server meanwhile).
+int writingTransactions(const std::function<void()>& command)
+{
+    if (TestDatabase::onServer()) {
+        ExecuteSql(QStringLiteral("Create Table WrittenBy (Xid bigint)"));
+        ExecuteSql(
+            QStringLiteral("Create Function noteWriter() Returns trigger Language plpgsql As"
+                           " $$ Begin Insert Into WrittenBy Values (txid_current()); Return Null; End $$"));
+        for (const QString& table : {QStringLiteral("Computer"), QStringLiteral("Statement"),
+                                     QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete")})
+            ExecuteSql(QStringLiteral("Create Trigger noteWriter After Insert Or Update Or Delete On %1"
+                                      " For Each Statement Execute Function noteWriter()")
+                           .arg(table));
+        command();
+        return SelectValue(QStringLiteral("Select Count(Distinct Xid) From WrittenBy")).toInt();
+    }
+    const QVariant handle = SharedConnection().driver()->handle();
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    int commits = 0;
+    sqlite3_commit_hook(
+        db,
+        [](void* counter) {
+            ++*static_cast<int*>(counter);
+            return 0;
+        },
+        &commits);
+    command();
+    sqlite3_commit_hook(db, nullptr, nullptr);
+    return commits;
 }
 
 } // namespace
@@ -53,6 +90,9 @@ private slots:
     void commandIsAllOrNothing();
     void cancellationAtShopRateWithItsOwnNumbering();
     void moveCarriesTheRental();
+    void everyCommandCommitsOnce_data();
+    void everyCommandCommitsOnce();
+    void serverKeepsItsPreparedStatements();
     void stationsDueOnMinuteBoundaries();
     void extraTimeOnlyForTheSameRental();
     void usageHistoryRows();
@@ -276,11 +316,11 @@ void TestRentals::paymentWritesStatementAndFreesStation()
     QVERIFY(bill);
     QCOMPARE(bill->minutes, 95);
     QCOMPARE(bill->rent, baht("32"));
-    QCOMPARE(fromDbMoment(stationField(QStringLiteral("02"), QStringLiteral("ComChkOut"))), out);
-    QCOMPARE(Money::fromVariant(stationField(QStringLiteral("02"), QStringLiteral("ComPayAmt"))), baht("32"));
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
 
     QCOMPARE(*RecordPayment(*bill, baht("2")), QStringLiteral("20050000001"));
+    QCOMPARE(fromDbMoment(stationField(QStringLiteral("02"), QStringLiteral("ComChkOut"))), out);
+    QCOMPARE(Money::fromVariant(stationField(QStringLiteral("02"), QStringLiteral("ComPayAmt"))), baht("32"));
     QSqlQuery row = OpenRecordset(QStringLiteral("Select StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
                                                  " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt From Statement Where StmID = ?"),
                                   {QStringLiteral("20050000001")});
@@ -454,6 +494,75 @@ void TestRentals::cancellationAtShopRateWithItsOwnNumbering()
     QCOMPARE(Money::fromVariant(stationField(QStringLiteral("01"), QStringLiteral("ComPayAmt"))), baht("32"));
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
     QCOMPARE(db.count(QStringLiteral("Statement")), 1);
+}
+
+void TestRentals::everyCommandCommitsOnce_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("check-in") << "in";
+    QTest::newRow("payment: valuation to statement") << "pay";
+    QTest::newRow("payment not made: the valuation kept") << "value";
+    QTest::newRow("cancellation") << "cancel";
+    QTest::newRow("move") << "move";
+}
+
+void TestRentals::everyCommandCommitsOnce()
+{
+    QFETCH(QString, command);
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), baht("20"), baht("10"), 10);
+    const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:00:00"));
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), checkIn);
+
+    const int commits = writingTransactions([&] {
+        if (command == QLatin1String("in")) {
+            QCOMPARE(WriteCheckIn(QStringLiteral("02"), QString(), QStringLiteral("x"), 0, now),
+                     RentalResult::Done);
+        } else if (command == QLatin1String("pay")) {
+            const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
+            QVERIFY(bill && RecordPayment(*bill, Money()));
+        } else if (command == QLatin1String("value")) {
+            const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
+            QVERIFY(bill);
+            RecordValuation(*bill);
+        } else if (command == QLatin1String("cancel")) {
+            QVERIFY(CancelRental(QStringLiteral("01"), now));
+        } else {
+            QCOMPARE(MoveRentalRows(QStringLiteral("01"), QStringLiteral("02")), RentalResult::Done);
+        }
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(commits, 1);
+    // Whether paid or not, the row keeps the valuation.
+    if (command == QLatin1String("pay") || command == QLatin1String("value")) {
+        QCOMPARE(fromDbMoment(stationField(QStringLiteral("01"), QStringLiteral("ComChkOut"))), now);
+        QCOMPARE(Money::fromVariant(stationField(QStringLiteral("01"), QStringLiteral("ComPayAmt"))),
+                 baht("20"));
+        QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(),
+                 command == QLatin1String("pay") ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+}
+
+void TestRentals::serverKeepsItsPreparedStatements()
+{
+    if (!TestDatabase::onServer())
+        QSKIP("a file has no server to talk to");
+    TestDatabase db;
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
+    for (const QString& comId : {QStringLiteral("01"), QStringLiteral("02")}) {
+        db.occupy(comId, QString(), QStringLiteral("walk-in"), now.addSecs(-3600));
+        const auto bill = PrepareCheckOut(comId, now);
+        QVERIFY(bill && RecordPayment(*bill, Money()));
+    }
+    // Prepared once for the connection, run for both payments.
+    const QVariantList kept = SelectRow(
+        QStringLiteral("Select count(*), sum(generic_plans + custom_plans) From pg_prepared_statements"
+                       " Where statement Like ?"),
+        {QStringLiteral("% Insert Into Statement (%")});
+    QCOMPARE(kept.value(0).toInt(), 1);
+    QCOMPARE(kept.value(1).toInt(), 2);
 }
 
 void TestRentals::moveCarriesTheRental()
