@@ -120,7 +120,8 @@ void StatementPurge::step()
         return;
     }
     const qint64 took = std::max<qint64>(clock.elapsed(), 1);
-    m_rows = int(std::clamp<qint64>(std::min<qint64>(qint64(rows) * AimMs / took, qint64(rows) * 4), FewestRows, MostRows));
+    m_rows = int(std::clamp<qint64>(std::min<qint64>(qint64(rows) * AimMs / took, qint64(rows) * 4),
+                                    FewestRows, MostRows));
     emit progressed(percent);
     QTimer::singleShot(0, this, &StatementPurge::step);
 }

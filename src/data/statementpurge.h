@@ -12,8 +12,7 @@ class StatementPurge : public QObject
     Q_OBJECT
 public:
     // What a window that reads statements says instead while the purge runs.
-    static inline const QString TidyingMessage =
-        QStringLiteral("กำลังจัดเก็บข้อมูลเก่า… กรุณารอสักครู่แล้วลองใหม่อีกครั้ง");
+    static inline const QString TidyingMessage = QStringLiteral("กำลังจัดเก็บข้อมูลเก่า… กรุณารอสักครู่แล้วลองใหม่อีกครั้ง");
     // The line on the main window meanwhile.
     static QString progressText(int percent);
 

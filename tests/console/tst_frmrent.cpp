@@ -494,15 +494,16 @@ void TestFrmRent::closingThroughTheFrameAsksNothing()
     QVERIFY(!window.minuteTimer()->isActive());
 }
 
-
 void TestFrmRent::longClosedFileShowsTheBoardFirst_data()
 {
     // The commands that read statements, by toolbar and key.
     QTest::addColumn<QString>("bar");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("opens");
-    QTest::newRow("report") << QStringLiteral("Toolbar2") << QStringLiteral("Report") << QStringLiteral("FrmReport");
-    QTest::newRow("cash-up") << QStringLiteral("Toolbar2") << QStringLiteral("CashUp") << QStringLiteral("FrmCashUp");
+    QTest::newRow("report") << QStringLiteral("Toolbar2") << QStringLiteral("Report")
+                            << QStringLiteral("FrmReport");
+    QTest::newRow("cash-up") << QStringLiteral("Toolbar2") << QStringLiteral("CashUp")
+                             << QStringLiteral("FrmCashUp");
     QTest::newRow("usage history") << QStringLiteral("Toolbar3") << QStringLiteral("History")
                                    << QStringLiteral("frmHistory");
 }
@@ -519,11 +520,13 @@ void TestFrmRent::longClosedFileShowsTheBoardFirst()
     db.occupy(QStringLiteral("02"), QStringLiteral("00012"), QStringLiteral("สมชาย"), Now.addSecs(-3600));
     // Six days of the member's rentals older than a year, and one of last month.
     int number = 0;
-    for (const QDateTime& out : {Now.addYears(-3), Now.addYears(-2), Now.addYears(-2).addDays(1), Now.addYears(-1).addDays(-40),
-                                 Now.addYears(-1).addDays(-3), Now.addYears(-1).addDays(-1), Now.addMonths(-1)}) {
+    for (const QDateTime& out :
+         {Now.addYears(-3), Now.addYears(-2), Now.addYears(-2).addDays(1), Now.addYears(-1).addDays(-40),
+          Now.addYears(-1).addDays(-3), Now.addYears(-1).addDays(-1), Now.addMonths(-1)}) {
         for (int i = 0; i < 2; ++i) {
-            db.addStatement(QStringLiteral("2000%1").arg(++number, 7, 10, QLatin1Char('0')), QStringLiteral("00012"),
-                            QStringLiteral("สมชาย"), out.addSecs(-600), out, Money::fromBaht(10));
+            db.addStatement(QStringLiteral("2000%1").arg(++number, 7, 10, QLatin1Char('0')),
+                            QStringLiteral("00012"), QStringLiteral("สมชาย"), out.addSecs(-600), out,
+                            Money::fromBaht(10));
         }
     }
     ExecuteSql(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmComID, StmResn)"
@@ -559,7 +562,8 @@ void TestFrmRent::longClosedFileShowsTheBoardFirst()
     connect(window.purge(), &StatementPurge::progressed, &window, [&](int percent) {
         if (seenLeft >= 0 || percent == 0)
             return;
-        seenLeft = db.count(QStringLiteral("Statement"), old) + db.count(QStringLiteral("StatementDelete"), old);
+        seenLeft =
+            db.count(QStringLiteral("Statement"), old) + db.count(QStringLiteral("StatementDelete"), old);
         QVERIFY(window.purgeLine()->isVisible());
         QCOMPARE(window.purgeLine()->text(), StatementPurge::progressText(percent));
         command->trigger();

@@ -58,9 +58,10 @@ void TestStartup::purgeKeepsTheLastYear_data()
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QDate>("lastPurged");
     QTest::addColumn<bool>("severalDays");
-    const QList<std::pair<const char*, QList<QDate>>> rows = {{"21 September", {QDate(2005, 9, 21), QDate(2004, 9, 21)}},
-                                                              {"29 February", {QDate(2008, 2, 29), QDate(2007, 2, 28)}},
-                                                              {"1 January", {QDate(2006, 1, 1), QDate(2005, 1, 1)}}};
+    const QList<std::pair<const char*, QList<QDate>>> rows = {
+        {"21 September", {QDate(2005, 9, 21), QDate(2004, 9, 21)}},
+        {"29 February", {QDate(2008, 2, 29), QDate(2007, 2, 28)}},
+        {"1 January", {QDate(2006, 1, 1), QDate(2005, 1, 1)}}};
     for (const auto& [name, days] : rows) {
         QTest::addRow("%s, one day", name) << days.at(0) << days.at(1) << false;
         QTest::addRow("%s, several days", name) << days.at(0) << days.at(1) << true;
