@@ -90,21 +90,31 @@ void StatementPurge::step()
     QElapsedTimer clock;
     clock.start();
     int left = rows;
+    bool finished = true;
     int percent = 0;
     try {
         if (m_firstDay.isEmpty())
             m_firstDay = oldestDay();
         Transaction transaction;
-        // Oldest first, through the date index: what is left is always the newest days.
+        // Whole days, oldest first, up to the day of the batch's last row: the same walk of the
+        // date index as one DELETE of them all, so what is left is always the newest days.
         for (const QString& table : Tables) {
-            if (left > 0)
-                left -= ExecuteSql(QStringLiteral("Delete From %1 Where StmID In (Select StmID From %1"
-                                                  " Where StmDate <= ? Order By StmDate Limit ?)")
-                                       .arg(table),
-                                   {m_lastDay, left});
+            if (left <= 0) {
+                finished = false;
+                break;
+            }
+            const QString upTo = SelectValue(QStringLiteral("Select StmDate From %1 Where StmDate <= ?"
+                                                            " Order By StmDate Limit 1 Offset ?")
+                                                 .arg(table),
+                                             {m_lastDay, left - 1})
+                                     .toString();
+            const bool all = upTo.isEmpty() || upTo == m_lastDay;
+            left -= ExecuteSql(QStringLiteral("Delete From %1 Where StmDate <= ?").arg(table),
+                               {all ? m_lastDay : upTo});
+            finished = finished && all;
         }
         transaction.commit();
-        if (left == 0)
+        if (!finished)
             percent = percentDone();
     } catch (const DatabaseError& error) {
         // Out of reach of the server: nothing was taken away; try again in a while.
@@ -115,13 +125,15 @@ void StatementPurge::step()
         end();
         throw;
     }
-    if (left > 0) {
+    if (finished) {
         end();
         return;
     }
+    // Rows taken away in this batch: at least `rows` when it stopped short of the end.
+    const qint64 gone = std::max(rows - left, 1);
     const qint64 took = std::max<qint64>(clock.elapsed(), 1);
-    m_rows = int(std::clamp<qint64>(std::min<qint64>(qint64(rows) * AimMs / took, qint64(rows) * 4),
-                                    FewestRows, MostRows));
+    m_rows = int(
+        std::clamp<qint64>(std::min<qint64>(gone * AimMs / took, qint64(rows) * 4), FewestRows, MostRows));
     emit progressed(percent);
     QTimer::singleShot(0, this, &StatementPurge::step);
 }
