@@ -7,9 +7,9 @@
 #include "members/frmmembertype.h"
 #include "members/members.h"
 #include "support/fakeclock.h"
-#include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "support/openwindows.h"
 #include "windowtesting.h"
 
 #include <QComboBox>
