@@ -1,14 +1,17 @@
 // Start-up on the busy year and on the ten-year file: open the file, make sure of the settings row,
 // purge, read the settings, free the stations above the count, read the running rentals and build the
-// board. The first start purges every day but the last year once (nine years of the ten-year file);
-// each later run starts a day later and purges one day. The floor is the same statements through the
-// bare sqlite3 API.
+// board. The first start purges every day but the last year once (nine years of the ten-year file; on
+// the busy year, a shop closed for FirstGap days): it shows the board first and purges after, so it
+// gives the time to the board shown and the time to the purge's end. Each later run starts a day
+// later and purges one day. The floor is the same statements through the bare sqlite3 API (on the
+// first start, the bare DELETEs of the same rows in one transaction).
 #include "console/frmrent.h"
 #include "benchtable.h"
 #include "busyyear.h"
 #include "common/clock.h"
 #include "common/formatting.h"
 #include "data/database.h"
+#include "data/statementpurge.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,11 +25,21 @@ namespace {
 
 const QDate Today(2026, 12, 12);
 
+// Days between the newest statement and the first start: long enough on the busy year for a purge of
+// many days.
+int firstGap()
+{
+    return currentBenchFile() == BenchFile::BusyYear ? 300 : 1;
+}
+
+const QString FirstBoard = QStringLiteral("first start: open to board shown");
+const QString FirstPurged = QStringLiteral("first start: open to old statements purged");
+
 // Each run starts one day later, so that every run purges the oldest day still there.
 class SteppingClock final : public Clock
 {
 public:
-    QDateTime moment{QDateTime(Today.addDays(1), QTime(8, 0))};
+    QDateTime moment{QDateTime(Today.addDays(firstGap()), QTime(8, 0))};
     QDateTime currentDateTime() const override { return moment; }
 };
 
@@ -67,19 +80,26 @@ void StartupWork(benchmark::State& state)
     const QString path = busyYearDatabase(Today);
     auto* clock = new SteppingClock;
     auto previous = Clock::install(std::unique_ptr<Clock>(clock));
-    BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
-    BenchTable::Row& first = BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
+    BenchTable::Row& board = BenchTable::instance().row(FirstBoard);
+    board.goalMs = 1000;
+    BenchTable::Row& purged = BenchTable::instance().row(FirstPurged);
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("start-up work (open to board built)"));
     row.goalMs = 150;
     {
-        // The first start on a file older than a year purges every day but the last year's: once.
+        // The first start on a file older than a year: the board, then the purge of every day but
+        // the last year's, in batches from the event loop.
         QElapsedTimer timer;
         timer.start();
         OpenDatabase(path, QString());
         {
             FrmRent window;
             window.load();
-            first.samples << elapsedMs(timer);
+            window.show();
+            QCoreApplication::processEvents();
+            board.samples << elapsedMs(timer);
+            while (window.purge() && !window.purge()->done())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            purged.samples << elapsedMs(timer);
         }
         CloseDatabase();
         clock->moment = clock->moment.addDays(1);
@@ -128,10 +148,10 @@ double startBare(const QByteArray& path, QDate day)
 void StartupFloor(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(busyYearDatabase(Today));
-    BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
-    BenchTable::Row& first = BenchTable::instance().row(QStringLiteral("first start-up: purge of all but the last year"));
+    BenchTable::instance().row(FirstBoard);
+    BenchTable::Row& first = BenchTable::instance().row(FirstPurged);
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("start-up work (open to board built)"));
-    QDate day = Today.addDays(1);
+    QDate day = Today.addDays(firstGap());
     first.floorSamples << startBare(path, day);
     day = day.addDays(1);
     for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "data/datamessages.h"
 #include "data/dbvalues.h"
 #include "data/serverlink.h"
+#include "data/statementpurge.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -186,6 +187,31 @@ void FrmRent::buildWindow()
     m_serverLineHide->setSingleShot(true);
     m_serverLineHide->setInterval(10000);
     connect(m_serverLineHide, &QTimer::timeout, m_serverLine, &QWidget::hide);
+
+    m_purgeLine = new QLabel(m_picture1);
+    m_purgeLine->setObjectName(QStringLiteral("PurgeLine"));
+    m_purgeLine->hide();
+    pictureLayout->addWidget(m_purgeLine);
+}
+
+void FrmRent::purgeLater(const QString& lastDay)
+{
+    // A file not opened for a long time: its old statements go while the counter works.
+    m_purge = new StatementPurge(lastDay, this);
+    connect(m_purge, &StatementPurge::progressed, this, [this](int percent) {
+        m_purgeLine->setText(StatementPurge::progressText(percent));
+        m_purgeLine->show();
+    });
+    connect(m_purge, &StatementPurge::finished, m_purgeLine, &QWidget::hide);
+    QTimer::singleShot(0, m_purge, &StatementPurge::start);
+}
+
+bool FrmRent::stillTidying()
+{
+    if (!StatementPurge::tidying())
+        return false;
+    ShowInfo(StatementPurge::TidyingMessage);
+    return true;
 }
 
 void FrmRent::watchServerLink()
@@ -242,6 +268,8 @@ void FrmRent::load()
     setWindowTitle(ApplicationTitle + QStringLiteral(" (") + gCafeName + QLatin1Char(')'));
     showStationBoard(startup.board);
     SetCommandButtons(false, false, false, false, false, false);
+    if (!startup.purgeLater.isEmpty())
+        purgeLater(startup.purgeLater);
     // On a server another counter's writes reach this board as they commit.
     auto* notifier = new ChangeNotifier(this);
     connect(notifier, &ChangeNotifier::changed, this, [this] { inBackground([this] { refreshBoard(); }); });
@@ -597,6 +625,8 @@ void FrmRent::leaveMoveMode()
 
 void FrmRent::showHistory(const QString& custId)
 {
+    if (stillTidying())
+        return;
     frmHistory window(this);
     window.InitForm(custId);
     runDialog(window);
@@ -619,11 +649,16 @@ void FrmRent::menuClick(const QString& key)
         frmFindMem window(this);
         runModalToOwner(window);
     } else if (key == QLatin1String("Report")) {
+        if (stillTidying())
+            return;
         FrmReport window(this);
         runModalToOwner(window);
     } else if (key == QLatin1String("Receipt")) {
-        ReceiptPrinting::reprint(this);
+        if (!stillTidying())
+            ReceiptPrinting::reprint(this);
     } else if (key == QLatin1String("CashUp")) {
+        if (stillTidying())
+            return;
         FrmCashUp window(this);
         runModalToOwner(window);
     } else if (key == QLatin1String("Exit")) {

@@ -17,6 +17,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class StationButtonBar;
+class StatementPurge;
 
 // The main window: the station board, the station buttons, the main menu and the rental commands.
 class FrmRent : public QMainWindow
@@ -74,6 +75,9 @@ public:
     QTimer* minuteTimer() const { return m_timer1; }
     // The line that says the server is out of reach, and when it is back.
     QLabel* serverLine() const { return m_serverLine; }
+    // The line that tells how far the purge of a long-closed file has come.
+    QLabel* purgeLine() const { return m_purgeLine; }
+    StatementPurge* purge() const { return m_purge; }
     int boardRow(const QString& key) const;
     QString cellText(const QString& key, int column) const;
     int rowColor(const QString& key) const;
@@ -127,6 +131,9 @@ private:
     // undone, the line says why and the board is read again once connected.
     void inBackground(const std::function<void()>& work);
     void watchServerLink();
+    void purgeLater(const QString& lastDay);
+    // A command that reads statements says so instead while old ones are still being taken away.
+    bool stillTidying();
 
     QStandardItemModel* m_board = nullptr;
     QWidget* m_picture1 = nullptr;
@@ -137,6 +144,8 @@ private:
     QTimer* m_timer1 = nullptr;
     QLabel* m_serverLine = nullptr;
     QTimer* m_serverLineHide = nullptr;
+    QLabel* m_purgeLine = nullptr;
+    StatementPurge* m_purge = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QList<QObject*> m_buttonsWithoutTip;

@@ -4,6 +4,7 @@
 #include "common/stations.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "data/statementpurge.h"
 
 namespace {
 
@@ -17,12 +18,15 @@ void ensureSettingsRow()
                {shop, shop});
 }
 
-void purgeOldStatements(QDate today)
+// The last day to purge, when more than that one day is left for after the board is shown.
+QString purgeOldStatements(QDate today)
 {
     // One calendar year back; from 29 February that is 28 February.
     const QString code = DateToCode(today.addYears(-1));
-    ExecuteSql(QStringLiteral("Delete From Statement  Where StmDate <= ?"), {code});
-    ExecuteSql(QStringLiteral("Delete From StatementDelete  Where StmDate <= ?"), {code});
+    if (!StatementPurge::oneDayAtMost(code))
+        return code;
+    StatementPurge::purgeAtOnce(code);
+    return QString();
 }
 
 ShopIdentity readShopIdentity()
@@ -42,8 +46,8 @@ StartupResult RunStartup(const QDateTime& now)
 {
     Transaction transaction;
     ensureSettingsRow();
-    purgeOldStatements(now.date());
     StartupResult result;
+    result.purgeLater = purgeOldStatements(now.date());
     result.shop = readShopIdentity();
     result.board = PrepareStationBoard(result.shop.stationCount, now);
     transaction.commit();

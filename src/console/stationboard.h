@@ -29,11 +29,14 @@ struct ShopIdentity
 
 // The database side of start-up, in order: the settings row made sure of, statements of a year
 // ago and earlier purged, the shop's name and station count read, stations above the count freed
-// and the running rentals read. One transaction: one durable commit.
+// and the running rentals read. One transaction: one durable commit. Only one day's statements
+// are purged here; more are left to a StatementPurge up to `purgeLater` (yyyymmdd), once the board
+// is up.
 struct StartupResult
 {
     ShopIdentity shop;
     StationBoardData board;
+    QString purgeLater;
 };
 StartupResult RunStartup(const QDateTime& now);
 

@@ -3,8 +3,10 @@
 #include "common/clock.h"
 #include "common/fieldentry.h"
 #include "common/formatting.h"
+#include "common/messages.h"
 #include "common/thaidateedit.h"
 #include "common/windowparts.h"
+#include "data/statementpurge.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/members.h"
@@ -353,6 +355,10 @@ void frmMember::runHistory()
     const QString code = records()->text(row, 0);
     if (code.trimmed().isEmpty())
         return;
+    if (StatementPurge::tidying()) {
+        ShowInfo(StatementPurge::TidyingMessage);
+        return;
+    }
     frmHistory window(this);
     window.InitForm(code);
     runModalToOwner(window);

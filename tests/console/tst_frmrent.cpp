@@ -1,6 +1,9 @@
+#include "common/formatting.h"
 #include "common/stations.h"
 #include "console/frmrent.h"
 #include "console/stationbuttonbar.h"
+#include "data/database.h"
+#include "data/statementpurge.h"
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
@@ -12,7 +15,9 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -70,6 +75,8 @@ private slots:
     void exitAsksWithNoAsDefault_data();
     void exitAsksWithNoAsDefault();
     void closingThroughTheFrameAsksNothing();
+    void longClosedFileShowsTheBoardFirst_data();
+    void longClosedFileShowsTheBoardFirst();
 };
 
 void TestFrmRent::cleanup()
@@ -485,6 +492,96 @@ void TestFrmRent::closingThroughTheFrameAsksNothing()
     QVERIFY(window.close());
     QVERIFY(messages.records().isEmpty());
     QVERIFY(!window.minuteTimer()->isActive());
+}
+
+void TestFrmRent::longClosedFileShowsTheBoardFirst_data()
+{
+    // The commands that read statements, by toolbar and key.
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("report") << QStringLiteral("Toolbar2") << QStringLiteral("Report")
+                            << QStringLiteral("FrmReport");
+    QTest::newRow("cash-up") << QStringLiteral("Toolbar2") << QStringLiteral("CashUp")
+                             << QStringLiteral("FrmCashUp");
+    QTest::newRow("usage history") << QStringLiteral("Toolbar3") << QStringLiteral("History")
+                                   << QStringLiteral("frmHistory");
+}
+
+void TestFrmRent::longClosedFileShowsTheBoardFirst()
+{
+    QFETCH(QString, bar);
+    QFETCH(QString, key);
+    QFETCH(QString, opens);
+    TestDatabase db;
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    db.addMember(QStringLiteral("00012"), QStringLiteral("สมชาย"), QStringLiteral("00"));
+    db.occupy(QStringLiteral("02"), QStringLiteral("00012"), QStringLiteral("สมชาย"), Now.addSecs(-3600));
+    // Six days of the member's rentals older than a year, and one of last month.
+    int number = 0;
+    for (const QDateTime& out :
+         {Now.addYears(-3), Now.addYears(-2), Now.addYears(-2).addDays(1), Now.addYears(-1).addDays(-40),
+          Now.addYears(-1).addDays(-3), Now.addYears(-1).addDays(-1), Now.addMonths(-1)}) {
+        for (int i = 0; i < 2; ++i) {
+            db.addStatement(QStringLiteral("2000%1").arg(++number, 7, 10, QLatin1Char('0')),
+                            QStringLiteral("00012"), QStringLiteral("สมชาย"), out.addSecs(-600), out,
+                            Money::fromBaht(10));
+        }
+    }
+    ExecuteSql(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmComID, StmResn)"
+                              " Select StmID, StmDate, StmComID, '***' From Statement"));
+    const QString lastPurged = DateToCode(Now.date().addYears(-1));
+    const QString old = QStringLiteral("StmDate <= '%1'").arg(lastPurged);
+    StatementPurge::setBatchRows(3);
+    auto batches = qScopeGuard([] { StatementPurge::setBatchRows(0); });
+
+    FrmRent window;
+    window.load();
+    window.show();
+    window.selectBoardRow(QStringLiteral("COM02"));
+    QCOMPARE(window.cellText(QStringLiteral("COM02"), FrmRent::ColName), QStringLiteral("สมชาย"));
+    QVERIFY(window.purge() && !window.purge()->done());
+    QCOMPARE(db.count(QStringLiteral("Statement"), old), 12);
+
+    QStringList opened;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &window, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    closer.start(20);
+    QAction* command = window.findChild<QToolBar*>(bar)->findChild<QAction*>(key);
+    QVERIFY(command && command->isEnabled());
+
+    // Half-way: the line says so and the command says it is still tidying up instead of reading.
+    int seenLeft = -1;
+    connect(window.purge(), &StatementPurge::progressed, &window, [&](int percent) {
+        if (seenLeft >= 0 || percent == 0)
+            return;
+        seenLeft =
+            db.count(QStringLiteral("Statement"), old) + db.count(QStringLiteral("StatementDelete"), old);
+        QVERIFY(window.purgeLine()->isVisible());
+        QCOMPARE(window.purgeLine()->text(), StatementPurge::progressText(percent));
+        command->trigger();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(window.purge()->done(), 30000);
+    QVERIFY(seenLeft > 0);
+    QCOMPARE(messages.infos(), QStringList{StatementPurge::TidyingMessage});
+    QCOMPARE(opened, QStringList());
+    QVERIFY(!window.purgeLine()->isVisible());
+    QCOMPARE(db.count(QStringLiteral("Statement"), old), 0);
+    QCOMPARE(db.count(QStringLiteral("StatementDelete"), old), 0);
+    QCOMPARE(db.count(QStringLiteral("Statement")), 2);
+    QCOMPARE(db.count(QStringLiteral("StatementDelete")), 2);
+
+    // Once done, the same command opens its window.
+    command->trigger();
+    QTRY_COMPARE(opened, QStringList{opens});
+    QCOMPARE(messages.infos(), QStringList{StatementPurge::TidyingMessage});
 }
 
 QTEST_MAIN(TestFrmRent)

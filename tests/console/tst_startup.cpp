@@ -2,8 +2,10 @@
 #include "console/stationboard.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "data/statementpurge.h"
 #include "support/testdatabase.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 class TestStartup : public QObject
@@ -55,18 +57,28 @@ void TestStartup::purgeKeepsTheLastYear_data()
 {
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QDate>("lastPurged");
-    QTest::newRow("21 September") << QDate(2005, 9, 21) << QDate(2004, 9, 21);
-    QTest::newRow("29 February") << QDate(2008, 2, 29) << QDate(2007, 2, 28);
-    QTest::newRow("1 January") << QDate(2006, 1, 1) << QDate(2005, 1, 1);
+    QTest::addColumn<bool>("severalDays");
+    const QList<std::pair<const char*, QList<QDate>>> rows = {
+        {"21 September", {QDate(2005, 9, 21), QDate(2004, 9, 21)}},
+        {"29 February", {QDate(2008, 2, 29), QDate(2007, 2, 28)}},
+        {"1 January", {QDate(2006, 1, 1), QDate(2005, 1, 1)}}};
+    for (const auto& [name, days] : rows) {
+        QTest::addRow("%s, one day", name) << days.at(0) << days.at(1) << false;
+        QTest::addRow("%s, several days", name) << days.at(0) << days.at(1) << true;
+    }
 }
 
 void TestStartup::purgeKeepsTheLastYear()
 {
     QFETCH(QDate, today);
     QFETCH(QDate, lastPurged);
+    QFETCH(bool, severalDays);
     TestDatabase db;
+    QList<QDate> days = {lastPurged, lastPurged.addDays(1), today};
+    if (severalDays)
+        days.prepend(lastPurged.addDays(-30));
     int number = 0;
-    for (const QDate day : {lastPurged.addDays(-30), lastPurged, lastPurged.addDays(1), today}) {
+    for (const QDate day : days) {
         const QDateTime out(day, QTime(12, 0));
         const QString id = QStringLiteral("2000%1").arg(++number, 7, 10, QLatin1Char('0'));
         db.addStatement(id, QString(), QStringLiteral("x"), out.addSecs(-600), out, Money::fromBaht(10));
@@ -74,7 +86,23 @@ void TestStartup::purgeKeepsTheLastYear()
                                   " Select StmID, StmDate, StmComID, '***' From Statement Where StmID = ?"),
                    {id});
     }
-    RunStartup(QDateTime(today, QTime(8, 0)));
+    const StartupResult result = RunStartup(QDateTime(today, QTime(8, 0)));
+    // More than a day's rows are left for after the board is shown, then go in batches.
+    if (severalDays) {
+        QCOMPARE(result.purgeLater, lastPurged.toString(QStringLiteral("yyyyMMdd")));
+        QCOMPARE(db.count(QStringLiteral("Statement")), days.size());
+        StatementPurge::setBatchRows(1);
+        StatementPurge purge(result.purgeLater);
+        QVERIFY(StatementPurge::tidying());
+        QSignalSpy progressed(&purge, &StatementPurge::progressed);
+        purge.start();
+        QTRY_VERIFY(purge.done());
+        StatementPurge::setBatchRows(0);
+        QVERIFY(!StatementPurge::tidying());
+        QVERIFY(progressed.size() >= 3);
+    } else {
+        QCOMPARE(result.purgeLater, QString());
+    }
     for (const QString& table : {QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
         QCOMPARE(db.count(table), 2);
         QCOMPARE(SelectValue(QStringLiteral("Select min(StmDate) From ") + table).toString(),

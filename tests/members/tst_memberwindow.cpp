@@ -1,5 +1,6 @@
 #include "console/frmrent.h"
 #include "data/database.h"
+#include "data/statementpurge.h"
 #include "members/frmfindmem.h"
 #include "members/frmhistory.h"
 #include "members/frmmember.h"
@@ -537,6 +538,14 @@ void TestMemberWindow::historyOfTheCurrentMember()
             history->reject();
         },
         &shown);
+    {
+        // While old statements are still being taken away the history is not read.
+        ScriptedMessages messages;
+        StatementPurge purge(QStringLiteral("20040921"));
+        window.buttonClick(QStringLiteral("History"));
+        QVERIFY(!shown);
+        QCOMPARE(messages.infos(), QStringList{StatementPurge::TidyingMessage});
+    }
     window.buttonClick(QStringLiteral("History"));
     QVERIFY(shown);
     QCOMPARE(rows, 2);

@@ -3,11 +3,13 @@
 #include "console/stationboard.h"
 #include "data/database.h"
 #include "data/dbvalues.h"
+#include "data/statementpurge.h"
 #include "reports/reportlayout.h"
 #include "reports/reportqueries.h"
 #include "setup/fullreset.h"
 #include "support/testdatabase.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -133,8 +135,19 @@ void TestIncomeSummary::equalsTheGroupByThroughEveryChange()
     QCOMPARE(summarised(), grouped());
     QCOMPARE(listingHead(), listingHeadScanned());
 
-    // The yearly purge of a start on 21/09/2006 takes every day up to 21/09/2005.
-    RunStartup(QDateTime(QDate(2006, 9, 21), QTime(8, 0)));
+    // The yearly purge of a start on 21/09/2006 takes every day up to 21/09/2005: several days, so
+    // in batches after the board, the sums in step after each.
+    const StartupResult startup = RunStartup(QDateTime(QDate(2006, 9, 21), QTime(8, 0)));
+    QCOMPARE(startup.purgeLater, QStringLiteral("20050921"));
+    StatementPurge::setBatchRows(2);
+    auto batches = qScopeGuard([] { StatementPurge::setBatchRows(0); });
+    StatementPurge purge(startup.purgeLater);
+    int batchesOutOfStep = 0;
+    connect(&purge, &StatementPurge::progressed, this,
+            [&] { batchesOutOfStep += summarised() != grouped(); });
+    purge.start();
+    QTRY_VERIFY(purge.done());
+    QCOMPARE(batchesOutOfStep, 0);
     QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmDate <= '20050921'")), 0);
     QCOMPARE(summarised().size(), 4);
     QCOMPARE(summarised(), grouped());
