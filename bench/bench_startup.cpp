@@ -5,13 +5,13 @@
 // gives the time to the board shown and the time to the purge's end. Each later run starts a day
 // later and purges one day. The floor is the same statements through the bare sqlite3 API (on the
 // first start, the bare DELETEs of the same rows in one transaction).
-#include "console/frmrent.h"
+#include "desk/board/frmrent.h"
 #include "benchtable.h"
 #include "busyyear.h"
-#include "common/clock.h"
-#include "common/formatting.h"
-#include "data/database.h"
-#include "data/statementpurge.h"
+#include "base/clock.h"
+#include "base/formatting.h"
+#include "store/database.h"
+#include "domain/statementpurge.h"
 
 #include <QApplication>
 #include <QDir>

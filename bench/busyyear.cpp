@@ -1,12 +1,12 @@
 #include "busyyear.h"
 
-#include "common/formatting.h"
+#include "base/formatting.h"
 #include "benchtable.h"
-#include "data/database.h"
-#include "data/databaseerror.h"
-#include "data/dbvalues.h"
-#include "data/schema.h"
-#include "members/membernameorder.h"
+#include "store/database.h"
+#include "store/databaseerror.h"
+#include "store/dbvalues.h"
+#include "store/schema.h"
+#include "domain/membernameorder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "busyyear.h"
 
-#include "data/databaseerror.h"
+#include "store/databaseerror.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -10,4 +10,4 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2
 
-exec "$build/src/brimvale" "$@"
+exec "$build/src/apps/brimvale" "$@"

@@ -9,13 +9,13 @@
 // ADDRESS: a database of a local server where a database may be made and dropped (the maintenance
 // address `scripts/pgcluster.sh start DIR` prints, for one), as a superuser.
 #include "benchtable.h"
-#include "console/rentals.h"
-#include "console/stationboard.h"
-#include "data/changenotifier.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
-#include "data/serveraddress.h"
-#include "data/serverlink.h"
+#include "domain/rentals.h"
+#include "domain/stationboard.h"
+#include "store/changenotifier.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+#include "store/serveraddress.h"
+#include "store/serverlink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

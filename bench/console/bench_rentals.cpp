@@ -2,11 +2,11 @@
 // FULL): check-in, payment with its statement number, cancellation, move, and the minute check over
 // 54 occupied stations. The floor is the same statements, in the same transactions, through the
 // bare sqlite3 API on another copy of the same year.
-#include "console/rentals.h"
+#include "domain/rentals.h"
 #include "benchtable.h"
 #include "busyyear.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
 
 #include <QCoreApplication>
 #include <QFile>

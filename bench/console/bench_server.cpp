@@ -12,14 +12,14 @@
 // and dropped (the maintenance address `scripts/pgcluster.sh start DIR` prints, for one).
 #include "countingrelay.h"
 
-#include "common/formatting.h"
-#include "console/rentals.h"
-#include "console/stationboard.h"
-#include "data/changenotifier.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
-#include "data/schema.h"
-#include "data/serveraddress.h"
+#include "base/formatting.h"
+#include "domain/rentals.h"
+#include "domain/stationboard.h"
+#include "store/changenotifier.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+#include "store/schema.h"
+#include "store/serveraddress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,12 +6,12 @@
 // statements, on another copy of the same year.
 #include "benchtable.h"
 #include "busyyear.h"
-#include "common/clock.h"
-#include "console/frmrent.h"
-#include "counter/boardcharges.h"
-#include "counter/stationcharges.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
+#include "base/clock.h"
+#include "desk/board/frmrent.h"
+#include "desk/board/boardcharges.h"
+#include "domain/stationcharges.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
 
 #include <QApplication>
 #include <QFile>

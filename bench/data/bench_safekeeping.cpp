@@ -4,12 +4,12 @@
 // VACUUM INTO through the bare sqlite3 API.
 #include "benchtable.h"
 #include "busyyear.h"
-#include "common/clock.h"
-#include "console/frmrent.h"
-#include "data/backups.h"
-#include "data/database.h"
-#include "data/integritycheck.h"
-#include "data/safekeeping.h"
+#include "base/clock.h"
+#include "desk/board/frmrent.h"
+#include "store/backups.h"
+#include "store/database.h"
+#include "store/integritycheck.h"
+#include "store/safekeeping.h"
 
 #include <QApplication>
 #include <QDir>

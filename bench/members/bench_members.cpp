@@ -7,13 +7,13 @@
 // for a screen of hits) and the history's own statement.
 #include "benchtable.h"
 #include "busyyear.h"
-#include "data/database.h"
-#include "members/frmfindmem.h"
-#include "members/frmhistory.h"
-#include "members/frmmember.h"
-#include "members/membernameorder.h"
-#include "members/members.h"
-#include "members/recordlistmodel.h"
+#include "store/database.h"
+#include "desk/members/frmfindmem.h"
+#include "desk/members/frmhistory.h"
+#include "desk/members/frmmember.h"
+#include "domain/membernameorder.h"
+#include "domain/members.h"
+#include "widgets/recordlistmodel.h"
 
 #include <QAction>
 #include <QApplication>

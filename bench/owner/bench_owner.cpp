@@ -4,10 +4,10 @@
 // figures grouped from Statement itself, the cost the kept sums save.
 #include "benchtable.h"
 #include "busyyear.h"
-#include "data/database.h"
-#include "owner/frmcharts.h"
-#include "owner/ownercharts.h"
-#include "owner/yearfigures.h"
+#include "store/database.h"
+#include "desk/owner/frmcharts.h"
+#include "desk/owner/ownercharts.h"
+#include "domain/yearfigures.h"
 
 #include <QApplication>
 #include <QChart>

@@ -5,11 +5,11 @@
 // bare QPdfWriter drawing the same texts from bare sqlite3 rows.
 #include "benchtable.h"
 #include "busyyear.h"
-#include "data/database.h"
-#include "reports/frmreport.h"
-#include "reports/reportexport.h"
-#include "reports/reportpreview.h"
-#include "reports/reportqueries.h"
+#include "store/database.h"
+#include "desk/reports/frmreport.h"
+#include "paper/reportexport.h"
+#include "widgets/reportpreview.h"
+#include "paper/reportqueries.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -1,6 +1,6 @@
-#include "common/boxmessages.h"
-#include "common/fieldentry.h"
-#include "common/windowkeys.h"
+#include "widgets/boxmessages.h"
+#include "widgets/fieldentry.h"
+#include "widgets/windowkeys.h"
 #include "support/openwindows.h"
 
 #include <QApplication>

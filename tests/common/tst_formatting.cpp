@@ -1,6 +1,6 @@
-#include "common/filenames.h"
-#include "common/formatting.h"
-#include "common/money.h"
+#include "base/filenames.h"
+#include "base/formatting.h"
+#include "base/money.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -6,9 +6,9 @@
 //   C stmId custId amount    a cancellation
 //
 // counter_worker DATABASE SEED PAYMENTS NAME
-#include "common/stations.h"
-#include "console/rentals.h"
-#include "data/database.h"
+#include "base/stations.h"
+#include "domain/rentals.h"
+#include "store/database.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

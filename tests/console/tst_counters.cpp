@@ -1,8 +1,8 @@
-#include "common/money.h"
-#include "data/schema.h"
+#include "base/money.h"
+#include "store/schema.h"
 
-#include "data/schemapostgres.h"
-#include "data/serveraddress.h"
+#include "store/schemapostgres.h"
+#include "store/serveraddress.h"
 #include "support/testdatabase.h"
 
 #include <QDate>

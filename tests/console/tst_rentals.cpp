@@ -1,7 +1,7 @@
-#include "console/rentals.h"
-#include "members/usagehistory.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
+#include "domain/rentals.h"
+#include "domain/usagehistory.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
 #include "support/testdatabase.h"
 
 #include <QSqlDriver>

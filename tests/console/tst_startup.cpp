@@ -1,8 +1,8 @@
-#include "common/stations.h"
-#include "console/stationboard.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
-#include "data/statementpurge.h"
+#include "base/stations.h"
+#include "domain/stationboard.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+#include "domain/statementpurge.h"
 #include "support/testdatabase.h"
 
 #include <QSignalSpy>

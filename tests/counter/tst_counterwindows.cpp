@@ -1,16 +1,16 @@
-#include "common/formatting.h"
-#include "console/frmpaycom.h"
-#include "console/frmrent.h"
-#include "console/rentals.h"
-#include "counter/boardcharges.h"
-#include "counter/countersettings.h"
-#include "counter/promptpay.h"
-#include "counter/promptpayqrview.h"
-#include "counter/receipt.h"
-#include "counter/receiptprinting.h"
-#include "data/database.h"
-#include "members/frmhistory.h"
-#include "setup/frmsetup.h"
+#include "base/formatting.h"
+#include "desk/board/frmpaycom.h"
+#include "desk/board/frmrent.h"
+#include "domain/rentals.h"
+#include "desk/board/boardcharges.h"
+#include "domain/countersettings.h"
+#include "domain/promptpay.h"
+#include "widgets/promptpayqrview.h"
+#include "paper/receipt.h"
+#include "desk/board/receiptprinting.h"
+#include "store/database.h"
+#include "desk/members/frmhistory.h"
+#include "desk/setup/frmsetup.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
@@ -37,7 +37,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "console/stationbuttonbar.h"
+#include "desk/board/stationbuttonbar.h"
 
 namespace {
 const QDateTime Now(QDate(2005, 9, 21), QTime(15, 40, 10));

@@ -16,10 +16,10 @@
 // a name of its own.
 //
 // crash_worker DATABASE LOG SEED RUN   (DATABASE: a file or a server address)
-#include "console/rentals.h"
-#include "data/database.h"
-#include "setup/fullreset.h"
-#include "setup/shopsettings.h"
+#include "domain/rentals.h"
+#include "store/database.h"
+#include "domain/fullreset.h"
+#include "domain/shopsettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "common/money.h"
-#include "data/database.h"
+#include "base/money.h"
+#include "store/database.h"
 #include "support/testdatabase.h"
 
 #include <QDeadlineTimer>

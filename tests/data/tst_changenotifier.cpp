@@ -1,5 +1,5 @@
-#include "data/changenotifier.h"
-#include "data/serveraddress.h"
+#include "store/changenotifier.h"
+#include "store/serveraddress.h"
 #include "support/testdatabase.h"
 
 #include <QSignalSpy>

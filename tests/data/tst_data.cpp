@@ -1,10 +1,10 @@
-#include "data/database.h"
-#include "data/datasource.h"
-#include "data/dbvalues.h"
-#include "data/engine.h"
-#include "data/instancelock.h"
-#include "data/schema.h"
-#include "members/members.h"
+#include "store/database.h"
+#include "store/datasource.h"
+#include "store/dbvalues.h"
+#include "store/engine.h"
+#include "store/instancelock.h"
+#include "store/schema.h"
+#include "domain/members.h"
 #include "support/testdatabase.h"
 
 #include <QCoreApplication>

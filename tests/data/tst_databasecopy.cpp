@@ -1,7 +1,7 @@
-#include "data/database.h"
-#include "data/databasecopy.h"
-#include "data/databaseerror.h"
-#include "data/schema.h"
+#include "store/database.h"
+#include "store/databasecopy.h"
+#include "store/databaseerror.h"
+#include "store/schema.h"
 #include "support/testdatabase.h"
 
 #include <QCoreApplication>

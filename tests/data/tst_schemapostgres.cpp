@@ -1,7 +1,7 @@
-#include "data/databaseerror.h"
-#include "data/datamessages.h"
-#include "data/schema.h"
-#include "data/schemapostgres.h"
+#include "store/databaseerror.h"
+#include "store/datamessages.h"
+#include "store/schema.h"
+#include "store/schemapostgres.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "members/maintenancewindow.h"
-#include "members/recordlistmodel.h"
+#include "desk/members/maintenancewindow.h"
+#include "widgets/recordlistmodel.h"
 
 #include <QAction>
 #include <QApplication>

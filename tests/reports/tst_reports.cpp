@@ -1,10 +1,10 @@
-#include "common/formatting.h"
-#include "counter/receipt.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
-#include "reports/reportexport.h"
-#include "reports/reportpdfwriter.h"
-#include "reports/reportqueries.h"
+#include "base/formatting.h"
+#include "paper/receipt.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+#include "paper/reportexport.h"
+#include "paper/reportpdfwriter.h"
+#include "paper/reportqueries.h"
 #include "support/testdatabase.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "data/database.h"
-#include "data/serveraddress.h"
-#include "setup/fullreset.h"
+#include "store/database.h"
+#include "store/serveraddress.h"
+#include "domain/fullreset.h"
 #include "support/testdatabase.h"
 
 #include <QDir>

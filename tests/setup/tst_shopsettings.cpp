@@ -1,5 +1,5 @@
-#include "data/database.h"
-#include "setup/shopsettings.h"
+#include "store/database.h"
+#include "domain/shopsettings.h"
 #include "support/testdatabase.h"
 
 #include <QTest>

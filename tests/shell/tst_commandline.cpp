@@ -1,5 +1,5 @@
-#include "data/backups.h"
-#include "data/database.h"
+#include "store/backups.h"
+#include "store/database.h"
 #include "support/filemodes.h"
 #include "support/testdatabase.h"
 

@@ -1,6 +1,6 @@
 #include "support/fakeclock.h"
 
-#include "common/clock.h"
+#include "base/clock.h"
 
 namespace {
 class SharedMomentClock final : public Clock

@@ -1,6 +1,6 @@
 #include "support/rollsheetcheck.h"
 
-#include "reports/reportpainter.h"
+#include "paper/reportpainter.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/rollsheet.h"
+#include "paper/rollsheet.h"
 
 #include <QString>
 

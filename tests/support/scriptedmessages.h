@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/messages.h"
+#include "base/messages.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "support/testdatabase.h"
 
-#include "common/formatting.h"
-#include "data/database.h"
-#include "data/dbvalues.h"
-#include "data/schema.h"
-#include "data/schemapostgres.h"
-#include "data/serveraddress.h"
+#include "base/formatting.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+#include "store/schema.h"
+#include "store/schemapostgres.h"
+#include "store/serveraddress.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/money.h"
+#include "base/money.h"
 
 #include <QDateTime>
 #include <QString>

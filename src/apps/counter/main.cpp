@@ -1,0 +1,273 @@
+#include "widgets/boxmessages.h"
+#include "base/clock.h"
+#include "desk/board/frmrent.h"
+#include "store/database.h"
+#include "store/databasecopy.h"
+#include "store/datalocation.h"
+#include "store/datamessages.h"
+#include "store/engine.h"
+#include "store/instancelock.h"
+#include "store/privatefiles.h"
+#include "store/restore.h"
+#include "store/safekeeping.h"
+#include "store/schema.h"
+#include "store/serveraddress.h"
+#include "widgets/application.h"
+#include "widgets/qttranslations.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QString DataSourceName = QStringLiteral("Brimvale");
+
+// What the command line tells the operator, in the program's language.
+QString fileDatabaseCreated(const QString& path)
+{
+    return QStringLiteral("สร้างฐานข้อมูลของร้านเรียบร้อยแล้ว\n%1").arg(DataMessages::displayPath(path));
+}
+
+const QString HelpHint = QStringLiteral("ดูวิธีใช้ด้วยคำสั่ง brimvale --help");
+
+QString copyNeedsOneDestination()
+{
+    return QStringLiteral("คำสั่ง --copy-database ต้องระบุต้นทางหนึ่งแห่งและปลายทางหนึ่งแห่ง:\n"
+                          "brimvale --copy-database ต้นทาง ปลายทาง");
+}
+
+// The parser's own texts are English; say in Thai which option is wrong.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments,
+                   const QList<std::pair<QCommandLineOption, QString>>& valueOptions)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString name = unknown.first();
+        return QStringLiteral("ไม่รู้จักตัวเลือก %1\n")
+                   .arg((name.size() > 1 ? QStringLiteral("--") : QStringLiteral("-")) + name) +
+               HelpHint;
+    }
+    // A value is missing only after an option that ends the line.
+    for (const auto& [option, value] : valueOptions) {
+        for (const QString& name : option.names()) {
+            if (arguments.last() == QStringLiteral("--") + name ||
+                arguments.last() == QStringLiteral("-") + name)
+                return QStringLiteral("ตัวเลือก --%1 ต้องตามด้วย%2\n").arg(name, value) + HelpHint;
+        }
+    }
+    return QStringLiteral("บรรทัดคำสั่งไม่ถูกต้อง\n") + HelpHint;
+}
+
+QString programFolder(const char* argv0)
+{
+    // Before an application object exists, /proc knows where the executable is.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists())
+        return QFileInfo(self.canonicalFilePath()).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
+int createDatabase(int argc, char** argv, const QString& path)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (EngineOf(path) == Engine::PostgreSQL) {
+        try {
+            CreateServerDatabase(path);
+        } catch (const DatabaseError& error) {
+            err << error.message() << Qt::endl;
+            return EXIT_FAILURE;
+        }
+        out << DataMessages::serverDatabaseCreated(ServerAddress::display(path)) << Qt::endl;
+        return EXIT_SUCCESS;
+    }
+    try {
+        Schema::createDeliveredDatabase(path);
+    } catch (const DatabaseError& error) {
+        err << error.message() << Qt::endl;
+        return EXIT_FAILURE;
+    }
+    out << fileDatabaseCreated(path) << Qt::endl;
+    return EXIT_SUCCESS;
+}
+
+int copyDatabase(int argc, char** argv, const QString& from, const QStringList& rest)
+{
+    QCoreApplication app(argc, argv);
+    if (rest.size() != 1) {
+        QTextStream(stderr) << copyNeedsOneDestination() << Qt::endl;
+        return 2;
+    }
+    const DatabaseCopy::Outcome outcome = DatabaseCopy::CopyDatabase(from, rest.first());
+    QTextStream(outcome.copied ? stdout : stderr) << outcome.message << Qt::endl;
+    return outcome.copied ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+// Copies, checks and restores are done to a file; a server has its own tools.
+int refuseOnServer(int argc, char** argv, const QString& address)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream(stderr) << DataMessages::notOnServer(ServerAddress::display(address)) << Qt::endl;
+    return EXIT_FAILURE;
+}
+
+int restoreBackup(int argc, char** argv, const QString& backup, const QString& database)
+{
+    QCoreApplication app(argc, argv);
+    const Restore::Outcome outcome = Restore::restore(backup, database, Clock::now());
+    QTextStream(outcome.restored ? stdout : stderr) << outcome.message << Qt::endl;
+    return outcome.restored ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int listBackups(int argc, char** argv, const QString& database)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList lines = Restore::listing(database);
+    for (const QString& line : lines)
+        out << line << Qt::endl;
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Brimvale: billing at the front desk of a computer rental shop."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption databaseOption(
+        QStringLiteral("database"),
+        QStringLiteral(
+            "Start on the database file <path>. Without it: Brimvale.db beside the program when there is one,"
+            " otherwise ~/.local/share/brimvale/Brimvale.db, made as delivered on the very first start."
+            " A PostgreSQL address (postgresql://host/dbname, or libpq's key=value form such as service=shop)"
+            " opens the shop's database on that server; its password comes from ~/.pgpass or the service "
+            "file,"
+            " never from the address."),
+        QStringLiteral("path"));
+    const QCommandLineOption createOption(
+        QStringLiteral("create-database"),
+        QStringLiteral(
+            "Write a new delivered database (stations 01 to 54, member type 00) to <path> and exit;"
+            " an existing file is never touched. A PostgreSQL address makes it in that empty database;"
+            " a database that holds tables is refused."),
+        QStringLiteral("path"));
+    const QCommandLineOption copyOption(
+        QStringLiteral("copy-database"),
+        QStringLiteral("--copy-database FROM TO: copy the shop's data from FROM (a file or a PostgreSQL address) into TO"
+                       " (a file that does not exist yet, or an empty PostgreSQL database), in one step, then exit."
+                       " The copy is kept only when every count and money total matches the source."),
+        QStringLiteral("from"));
+    const QCommandLineOption restoreOption(
+        QStringLiteral("restore"),
+        QStringLiteral("Check the copy <backup> and put it in place of the database (the current file is moved aside"
+                       " under a name with the date and time, never deleted), then exit. The program must not be running."),
+        QStringLiteral("backup"));
+    const QCommandLineOption listOption(
+        QStringLiteral("list-backups"), QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
+    parser.addOption(databaseOption);
+    parser.addOption(createOption);
+    parser.addOption(copyOption);
+    parser.addOption(restoreOption);
+    parser.addOption(listOption);
+    if (!parser.parse(arguments)) {
+        const QString place = QStringLiteral("ชื่อไฟล์หรือที่อยู่ของฐานข้อมูล");
+        std::fprintf(stderr, "%s\n",
+                     parseError(parser, arguments,
+                                {{databaseOption, place},
+                                 {createOption, place},
+                                 {copyOption, QStringLiteral("ฐานข้อมูลต้นทางและปลายทาง")},
+                                 {restoreOption, QStringLiteral("ชื่อไฟล์สำรอง")}})
+                         .toUtf8()
+                         .constData());
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        // Without an application object the parser cannot know the program's name.
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("brimvale"))),
+                   stdout);
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(createOption))
+        return createDatabase(argc, argv, parser.value(createOption));
+    if (parser.isSet(copyOption))
+        return copyDatabase(argc, argv, parser.value(copyOption), parser.positionalArguments());
+    const bool explicitPath = parser.isSet(databaseOption);
+    const QString given =
+        explicitPath ? parser.value(databaseOption) : DataLocation::defaultDatabase(programFolder(argv[0]));
+    const bool onServer = EngineOf(given) == Engine::PostgreSQL;
+    const QString path = onServer ? given : QFileInfo(given).absoluteFilePath();
+    if (onServer && (parser.isSet(restoreOption) || parser.isSet(listOption)))
+        return refuseOnServer(argc, argv, path);
+    if (parser.isSet(restoreOption))
+        return restoreBackup(argc, argv, parser.value(restoreOption), path);
+    if (parser.isSet(listOption))
+        return listBackups(argc, argv, path);
+
+    Application app(argc, argv);
+    InstallQtTranslations(app);
+    Messages::install(std::make_unique<BoxMessages>());
+
+    // Only the user's own data folder is made on the very first start; a path given explicitly
+    // must exist.
+    bool created = false;
+    if (!explicitPath && !QFileInfo::exists(path)) {
+        try {
+            PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
+            Schema::createDeliveredDatabase(path);
+            created = true;
+        } catch (const DatabaseError& error) {
+            ShowError(error.message());
+            return EXIT_FAILURE;
+        }
+    }
+    // Several counters share a server; only a file is kept to one program.
+    InstanceLock lock;
+    if (!onServer && lock.acquire(path) == InstanceLock::HeldElsewhere) {
+        ShowError(DataMessages::fault(DatabaseFault::InUse, path));
+        return EXIT_FAILURE;
+    }
+    // Files left readable by an older version or another tool become the owner's alone. Only the
+    // program's own folder is narrowed: one the operator chose may hold other things.
+    if (!onServer)
+        PrivateFiles::narrowAtStart(path, !explicitPath && path == DataLocation::userDatabase());
+    try {
+        OpenDatabase(path, DataSourceName);
+        FrmRent window;
+        window.load();
+        QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        window.showWhereLeft();
+        // Checking and copying the file start once the board is up, in the background. A server
+        // checks and copies its databases itself.
+        std::optional<Safekeeping> safekeeping;
+        if (!onServer) {
+            safekeeping.emplace(path);
+            QObject::connect(&*safekeeping, &Safekeeping::damaged, &app,
+                             [](const QString& message) { ShowError(message); });
+            QObject::connect(&*safekeeping, &Safekeeping::backupFailed, &app,
+                             [](const QString& message) { ShowError(message); });
+            QTimer::singleShot(0, &*safekeeping, [&safekeeping] { safekeeping->startOfDay(Clock::now()); });
+        }
+        if (created)
+            QTimer::singleShot(0, &app, [path] { ShowInfo(DataMessages::databaseCreated(path)); });
+        const int status = QApplication::exec();
+        CloseDatabase();
+        return status;
+    } catch (const DatabaseError& error) {
+        ShowError(error.message());
+        CloseDatabase();
+        return EXIT_FAILURE;
+    }
+}

@@ -1,0 +1,101 @@
+#include "desk/members/frmhistory.h"
+
+#include "domain/usagehistory.h"
+#include "widgets/windowparts.h"
+#include "desk/board/receiptprinting.h"
+
+#include <QKeyEvent>
+#include <QAction>
+#include <QLabel>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ColumnLayout
+{
+    const char* header;
+    int twips;
+    Qt::Alignment alignment;
+};
+
+const ColumnLayout Columns[] = {
+    {"วันที่", 1200, Qt::AlignLeft},   {"เครื่อง", 900, Qt::AlignHCenter}, {"เวลาเข้า", 2000, Qt::AlignHCenter},
+    {"เวลาออก", 2000, Qt::AlignHCenter}, {"เวลาที่ใช้", 900, Qt::AlignHCenter}, {"ค่าเช่า", 900, Qt::AlignRight},
+    {"ส่วนลด", 900, Qt::AlignRight},    {"สุทธิ", 900, Qt::AlignRight},
+};
+
+} // namespace
+
+frmHistory::frmHistory(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmHistory"));
+    const QString title = QStringLiteral("ประวัติการใช้บริการ");
+    setWindowTitle(title);
+
+    QToolBar* toolbar = makeCommandBar(
+        QStringLiteral("Toolbar1"),
+        {{QStringLiteral("OK"), QStringLiteral("ตกลง"), QStringLiteral("ตกลง"), QStringLiteral("ok")},
+         {QStringLiteral("Cancel"), QStringLiteral("  ยกเลิก  "), QStringLiteral("ยกเลิก"), QStringLiteral("cancel")},
+         {QStringLiteral("Receipt"), QStringLiteral("พิมพ์ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จของรายการที่เลือก"),
+          QStringLiteral("receipt")}},
+        this, Qt::ToolButtonTextBesideIcon);
+    // OK has nothing to confirm in a list for reading: it closes like Cancel.
+    connect(toolbar, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        if (action->objectName() == QLatin1String("Receipt"))
+            printSelectedReceipt();
+        else
+            reject();
+    });
+
+    QLabel* lblTitle = makeTitleLabel(title, QStringLiteral("lblTitle"), this);
+
+    m_listView1 = new QTreeWidget(this);
+    m_listView1->setObjectName(QStringLiteral("ListView1"));
+    m_listView1->setColumnCount(int(std::size(Columns)));
+    QStringList headers;
+    QList<int> widths;
+    for (const ColumnLayout& column : Columns) {
+        headers << QString::fromUtf8(column.header);
+        widths << column.twips;
+    }
+    m_listView1->setHeaderLabels(headers);
+    const int totalWidth = setUpReportList(m_listView1, widths);
+    for (int i = 0; i < int(std::size(Columns)); ++i)
+        m_listView1->headerItem()->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar);
+    layout->addWidget(lblTitle);
+    layout->addWidget(m_listView1, 1);
+    resize(totalWidth + 40, 420);
+}
+
+void frmHistory::InitForm(const QString& xMemID)
+{
+    const QStringList ids = UsageHistoryStatementIds(xMemID);
+    int index = 0;
+    for (const QStringList& texts : ReadUsageHistory(xMemID)) {
+        auto* item = new QTreeWidgetItem(m_listView1, texts);
+        item->setData(0, Qt::UserRole, ids.value(index++));
+        for (int i = 0; i < int(std::size(Columns)); ++i)
+            item->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
+    }
+}
+
+void frmHistory::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no keys of its own: Esc does not close it as it would any dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmHistory::printSelectedReceipt()
+{
+    if (const QTreeWidgetItem* item = m_listView1->currentItem())
+        ReceiptPrinting::print(this, item->data(0, Qt::UserRole).toString(), true);
+}

@@ -1,0 +1,158 @@
+#include "desk/reports/frmreport.h"
+
+#include "base/stations.h"
+#include "base/clock.h"
+#include "widgets/thaidateedit.h"
+#include "widgets/windowkeys.h"
+#include "widgets/windowparts.h"
+#include "desk/owner/frmcashuplist.h"
+#include "desk/owner/frmcharts.h"
+#include "widgets/reportpreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QDateEdit* datePicker(const QString& name, QWidget* parent)
+{
+    auto* picker = new ThaiDateEdit(Clock::today(), parent);
+    picker->setObjectName(name);
+    return picker;
+}
+
+} // namespace
+
+FrmReport::FrmReport(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmReport"));
+    setWindowTitle(QStringLiteral("รายงาน"));
+
+    auto* layout = new QVBoxLayout(this);
+    m_toolbar2 = makeCommandBar(
+        QStringLiteral("Toolbar2"),
+        {{QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+         {QStringLiteral("CashUps"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดย้อนหลังในช่วงวันที่"), QStringLiteral("cashup")},
+         {QStringLiteral("Charts"), QStringLiteral("ภาพรวม"), QStringLiteral("แผนภูมิรายได้และการใช้เครื่องในช่วงวันที่"),
+          QStringLiteral("chart")},
+         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("ยกเลิกการใช้งาน"), QStringLiteral("cancel")}},
+        this, Qt::ToolButtonTextBesideIcon);
+    connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { toolbarClick(action->objectName()); });
+    layout->addWidget(m_toolbar2);
+
+    layout->addWidget(makeTitleLabel(QStringLiteral("รายงาน"), QStringLiteral("lblHeading"), this));
+
+    auto* dates = new QFormLayout;
+    m_dtpDate1 = datePicker(QStringLiteral("dtpDate1"), this);
+    m_dtpDate2 = datePicker(QStringLiteral("dtpDate2"), this);
+    dates->addRow(QStringLiteral("จากวันที่ :"), m_dtpDate1);
+    dates->addRow(QStringLiteral("ถึงวันที่ :"), m_dtpDate2);
+    layout->addLayout(dates);
+
+    auto* group = new QGroupBox(this);
+    auto* groupLayout = new QVBoxLayout(group);
+    m_options = new QButtonGroup(this);
+    const QStringList captions = {QStringLiteral("1. รายงานค่าเช่าเครื่อง เรียงตามเวลาเข้า"),
+                                  QStringLiteral("2. รายงานค่าเช่าเครื่อง เรียงตามเวลาออก"), QStringLiteral("3. สรุปรายได้"),
+                                  QStringLiteral("4. รายงานการยกเลิกรายการเช่า")};
+    for (int i = 0; i < captions.size(); ++i) {
+        // One control array: every option is "Option1", told apart by its index.
+        auto* option = new QRadioButton(captions.at(i), group);
+        option->setObjectName(QStringLiteral("Option1"));
+        option->setProperty("index", i);
+        m_options->addButton(option, i);
+        groupLayout->addWidget(option);
+    }
+    m_options->button(0)->setChecked(true);
+    layout->addWidget(group);
+    layout->addStretch();
+
+    WindowKeys::install(this, [this](QKeyEvent* event) {
+        if (event->key() != Qt::Key_Escape)
+            return false;
+        toolbarClick(QStringLiteral("Cancel"));
+        return true;
+    });
+}
+
+QRadioButton* FrmReport::option1(int index) const
+{
+    return qobject_cast<QRadioButton*>(m_options->button(index));
+}
+
+int FrmReport::selectedOption() const
+{
+    return m_options->checkedId();
+}
+
+void FrmReport::toolbarClick(const QString& key)
+{
+    if (key == QLatin1String("Report"))
+        runReport();
+    else if (key == QLatin1String("CashUps"))
+        showCashUps();
+    else if (key == QLatin1String("Charts"))
+        showCharts();
+    else if (key == QLatin1String("Cancel"))
+        reject();
+}
+
+ReportRange FrmReport::chosenRange()
+{
+    // The pickers show the range as it is used.
+    const ReportRange range = NormaliseReportRange(m_dtpDate1->date(), m_dtpDate2->date());
+    if (range.exchanged) {
+        m_dtpDate1->setDate(range.from);
+        m_dtpDate2->setDate(range.to);
+    }
+    return range;
+}
+
+void FrmReport::showCharts()
+{
+    const ReportRange range = chosenRange();
+    FrmCharts window(range.from, range.to, this);
+    window.exec();
+}
+
+void FrmReport::showCashUps()
+{
+    const ReportRange range = chosenRange();
+    FrmCashUpList window(range.from, range.to, this);
+    window.exec();
+}
+
+void FrmReport::runReport()
+{
+    const ReportRange range = chosenRange();
+    const auto kind = static_cast<ReportKind>(selectedOption());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<ReportDocument> document;
+    try {
+        document = OpenReport(kind, range.from, range.to, gCafeName, Clock::today());
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (m_preview)
+        m_preview(*document);
+    else
+        showPreview(*document);
+}
+
+void FrmReport::showPreview(ReportDocument& document)
+{
+    ReportPreview preview(document, this);
+    runModalToOwner(preview);
+}

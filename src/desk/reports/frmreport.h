@@ -1,0 +1,50 @@
+#pragma once
+
+#include "paper/reportqueries.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QDateEdit;
+class QLabel;
+class QRadioButton;
+class QToolBar;
+
+// Choice of report and period: the Report command runs the chosen report over whole days and
+// previews it modally.
+class FrmReport : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FrmReport(QWidget* parent = nullptr);
+
+    // The toolbar's commands: "Report", "CashUps" (the cash-ups of the range), "Charts" (the range at
+    // a glance) and "Cancel".
+    void toolbarClick(const QString& key);
+
+    QDateEdit* dtpDate1() const { return m_dtpDate1; }
+    QDateEdit* dtpDate2() const { return m_dtpDate2; }
+    QRadioButton* option1(int index) const;
+    int selectedOption() const;
+    QToolBar* toolbar() const { return m_toolbar2; }
+
+    // What the Report command does with the report it built; by default a modal preview. Tests
+    // and benchmarks look at the report instead.
+    using PreviewHandler = std::function<void(ReportDocument&)>;
+    void setPreviewHandler(PreviewHandler handler) { m_preview = std::move(handler); }
+
+private:
+    void runReport();
+    ReportRange chosenRange();
+    void showCashUps();
+    void showCharts();
+    void showPreview(ReportDocument& document);
+
+    QToolBar* m_toolbar2 = nullptr;
+    QDateEdit* m_dtpDate1 = nullptr;
+    QDateEdit* m_dtpDate2 = nullptr;
+    QButtonGroup* m_options = nullptr;
+    PreviewHandler m_preview;
+};

@@ -1,0 +1,77 @@
+#include "domain/fullreset.h"
+
+#include "store/backups.h"
+#include "store/changenotifier.h"
+#include "store/database.h"
+#include "store/dialect.h"
+#include "store/safekeeping.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace FullReset {
+
+QString DatabaseFile()
+{
+    return DatabasePath();
+}
+
+QString BackupPath(const QString& databaseFile, const QDateTime& now)
+{
+    const QString name = QStringLiteral("Brimvale-before-reset-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                         QStringLiteral(".db");
+    return QFileInfo(databaseFile).absoluteDir().filePath(name);
+}
+
+QString BackupDatabase(const QString& target)
+{
+    return Backups::write(DatabaseFile(), target);
+}
+
+void DeleteAllData()
+{
+    const UnboundedStatements years;
+    Transaction transaction;
+    ExecuteSql(QStringLiteral("Delete From Statement"));
+    ExecuteSql(QStringLiteral("Delete From StatementDelete"));
+    // Numbering starts again after a reset: a cash-up left behind would hide the new shift's rentals.
+    ExecuteSql(QStringLiteral("Delete From CashUp"));
+    ExecuteSql(QStringLiteral("Delete From Member Where MemIsCard='0' "));
+    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts='0'"));
+    ChangeNotifier::Notify();
+    transaction.commit();
+}
+
+Result Run(const QString& answer, const QDateTime& now)
+{
+    Result result;
+    const QString code = answer.trimmed();
+    if (code.isEmpty())
+        return result;
+    if (code != ConfirmationCode) {
+        result.outcome = Result::WrongCode;
+        return result;
+    }
+    result.otherCounters = Dialect::otherConnections();
+    if (result.otherCounters > 0) {
+        result.outcome = Result::OthersConnected;
+        return result;
+    }
+    // A database on a server is copied with the server's own tools, not by the program.
+    if (Dialect::isOneFile()) {
+        result.backupPath = BackupPath(DatabaseFile(), now);
+        result.error = BackupDatabase(result.backupPath);
+        if (!result.error.isEmpty()) {
+            result.outcome = Result::BackupFailed;
+            return result;
+        }
+    }
+    DeleteAllData();
+    result.outcome = Result::Cleared;
+    // The routine copy of the fresh start; it runs in the background and reports its own failure.
+    if (Safekeeping* safekeeping = Safekeeping::instance())
+        safekeeping->backupNow(now);
+    return result;
+}
+
+} // namespace FullReset

@@ -1,0 +1,416 @@
+#include "domain/rentals.h"
+
+#include "base/formatting.h"
+#include "base/stations.h"
+#include "domain/stationboard.h"
+#include "store/changenotifier.h"
+#include "store/codematch.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+#include "store/dialect.h"
+
+#include <QSet>
+
+namespace {
+
+QString elevenDigits(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, 11, 10, QLatin1Char('0'));
+}
+
+// Minutes from check-in to the moment; a row without a readable check-in counts none.
+qint64 minutesUsed(const QDateTime& checkIn, const QDateTime& moment)
+{
+    return checkIn.isValid() && moment.isValid() ? MinutesElapsed(checkIn, moment) : 0;
+}
+
+// Another counter may have lowered the station count since this one drew its board: a rental
+// above the count would run where no board shows it, until the next start drops it unpaid.
+bool aboveStationCount(const QString& comId)
+{
+    return comId > Stations::number(ReadStationCount());
+}
+
+// The station's running rental, valued at `at` with the given rates; nothing when the station has
+// no row, is free, or holds another rental than the one seen. Inside a command's transaction this
+// is what the command acts on, whatever another counter did before. `extraColumns` (each after a
+// comma) are read in the same statement, saving a round trip to a server, into `extraValues`.
+std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at,
+                                     const std::optional<SeenRental>& seen,
+                                     const QString& extraColumns = QString(),
+                                     QVariantList* extraValues = nullptr)
+{
+    const QVariantList row = SelectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") +
+                                           extraColumns + QStringLiteral(" From Computer Where ComID = ?"),
+                                       {comId});
+    if (extraValues)
+        *extraValues = row.mid(4);
+    if (row.isEmpty() || row.at(3).toString() != QLatin1String("1"))
+        return std::nullopt;
+    RentalBill bill;
+    bill.comId = comId;
+    bill.custId = trimmedText(row.at(0));
+    bill.custName = trimmedText(row.at(1));
+    bill.checkIn = fromDbMoment(row.at(2));
+    bill.checkOut = at;
+    bill.minutes = minutesUsed(bill.checkIn, at);
+    // Compared as stored: to the second, whatever fraction the moment seen carried.
+    if (seen && (bill.custId != seen->custId || toDbMoment(bill.checkIn) != toDbMoment(seen->checkIn)))
+        return std::nullopt;
+    return bill;
+}
+
+// The moment and the rent of the last valuation stay on the station row, as at every check-out.
+void recordValuation(const RentalBill& bill)
+{
+    ExecuteSql(QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ? Where ComID = ?"),
+               {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
+}
+
+// Whether the statement under this number is the bill's rental (a commit whose outcome is unknown).
+bool statementWritten(StatementTable table, const QString& stmId, const RentalBill& bill)
+{
+    const QString sql =
+        table == StatementTable::Statement
+            ? QStringLiteral(
+                  "Select Count(*) From Statement Where StmID = ? And StmComID = ? And StmTimeIn = ?")
+            : QStringLiteral("Select Count(*) From StatementDelete Where StmID = ? And StmComID = ?"
+                             " And StmTimeIn = ?");
+    return SelectValue(sql, {stmId, bill.comId, toDbMoment(bill.checkIn)}).toInt() > 0;
+}
+
+void freeStation(const QString& comId)
+{
+    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
+}
+
+// The shop's rates as columns of another statement: whether there is a settings row, then its rate
+// and minimum.
+const QString ShopRateColumns = QStringLiteral(", Exists (Select 1 From CafeSetup),"
+                                               " (Select CafeRentRate From CafeSetup Limit 1),"
+                                               " (Select CafeMinRentAmt From CafeSetup Limit 1)");
+
+RentRates shopRatesOf(const QVariantList& columns)
+{
+    RentRates rates;
+    if (columns.value(0).toBool()) {
+        rates.rate = Money::fromVariant(columns.value(1));
+        rates.minimum = Money::fromVariant(columns.value(2));
+    }
+    return rates;
+}
+
+const QString LargestStatementColumn = QStringLiteral(", (Select Max(StmID) From Statement)");
+
+// The number after the largest one so far (null when there is none) for a row dated `today`.
+QString numberAfter(const QVariant& largest, QDate today)
+{
+    const QString candidate =
+        QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) + QStringLiteral("0000001");
+    if (largest.isNull())
+        return candidate;
+    const QString text = largest.toString();
+    // A number of this year or of a later one is continued; an older year restarts the count.
+    if (text.left(4) < candidate.left(4))
+        return candidate;
+    return elevenDigits(qint64(LeadingNumber(text)) + 1);
+}
+
+} // namespace
+
+Money ComputeRent(qint64 minutes, Money rate, Money minimum)
+{
+    const double product = rate.toDouble() * (double(minutes) / 60.0);
+    Money rent = Money::fromDoubleHalfEven(product).raisedToWholeBaht();
+    if (rent < minimum)
+        rent = minimum;
+    return rent;
+}
+
+QString NextStatementNumber(StatementTable table, QDate today)
+{
+    return numberAfter(SelectValue(table == StatementTable::Statement
+                                       ? QStringLiteral("Select Max(StmID) From Statement ")
+                                       : QStringLiteral("Select Max(StmID) From StatementDelete ")),
+                       today);
+}
+
+RentRates ShopRates()
+{
+    RentRates rates;
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select CafeRentRate,CafeMinRentAmt  From CafeSetup"));
+    if (row.next()) {
+        rates.rate = Money::fromVariant(row.value(0));
+        rates.minimum = Money::fromVariant(row.value(1));
+    }
+    return rates;
+}
+
+RentRates CustomerRates(const QString& custId)
+{
+    return CustomerRates(custId, ShopRates());
+}
+
+RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
+{
+    // The member the code names (the exact code first), then its type: a member whose type is gone
+    // pays the shop's rates, even beside a case variant whose type exists.
+    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("Member.MemID"), custId);
+    const QVariantList row =
+        SelectRow(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
+                                 " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
+                      match.sql,
+                  match.values);
+    if (row.isEmpty() || row.at(0).isNull())
+        return shopRates;
+    return {Money::fromVariant(row.at(1)), Money::fromVariant(row.at(2))};
+}
+
+QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates)
+{
+    QHash<QString, RentRates> rates;
+    QVariantList values;
+    for (const QString& custId : custIds) {
+        if (!rates.contains(custId)) {
+            rates.insert(custId, shopRates);
+            if (!custId.isEmpty()) // a walk-in
+                values << custId;
+        }
+    }
+    if (values.isEmpty())
+        return rates;
+    // Check-in stores a member's own code, so one statement values nearly every rental; only a code
+    // that is no member's own is looked up again without regard to case.
+    const QString marks = QStringLiteral("?, ").repeated(values.size() - 1) + QLatin1Char('?');
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select MemID, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
+                                                  " From Member Left Join MemberType"
+                                                  " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (") +
+                                       marks + QLatin1Char(')'),
+                                   values);
+    QSet<QString> members;
+    while (rows.next()) {
+        const QString code = rows.value(0).toString();
+        members.insert(code);
+        if (!rows.value(1).isNull())
+            rates.insert(code, {Money::fromVariant(rows.value(2)), Money::fromVariant(rows.value(3))});
+    }
+    rows.finish();
+    for (const QVariant& value : std::as_const(values)) {
+        const QString custId = value.toString();
+        if (!members.contains(custId))
+            rates.insert(custId, CustomerRates(custId, shopRates));
+    }
+    return rates;
+}
+
+Money ReadDiscount(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QLatin1Char(','));
+    const Money amount = LeadingAmount(digits);
+    return Money::parse(FormatAmount(amount, false, 2)).value_or(Money());
+}
+
+QString ChargeText(Money rent)
+{
+    const qint64 fraction = rent.units() % Money::Scale;
+    int decimals = 0;
+    if (fraction != 0)
+        decimals = fraction % 100 == 0 ? 2 : fraction % 10 == 0 ? 3 : 4;
+    return FormatAmount(rent, true, decimals);
+}
+
+std::optional<CheckInMember> LookupMember(const QString& code)
+{
+    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
+    const QVariantList row =
+        SelectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
+    if (row.isEmpty())
+        return std::nullopt;
+    return CheckInMember{row.at(0).toString(), trimmedText(row.at(1))};
+}
+
+bool IsCustomerPlaying(const QString& memId)
+{
+    const CodeMatch match = CodeMatch::ofMember(QStringLiteral("Computer.CustID"), memId);
+    return !SelectRow(QStringLiteral("select CustID from Computer where ") + match.sql +
+                          QStringLiteral(" and ComRecSts = '1'"),
+                      match.values)
+                .isEmpty();
+}
+
+RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
+                          const QDateTime& now)
+{
+    Transaction transaction;
+    const QVariant status = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId});
+    if (status.isNull() || aboveStationCount(comId))
+        return RentalResult::NoStation;
+    if (status.toString() == QLatin1String("1"))
+        return RentalResult::Taken;
+    if (!custId.isEmpty()) {
+        const std::optional<CheckInMember> member = LookupMember(custId);
+        if (member && IsCustomerPlaying(member->code.trimmed()))
+            return RentalResult::AlreadyPlaying;
+    }
+    ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
+                              " ComTimeLock = ? Where ComID = ?"),
+               {custId, custName, toDbMoment(now), timeLock, comId});
+    ChangeNotifier::Notify();
+    transaction.commit([=] {
+        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                          " And CustID = ? And ComChkIn = ?"),
+                           {comId, custId, toDbMoment(now)})
+                   .toInt() > 0;
+    });
+    return RentalResult::Done;
+}
+
+QList<DueStation> StationsDue(const QDateTime& now)
+{
+    // The minutes are counted in SQL, on minute boundaries as MinutesElapsed counts them (whole
+    // minutes of the stored wall-clock texts), so that only the stations that are due come back.
+    QList<DueStation> due;
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
+                                                  " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
+                                                  " And ") +
+                                       Dialect::wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
+                                       Dialect::wholeMinutes(QStringLiteral("ComChkIn")) +
+                                       QStringLiteral(" >= ComTimeLock"),
+                                   {toDbMoment(now)});
+    while (rows.next()) {
+        DueStation station;
+        station.comId = rows.value(0).toString();
+        station.custId = trimmedText(rows.value(1));
+        station.custName = trimmedText(rows.value(2));
+        station.checkIn = fromDbMoment(rows.value(3));
+        station.timeLock = rows.value(4).toInt();
+        due.append(station);
+    }
+    return due;
+}
+
+std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, int extraMinutes)
+{
+    Transaction transaction;
+    const int changed = ExecuteSql(QStringLiteral("Update Computer Set ComTimeLock = ComTimeLock + ?"
+                                                  " Where ComID = ? And ComRecSts = '1' And ComChkIn = ?"),
+                                   {extraMinutes, comId, toDbMoment(checkIn)});
+    if (changed == 0)
+        return std::nullopt;
+    const int timeLock = SelectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
+    ChangeNotifier::Notify();
+    transaction.commit([=] {
+        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                          " And ComChkIn = ? And ComTimeLock = ?"),
+                           {comId, toDbMoment(checkIn), timeLock})
+                   .toInt() > 0;
+    });
+    return timeLock;
+}
+
+std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut,
+                                          const std::optional<SeenRental>& seen)
+{
+    QVariantList shop;
+    std::optional<RentalBill> bill = readRental(comId, checkOut, seen, ShopRateColumns, &shop);
+    if (!bill)
+        return std::nullopt;
+    const RentRates rates = CustomerRates(bill->custId, shopRatesOf(shop));
+    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
+    return bill;
+}
+
+void RecordValuation(const RentalBill& bill)
+{
+    Transaction transaction;
+    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}))
+        return;
+    recordValuation(bill);
+    transaction.commit();
+}
+
+std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method)
+{
+    Transaction transaction;
+    QVariantList largest;
+    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}, LargestStatementColumn,
+                    &largest))
+        return std::nullopt;
+    const QString stmId = numberAfter(largest.value(0), bill.checkOut.date());
+    ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                              " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                              " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
+                toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
+                discount.toVariant(), (bill.rent - discount).toVariant()});
+    ExecuteSql(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
+               {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
+    // The valuation stays on the station row as it is freed.
+    ExecuteSql(
+        QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
+        {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
+    ChangeNotifier::Notify();
+    transaction.commit([stmId, bill] { return statementWritten(StatementTable::Statement, stmId, bill); });
+    return stmId;
+}
+
+PaymentMethod StatementPaymentMethod(const QString& stmId)
+{
+    const QVariant method = SelectValue(QStringLiteral("Select PayMethod From StatementPayment Where StmID = ?"), {stmId});
+    return method.toString() == QStringLiteral("P") ? PaymentMethod::PromptPay : PaymentMethod::Cash;
+}
+
+std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now,
+                                            const std::optional<SeenRental>& seen)
+{
+    Transaction transaction;
+    const RentRates rates = ShopRates();
+    std::optional<RentalBill> bill = readRental(comId, now, seen);
+    if (!bill)
+        return std::nullopt;
+    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
+    recordValuation(*bill);
+    CancelledRental cancelled{*bill, NextStatementNumber(StatementTable::StatementDelete, now.date())};
+    ExecuteSql(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"
+                              " StmTimeIn, StmTimeOut, StmTimeUse, StmAmt, StmResn)"
+                              " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {cancelled.stmId, DateToCode(now.date()), bill->custId, bill->custName, comId,
+                toDbMoment(bill->checkIn), toDbMoment(now), bill->minutes, bill->rent.toVariant(),
+                QStringLiteral("***")});
+    freeStation(comId);
+    ChangeNotifier::Notify();
+    transaction.commit([cancelled] {
+        return statementWritten(StatementTable::StatementDelete, cancelled.stmId, cancelled.bill);
+    });
+    return cancelled;
+}
+
+RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetComId,
+                            const std::optional<SeenRental>& seen)
+{
+    Transaction transaction;
+    const std::optional<RentalBill> rental = readRental(sourceComId, QDateTime(), seen);
+    if (!rental)
+        return RentalResult::Gone;
+    const QVariant target = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
+    if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(targetComId))
+        return RentalResult::Taken;
+    const QVariantList source = SelectRow(
+        QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
+    const QVariant checkIn = source.value(0);
+    const int timeLock = source.value(1).toInt();
+    freeStation(sourceComId);
+    // The check-in moment travels as stored: the rent still counts from the first station.
+    ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
+                              " ComRecSts = '1' Where ComID = ?"),
+               {rental->custId, rental->custName, checkIn, timeLock, targetComId});
+    ChangeNotifier::Notify();
+    transaction.commit([=] {
+        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                          " And CustID = ? And ComChkIn = ?"),
+                           {targetComId, rental->custId, checkIn})
+                   .toInt() > 0;
+    });
+    return RentalResult::Done;
+}

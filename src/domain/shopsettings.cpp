@@ -1,0 +1,105 @@
+#include "domain/shopsettings.h"
+
+#include "base/stations.h"
+#include "base/formatting.h"
+#include "store/changenotifier.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+
+#include <cmath>
+
+ShopSettings ShopSettings::fromTexts(const QString& name, const QString& address, const QString& rentRate,
+                                     const QString& minRentAmt, const QString& stationCount)
+{
+    ShopSettings settings;
+    settings.cafeName = name.trimmed();
+    settings.cafeAddress = address.trimmed();
+    settings.rentRate = LeadingAmount(rentRate);
+    settings.minRentAmt = LeadingAmount(minRentAmt);
+    settings.stationCount = ShopSetup::StationCountValue(stationCount);
+    return settings;
+}
+
+namespace ShopSetup {
+
+namespace {
+
+void insertSettingsRow(const ShopSettings& settings)
+{
+    ExecuteSql(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
+                              " CafeIsUse, CafeRecSts) Values (?, ?, ?, ?, ?, '0', '1')"),
+               {settings.cafeName, settings.cafeAddress, settings.rentRate.toVariant(), settings.minRentAmt.toVariant(),
+                settings.stationCount});
+}
+
+} // namespace
+
+std::optional<ShopSettings> LoadSettings()
+{
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum"
+                                                 " From CafeSetup Order By rowid Limit 1"));
+    if (row.next()) {
+        ShopSettings settings;
+        settings.cafeName = trimmedText(row.value(0));
+        settings.cafeAddress = trimmedText(row.value(1));
+        settings.rentRate = Money::fromVariant(row.value(2));
+        settings.minRentAmt = Money::fromVariant(row.value(3));
+        settings.stationCount = row.value(4).toInt();
+        return settings;
+    }
+    row.finish();
+    // One statement, so that a row written meanwhile is not doubled.
+    ExecuteSql(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
+                              " CafeIsUse, CafeRecSts) Select ?, ?, 20, 0, ?, '0', '1'"
+                              " Where Not Exists (Select 1 From CafeSetup)"),
+               {DefaultName, DefaultName, DefaultStationCount});
+    return std::nullopt;
+}
+
+int StationCountValue(const QString& text)
+{
+    // Clamped before the conversion: a long run of digits must not overflow an int.
+    const double value = std::trunc(LeadingNumber(text));
+    if (value < 0)
+        return 0;
+    return value > 100000 ? 100000 : int(value);
+}
+
+StationCountCheck CheckStationCount(const QString& text)
+{
+    // The typed value is compared whole: 54.5 is above the most, though its whole part is not.
+    if (LeadingNumber(text) > Stations::MaxCount)
+        return {Stations::MaxCount, StationCountCheck::AboveMax};
+    const int count = StationCountValue(text);
+    if (count < 1)
+        return {DefaultStationCount, StationCountCheck::BelowOne};
+    return {count, StationCountCheck::Accepted};
+}
+
+bool SaveSettings(const ShopSettings& settings)
+{
+    Transaction transaction;
+    const QVariant rowId = SelectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
+    bool countChanged = true;
+    if (rowId.isNull()) {
+        // The row has gone since the window loaded it: the operator's settings are kept anyway.
+        insertSettingsRow(settings);
+    } else {
+        const QVariant stored = SelectValue(QStringLiteral("Select CafeComNum From CafeSetup Where rowid = ?"), {rowId});
+        countChanged = stored.isNull() || stored.toInt() != settings.stationCount;
+        ExecuteSql(QStringLiteral("Update CafeSetup Set CafeName = ?, CafeAddress = ?, CafeRentRate = ?,"
+                                  " CafeMinRentAmt = ?, CafeComNum = ? Where rowid = ?"),
+                   {settings.cafeName, settings.cafeAddress, settings.rentRate.toVariant(),
+                    settings.minRentAmt.toVariant(), settings.stationCount, rowId});
+    }
+    if (countChanged) {
+        // A rental on a station above the new count is dropped without a statement.
+        ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"),
+                   {Stations::number(settings.stationCount)});
+        ChangeNotifier::Notify();
+    }
+    transaction.commit();
+    return countChanged;
+}
+
+} // namespace ShopSetup

@@ -1,0 +1,90 @@
+#include "domain/stationboard.h"
+
+#include "base/formatting.h"
+#include "base/stations.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+#include "domain/statementpurge.h"
+
+namespace {
+
+void ensureSettingsRow()
+{
+    if (SelectValue(QStringLiteral("Select count(*) From CafeSetup")).toInt() > 0)
+        return;
+    const QString shop = QStringLiteral("ร้านอินเตอร์เน็ต");
+    ExecuteSql(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
+                              " CafeComNum, CafeIsUse, CafeRecSts) Values (?, ?, 20, 0, 10, '0', '1')"),
+               {shop, shop});
+}
+
+// The last day to purge, when more than that one day is left for after the board is shown.
+QString purgeOldStatements(QDate today)
+{
+    // One calendar year back; from 29 February that is 28 February.
+    const QString code = DateToCode(today.addYears(-1));
+    if (!StatementPurge::oneDayAtMost(code))
+        return code;
+    StatementPurge::purgeAtOnce(code);
+    return QString();
+}
+
+ShopIdentity readShopIdentity()
+{
+    ShopIdentity shop;
+    QSqlQuery row = OpenRecordset(QStringLiteral("Select CafeName, CafeComNum  From CafeSetup"));
+    if (row.next()) {
+        shop.stationCount = row.value(1).toInt();
+        shop.cafeName = row.value(0).toString();
+    }
+    return shop;
+}
+
+} // namespace
+
+StartupResult RunStartup(const QDateTime& now)
+{
+    Transaction transaction;
+    ensureSettingsRow();
+    StartupResult result;
+    result.purgeLater = purgeOldStatements(now.date());
+    result.shop = readShopIdentity();
+    result.board = PrepareStationBoard(result.shop.stationCount, now);
+    transaction.commit();
+    return result;
+}
+
+int ReadStationCount()
+{
+    const QVariant count = SelectValue(QStringLiteral("Select CafeComNum  From CafeSetup"));
+    return count.isNull() ? 20 : count.toInt();
+}
+
+StationBoardData PrepareStationBoard(int stationCount, const QDateTime& now)
+{
+    const QString top = Stations::number(stationCount);
+    // A rental on a station above the count is dropped without a statement.
+    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"), {top});
+    return ReadStationBoard(stationCount, now);
+}
+
+StationBoardData ReadStationBoard(int stationCount, const QDateTime& now)
+{
+    const QString top = Stations::number(stationCount);
+    StationBoardData board;
+    board.stationCount = stationCount;
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
+                                                  "  From Computer Where ComID <= ? And ComRecSts='1' Order By ComID"),
+                                   {top});
+    while (rows.next()) {
+        OccupiedStation station;
+        station.comId = rows.value(0).toString();
+        station.custId = trimmedText(rows.value(1));
+        station.custName = trimmedText(rows.value(2));
+        station.checkIn = fromDbMoment(rows.value(3));
+        station.timeLock = rows.value(4).toInt();
+        station.overdue = station.timeLock > 0 && MinutesElapsed(station.checkIn, now) > station.timeLock;
+        board.occupied.append(station);
+    }
+    return board;
+}

@@ -1,0 +1,58 @@
+#include "domain/stationcharges.h"
+
+#include "base/formatting.h"
+#include "domain/rentals.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
+
+#include <algorithm>
+
+QList<StationCharge> ChargesSoFar(const QDateTime& now)
+{
+    QList<StationCharge> charges;
+    QStringList custIds;
+    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
+                                                  " Where ComRecSts='1' Order By ComID"));
+    while (rows.next()) {
+        StationCharge station;
+        station.comId = rows.value(0).toString();
+        custIds << trimmedText(rows.value(1));
+        station.custName = trimmedText(rows.value(2));
+        const QDateTime checkIn = fromDbMoment(rows.value(3));
+        station.minutes = checkIn.isValid() ? MinutesElapsed(checkIn, now) : 0;
+        charges.append(station);
+    }
+    rows.finish();
+    if (charges.isEmpty())
+        return charges;
+    const QHash<QString, RentRates> rates = CustomerRates(custIds, ShopRates());
+    for (qsizetype i = 0; i < charges.size(); ++i) {
+        const RentRates customer = rates.value(custIds.at(i));
+        charges[i].charge = ComputeRent(charges[i].minutes, customer.rate, customer.minimum);
+    }
+    return charges;
+}
+
+QString UsedTimeText(qint64 minutes)
+{
+    // A rental can run past 99 hours; the booked-time text would keep only two digits of them.
+    const qint64 used = std::max<qint64>(minutes, 0);
+    return QStringLiteral("%1.%2")
+        .arg(used / 60, 2, 10, QLatin1Char('0'))
+        .arg(used % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ChargeAmountText(Money charge)
+{
+    return FormatAmount(charge, true, 0) + QStringLiteral(" บาท");
+}
+
+QString ChargeText(const StationCharge& charge)
+{
+    return UsedTimeText(charge.minutes) + QStringLiteral(" ชม. · ") + ChargeAmountText(charge.charge);
+}
+
+QString ChargeStatusText(const StationCharge& charge)
+{
+    return QStringLiteral("com-") + charge.comId + QStringLiteral(" · ") + ChargeText(charge);
+}
