@@ -2,8 +2,8 @@
 
 #include "store/backups.h"
 #include "store/changenotifier.h"
+#include "store/connection.h"
 #include "store/database.h"
-#include "store/dialect.h"
 #include "store/safekeeping.h"
 
 #include <QDir>
@@ -52,13 +52,13 @@ Result Run(const QString& answer, const QDateTime& now)
         result.outcome = Result::WrongCode;
         return result;
     }
-    result.otherCounters = Dialect::otherConnections();
+    result.otherCounters = CounterConnection().otherConnections();
     if (result.otherCounters > 0) {
         result.outcome = Result::OthersConnected;
         return result;
     }
     // A database on a server is copied with the server's own tools, not by the program.
-    if (Dialect::isOneFile()) {
+    if (CounterConnection().dialect().isOneFile()) {
         result.backupPath = BackupPath(DatabaseFile(), now);
         result.error = BackupDatabase(result.backupPath);
         if (!result.error.isEmpty()) {

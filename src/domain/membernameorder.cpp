@@ -1,9 +1,9 @@
 #include "domain/membernameorder.h"
 
+#include "domain/membernamegrams.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
-#include "store/dialect.h"
-#include "domain/membernamegrams.h"
 
 #include <QList>
 #include <QSqlError>
@@ -84,10 +84,10 @@ QList<Entry> readEntries(const QString& sql, const QVariantList& values)
 // The rank of a name's key's place: after every equal key.
 void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
 {
-    onNameIndex(Dialect::nameIndexRemove(), {from, name});
+    onNameIndex(CounterConnection().dialect().nameIndexRemove(), {from, name});
     ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
                {to, key, from});
-    onNameIndex(Dialect::nameIndexAdd(), {to, name});
+    onNameIndex(CounterConnection().dialect().nameIndexAdd(), {to, name});
     if (to > 0)
         MemberNameGrams::add(to, name);
 }
@@ -140,7 +140,7 @@ void rankAll()
                               " Select Place * ?, MemID, MemName, NameKey From MemberNameNewOrder"),
                {Spacing});
     ExecuteSql(QStringLiteral("Delete From MemberNameNewOrder"));
-    onNameIndex(Dialect::nameIndexRebuild());
+    onNameIndex(CounterConnection().dialect().nameIndexRebuild());
     MemberNameGrams::rebuild();
 }
 

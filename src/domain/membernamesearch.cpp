@@ -1,10 +1,10 @@
 #include "domain/membernamesearch.h"
 
-#include "store/database.h"
-#include "store/dbvalues.h"
-#include "store/dialect.h"
 #include "domain/membernamegrams.h"
 #include "domain/membernameorder.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
 
 #include <QSqlQuery>
 
@@ -67,9 +67,11 @@ QList<FoundMember> MemberNameSearch::next(int count)
                 QStringLiteral(
                     "Select o.NameRank, o.MemID, o.MemName From MemberNameGram g Join MemberNameOrder o"
                     " On o.NameRank = g.NameRank Where g.Gram = ? And g.NameRank > ? And ") +
-                    Dialect::likeAnyCase(QStringLiteral("o.MemName")) + QStringLiteral(" Order By g.NameRank Limit ?"),
+                    CounterConnection().dialect().likeAnyCase(QStringLiteral("o.MemName")) +
+                    QStringLiteral(" Order By g.NameRank Limit ?"),
                 {m_piece, m_lastRank, m_pattern, count});
-        const Dialect::Statement search = Dialect::namesContaining(m_phrase, m_pattern, m_lastRank, count);
+        const Dialect::Statement search =
+            CounterConnection().dialect().namesContaining(m_phrase, m_pattern, m_lastRank, count);
         return OpenRecordset(search.sql, search.values);
     };
     QSqlQuery query = open();

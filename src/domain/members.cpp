@@ -1,12 +1,12 @@
 #include "domain/members.h"
 
 #include "base/formatting.h"
-#include "store/codematch.h"
-#include "store/database.h"
-#include "store/dbvalues.h"
-#include "store/dialect.h"
 #include "domain/membernameorder.h"
 #include "domain/membernamesearch.h"
+#include "store/codematch.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -33,7 +33,7 @@ const QString TypeGap = QString(100, QLatin1Char(' '));
 
 QString codeOrder()
 {
-    return QStringLiteral(" Order By") + Dialect::memberCodeOrder();
+    return QStringLiteral(" Order By") + CounterConnection().dialect().memberCodeOrder();
 }
 
 // The stored "yyyy-MM-dd..." text read without the cost of a general date parser: the member

@@ -5,9 +5,9 @@
 #include "domain/stationboard.h"
 #include "store/changenotifier.h"
 #include "store/codematch.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
-#include "store/dialect.h"
 
 #include <QSet>
 
@@ -271,13 +271,14 @@ QList<DueStation> StationsDue(const QDateTime& now)
     // The minutes are counted in SQL, on minute boundaries as MinutesElapsed counts them (whole
     // minutes of the stored wall-clock texts), so that only the stations that are due come back.
     QList<DueStation> due;
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
-                                                  " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
-                                                  " And ") +
-                                       Dialect::wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
-                                       Dialect::wholeMinutes(QStringLiteral("ComChkIn")) +
-                                       QStringLiteral(" >= ComTimeLock"),
-                                   {toDbMoment(now)});
+    QSqlQuery rows = OpenRecordset(
+        QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
+                       " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
+                       " And ") +
+            CounterConnection().dialect().wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
+            CounterConnection().dialect().wholeMinutes(QStringLiteral("ComChkIn")) +
+            QStringLiteral(" >= ComTimeLock"),
+        {toDbMoment(now)});
     while (rows.next()) {
         DueStation station;
         station.comId = rows.value(0).toString();

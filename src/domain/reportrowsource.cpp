@@ -1,7 +1,7 @@
 #include "domain/reportrowsource.h"
 
+#include "store/connection.h"
 #include "store/database.h"
-#include "store/dialect.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -150,8 +150,8 @@ std::unique_ptr<ReportRowCursor> ListingRowSource::cursor(int first)
 {
     QVariantList values = m_statements.values;
     values << std::max(0, first);
-    return std::make_unique<QueryCursor>(OpenRecordset(m_statements.rows + Dialect::offsetOnly(), values),
-                                         m_fields);
+    return std::make_unique<QueryCursor>(
+        OpenRecordset(m_statements.rows + CounterConnection().dialect().offsetOnly(), values), m_fields);
 }
 
 void ListingRowSource::loadKeys()

@@ -1,8 +1,8 @@
 #include "paper/reportqueries.h"
 
 #include "base/formatting.h"
+#include "store/connection.h"
 #include "store/database.h"
-#include "store/dialect.h"
 
 #include <QSqlQuery>
 
@@ -41,7 +41,8 @@ ListingStatements rentalStatements(ReportKind kind, const QVariantList& range)
     const auto [before, within] = rowsBeforeAndWithin(range);
     const QString where =
         QStringLiteral(" Where ") +
-        (within > before ? Dialect::notByIndex(QStringLiteral("StmDate")) : QStringLiteral("StmDate")) +
+        (within > before ? CounterConnection().dialect().notByIndex(QStringLiteral("StmDate"))
+                         : QStringLiteral("StmDate")) +
         QStringLiteral(" Between ? And ?");
     return ListingStatements{
         QStringLiteral("Select * From qStmn1") + where + order,

@@ -1,10 +1,12 @@
 #include "store/codematch.h"
 
 #include "store/dialect.h"
+#include "store/engine.h"
 
 CodeMatch CodeMatch::anyCase(const QString& column, const QString& code)
 {
-    return {column + QStringLiteral(" Between upper(?) And lower(?) And ") + Dialect::equalsAnyCase(column),
+    return {column + QStringLiteral(" Between upper(?) And lower(?) And ") +
+                Dialect(CurrentEngine()).equalsAnyCase(column),
             {code, code, code}};
 }
 

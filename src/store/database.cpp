@@ -317,7 +317,7 @@ void checkTables(QSqlDatabase& db, const QString& path)
     for (const QString& table : {QStringLiteral("CafeSetup"), QStringLiteral("Computer"), QStringLiteral("MemberType"),
                                  QStringLiteral("Member"), QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
         QSqlQuery query(db);
-        query.prepare(Dialect::tableCountStatement());
+        query.prepare(Dialect(CurrentEngine()).tableCountStatement());
         query.addBindValue(table);
         if (!query.exec() || !query.next())
             throw DatabaseError(query.lastError().databaseText());
@@ -682,11 +682,13 @@ void NotifyAtCommit(const QString& channel)
         s_notifyAtCommit << channel;
 }
 
+Transaction::Transaction(Connection&) : Transaction() {}
+
 Transaction::Transaction()
 {
     if (s_stopped)
         throw *s_stopped;
-    const QStringList begin = Dialect::beginWrite();
+    const QStringList begin = Dialect(CurrentEngine()).beginWrite();
     // On the server the lock goes with the BEGIN, in one round trip.
     const bool together = onServer(SharedConnection());
     try {

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 
+class Connection;
+
 // The one shared connection and the statements that go through it. Every value reaches SQL as a
 // bound parameter; every failure raises DatabaseError with the operator's message for its kind of
 // fault (a damaged page also stops every later write). A null QString is bound as an empty text;
@@ -94,6 +96,7 @@ class Transaction
 {
 public:
     Transaction();
+    explicit Transaction(Connection& connection);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -5,21 +5,21 @@
 #include "store/schema.h"
 #include "store/schemapostgres.h"
 
-namespace Dialect {
-
 namespace {
-
-bool onServer()
-{
-    return CurrentEngine() == Engine::PostgreSQL;
-}
 
 // Any number will do as long as every program on the database takes the same one.
 constexpr qint64 WriterLockKey = Q_INT64_C(0x4272696D76616C65);
 
 } // namespace
 
-QString equalsAnyCase(const QString& column)
+Dialect::Dialect(Engine engine) : m_engine(engine) {}
+
+bool Dialect::onServer() const
+{
+    return m_engine == Engine::PostgreSQL;
+}
+
+QString Dialect::equalsAnyCase(const QString& column) const
 {
     // The server's columns compare in byte order ("C"), where upper() folds Latin letters only.
     if (onServer())
@@ -27,20 +27,20 @@ QString equalsAnyCase(const QString& column)
     return column + QStringLiteral(" = ? Collate NoCase");
 }
 
-QString likeAnyCase(const QString& column)
+QString Dialect::likeAnyCase(const QString& column) const
 {
     return column +
            (onServer() ? QStringLiteral(" ILike ? Escape '\\'") : QStringLiteral(" Like ? Escape '\\'"));
 }
 
-QString memberCodeOrder()
+QString Dialect::memberCodeOrder() const
 {
     if (!onServer())
         return Schema::MemberCodeOrder;
     return QLatin1Char(' ') + SchemaPostgres::memberCodeOrder();
 }
 
-QString wholeMinutes(const QString& moment)
+QString Dialect::wholeMinutes(const QString& moment) const
 {
     // Both read the text as a moment without a zone: only differences count.
     if (onServer())
@@ -49,18 +49,18 @@ QString wholeMinutes(const QString& moment)
     return QStringLiteral("unixepoch(%1) / 60").arg(moment);
 }
 
-QString notByIndex(const QString& column)
+QString Dialect::notByIndex(const QString& column) const
 {
     // SQLite takes any index a condition allows; the server weighs the whole plan itself.
     return onServer() ? column : QLatin1Char('+') + column;
 }
 
-QString offsetOnly()
+QString Dialect::offsetOnly() const
 {
     return onServer() ? QStringLiteral(" Limit All Offset ?") : QStringLiteral(" Limit -1 Offset ?");
 }
 
-QString tableCountStatement()
+QString Dialect::tableCountStatement() const
 {
     if (onServer())
         return QStringLiteral("Select count(*) From pg_catalog.pg_tables Where schemaname = current_schema()"
@@ -68,7 +68,7 @@ QString tableCountStatement()
     return QStringLiteral("Select count(*) From sqlite_master Where type = 'table' And name = ?");
 }
 
-QStringList beginWrite()
+QStringList Dialect::beginWrite() const
 {
     if (onServer())
         return {QStringLiteral("BEGIN"),
@@ -76,7 +76,7 @@ QStringList beginWrite()
     return {QStringLiteral("BEGIN IMMEDIATE")};
 }
 
-QString nameIndexRemove()
+QString Dialect::nameIndexRemove() const
 {
     return onServer()
                ? QString()
@@ -84,19 +84,20 @@ QString nameIndexRemove()
                      "Insert Into MemberNameIndex (MemberNameIndex, rowid, MemName) Values ('delete', ?, ?)");
 }
 
-QString nameIndexAdd()
+QString Dialect::nameIndexAdd() const
 {
     return onServer() ? QString()
                       : QStringLiteral("Insert Into MemberNameIndex (rowid, MemName) Values (?, ?)");
 }
 
-QString nameIndexRebuild()
+QString Dialect::nameIndexRebuild() const
 {
     return onServer() ? QString()
                       : QStringLiteral("Insert Into MemberNameIndex (MemberNameIndex) Values ('rebuild')");
 }
 
-Statement namesContaining(const QString& phrase, const QString& pattern, qint64 afterRank, int count)
+Dialect::Statement Dialect::namesContaining(const QString& phrase, const QString& pattern, qint64 afterRank,
+                                            int count) const
 {
     // The server's trigram index serves the LIKE itself.
     if (onServer())
@@ -114,18 +115,7 @@ Statement namesContaining(const QString& phrase, const QString& pattern, qint64 
             {phrase, afterRank, pattern, count}};
 }
 
-bool isOneFile()
+bool Dialect::isOneFile() const
 {
     return !onServer();
 }
-
-int otherConnections()
-{
-    if (!onServer())
-        return 0;
-    return SelectValue(QStringLiteral("Select count(*) From pg_stat_activity Where datname = current_database()"
-                                      " And pid <> pg_backend_pid() And backend_type = 'client backend'"))
-        .toInt();
-}
-
-} // namespace Dialect

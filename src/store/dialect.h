@@ -1,54 +1,59 @@
 #pragma once
 
+#include "store/engine.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
-// The SQL that differs between SQLite and PostgreSQL, for the engine of the open shared
-// connection. Everything else the program says is written once and runs on both.
-namespace Dialect {
+// The SQL that differs between SQLite and PostgreSQL. Everything else the program says is written
+// once and runs on both.
+class Dialect
+{
+public:
+    explicit Dialect(Engine engine);
 
-// `column` equal to one bound text without regard to Latin case (other letters exact), as SQLite's
-// NOCASE compares.
-QString equalsAnyCase(const QString& column);
-// Matches one bound LIKE pattern, Latin case folded as SQLite's LIKE folds it.
-QString likeAnyCase(const QString& column);
-// The member list's order of codes (after "Order By"); see Schema::MemberCodeOrder.
-QString memberCodeOrder();
-// The whole minutes since 1970 of a stored moment text (a column or "?"), counted on minute
-// boundaries of the wall-clock text.
-QString wholeMinutes(const QString& moment);
-// The column in a condition that the planner must not serve from the column's index.
-QString notByIndex(const QString& column);
-// Skips as many rows as one bound number, with no limit on the rest (ends a statement).
-QString offsetOnly();
-// One bound table name gives 1 when the database has that table, else 0.
-QString tableCountStatement();
+    // `column` equal to one bound text without regard to Latin case (other letters exact), as SQLite's
+    // NOCASE compares.
+    QString equalsAnyCase(const QString& column) const;
+    // Matches one bound LIKE pattern, Latin case folded as SQLite's LIKE folds it.
+    QString likeAnyCase(const QString& column) const;
+    // The member list's order of codes (after "Order By"); see Schema::MemberCodeOrder.
+    QString memberCodeOrder() const;
+    // The whole minutes since 1970 of a stored moment text (a column or "?"), counted on minute
+    // boundaries of the wall-clock text.
+    QString wholeMinutes(const QString& moment) const;
+    // The column in a condition that the planner must not serve from the column's index.
+    QString notByIndex(const QString& column) const;
+    // Skips as many rows as one bound number, with no limit on the rest (ends a statement).
+    QString offsetOnly() const;
+    // One bound table name gives 1 when the database has that table, else 0.
+    QString tableCountStatement() const;
 
-// The statements that open a write transaction: one writer at a time on either engine, so
-// that "largest + 1" numbering and read-then-write commands never interleave.
-QStringList beginWrite();
+    // The statements that open a write transaction: one writer at a time on either engine, so
+    // that "largest + 1" numbering and read-then-write commands never interleave.
+    QStringList beginWrite() const;
 
-// The member-name trigram index the program keeps itself (rows keyed by the name's rank):
-// the statements that take a row out, put one in (both bind rank and name) and make it afresh.
-// Empty where the server indexes MemberNameOrder on its own.
-QString nameIndexRemove();
-QString nameIndexAdd();
-QString nameIndexRebuild();
-// The members whose name contains a text of three characters or more, in name order after a
-// rank: `phrase` is the text as a quoted phrase of the index, `pattern` the LIKE pattern.
-struct Statement {
-    QString sql;
-    QVariantList values;
+    // The member-name trigram index the program keeps itself (rows keyed by the name's rank):
+    // the statements that take a row out, put one in (both bind rank and name) and make it afresh.
+    // Empty where the server indexes MemberNameOrder on its own.
+    QString nameIndexRemove() const;
+    QString nameIndexAdd() const;
+    QString nameIndexRebuild() const;
+    // The members whose name contains a text of three characters or more, in name order after a
+    // rank: `phrase` is the text as a quoted phrase of the index, `pattern` the LIKE pattern.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    Statement namesContaining(const QString& phrase, const QString& pattern, qint64 afterRank,
+                              int count) const;
+
+    // The database is one file beside the program, which the program checks, copies and restores
+    // itself; a server keeps its own.
+    bool isOneFile() const;
+
+private:
+    bool onServer() const;
+    Engine m_engine;
 };
-Statement namesContaining(const QString& phrase, const QString& pattern, qint64 afterRank, int count);
-
-// The database is one file beside the program, which the program checks, copies and restores
-// itself; a server keeps its own.
-bool isOneFile();
-
-// How many other programs are connected to the same database right now: on a server, every other
-// client session of it; on a file none (one program per file, held by the instance lock).
-int otherConnections();
-
-} // namespace Dialect

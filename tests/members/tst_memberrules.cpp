@@ -1,13 +1,13 @@
-#include "domain/rentals.h"
-#include "store/database.h"
-#include "store/dialect.h"
+#include "domain/fullreset.h"
 #include "domain/membernamegrams.h"
 #include "domain/membernameorder.h"
 #include "domain/membernamesearch.h"
 #include "domain/members.h"
 #include "domain/membertypes.h"
+#include "domain/rentals.h"
 #include "domain/usagehistory.h"
-#include "domain/fullreset.h"
+#include "store/connection.h"
+#include "store/database.h"
 #include "support/testdatabase.h"
 
 #include <QTest>
@@ -561,7 +561,7 @@ QStringList scanned(const QString& text)
     }
     // LIKE as SQLite reads it: Latin letters in any case.
     QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName From Member Where ") +
-                                        Dialect::likeAnyCase(QStringLiteral("MemName")) +
+                                        CounterConnection().dialect().likeAnyCase(QStringLiteral("MemName")) +
                                         QStringLiteral(" Order By MemName, rowid"),
                                     {QString(QLatin1Char('%') + pattern + QLatin1Char('%'))});
     QList<FoundMember> found;
