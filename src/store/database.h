@@ -82,16 +82,19 @@ class UnboundedStatements
 {
 public:
     UnboundedStatements();
+    explicit UnboundedStatements(Connection& connection);
     ~UnboundedStatements();
     UnboundedStatements(const UnboundedStatements&) = delete;
     UnboundedStatements& operator=(const UnboundedStatements&) = delete;
 
 private:
+    Connection& m_connection;
     std::chrono::milliseconds m_limit;
 };
 
-// A write transaction on the shared connection, one writer at a time (Dialect::beginWrite), rolled
-// back on destruction unless committed. Commands that write more than one row run inside one.
+// A write transaction on a connection (the shared one by default), one writer at a time
+// (Dialect::beginWrite), rolled back on destruction unless committed. Commands that write more than
+// one row run inside one.
 class Transaction
 {
 public:
@@ -110,5 +113,6 @@ public:
 private:
     void rollBack();
 
+    Connection& m_connection;
     bool m_open = true;
 };
