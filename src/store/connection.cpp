@@ -110,7 +110,8 @@ DatabaseError failure(Connection& connection, const QSqlDatabase& db, const QSql
     }
     const QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     const DatabaseFault fault = DataMessages::classify(code, detail, state.shown);
-    DatabaseError raised = DataMessages::error(fault, state.shown, detail, DataMessages::missingTable(detail));
+    DatabaseError raised =
+        DataMessages::error(fault, state.shown, detail, DataMessages::missingTable(detail));
     if (fault == DatabaseFault::Damaged)
         connection.stopWriting(raised);
     return raised;
@@ -254,9 +255,8 @@ void awaitSessionEnd(Connection& connection, int pid)
     QElapsedTimer waited;
     waited.start();
     const qint64 limit = qMax<qint64>(connection.state().statementLimit.count(), 1000);
-    while (connection.selectValue(QStringLiteral("Select Count(*) From pg_stat_activity Where pid = ?"), {pid})
-                   .toInt() > 0 &&
-           waited.elapsed() < limit)
+    const QString lives = QStringLiteral("Select Count(*) From pg_stat_activity Where pid = ?");
+    while (connection.selectValue(lives, {pid}).toInt() > 0 && waited.elapsed() < limit)
         QThread::msleep(20);
 }
 
@@ -276,7 +276,8 @@ void Connection::State::noteSession(const QSqlDatabase& db)
     sessionPid = link ? PQbackendPID(link) : 0;
 }
 
-Connection::Connection(const QString& connectionName) : m_name(connectionName), m_state(std::make_unique<State>())
+Connection::Connection(const QString& connectionName)
+    : m_name(connectionName), m_state(std::make_unique<State>())
 {
 }
 

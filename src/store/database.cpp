@@ -109,7 +109,8 @@ QSqlDatabase addFile(const QString& name, const QString& path, const QString& mo
         throw DataMessages::error(DatabaseFault::Missing, path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     // An existing file only: a mistyped path must not leave an empty database behind.
-    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode);
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") +
+                       mode);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db.open()) {
         const int code = db.lastError().nativeErrorCode().toInt();
@@ -129,7 +130,8 @@ void checkFileVersion(QSqlDatabase& db, const QString& path)
     if (version > Schema::CurrentVersion)
         throw DataMessages::error(DatabaseFault::NewerVersion, path, QString(), QString::number(version));
     if (version < Schema::CurrentVersion)
-        throw DataMessages::error(DatabaseFault::NotADatabase, path, QStringLiteral("user_version %1").arg(version));
+        throw DataMessages::error(DatabaseFault::NotADatabase, path,
+                                  QStringLiteral("user_version %1").arg(version));
 }
 
 // Opens the connection `name` on the file at `path` as the counter works on it: write-ahead log,

@@ -41,7 +41,7 @@ private:
         int socket;
         std::chrono::steady_clock::time_point deadline;
     };
-    std::map<std::uint64_t, Watch> m_watches; // the armed ones
+    std::map<std::uint64_t, Watch> m_watches;             // the armed ones
     std::chrono::steady_clock::time_point m_waitingUntil; // the deadline the thread waits for
     std::uint64_t m_lastWatch = 0;
     int m_cuts = 0;

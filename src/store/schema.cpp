@@ -401,7 +401,8 @@ void Schema::createDeliveredDatabase(const QString& path)
 void Schema::deliverRows(QSqlDatabase& db)
 {
     QSqlQuery station(db);
-    station.prepare(QStringLiteral("INSERT INTO Computer (ComID, ComRecSts, ComTimeLock) VALUES (?, '0', 0)"));
+    station.prepare(
+        QStringLiteral("INSERT INTO Computer (ComID, ComRecSts, ComTimeLock) VALUES (?, '0', 0)"));
     for (int i = 1; i <= Stations::MaxCount; ++i) {
         station.addBindValue(Stations::number(i));
         if (!station.exec())

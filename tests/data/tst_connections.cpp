@@ -61,8 +61,8 @@ void writeMembers(const QString& database, const QString& prefix, int failAt, st
             // Lets the other writer in between: SQLite has one writer at a time.
             QThread::yieldCurrentThread();
         }
-        if (db->selectValue(QStringLiteral("Select count(*) From Member Where MemName = ?"), {prefix}).toInt() !=
-            (failAt < 0 ? Rounds : Rounds - 1))
+        if (db->selectValue(QStringLiteral("Select count(*) From Member Where MemName = ?"), {prefix})
+                .toInt() != (failAt < 0 ? Rounds : Rounds - 1))
             problems << prefix + QStringLiteral(": its own connection counts other rows");
     } catch (const DatabaseError& error) {
         problems << prefix + QStringLiteral(": ") + error.message();
@@ -94,9 +94,10 @@ void TestConnections::twoThreadsWriteAtOnce()
     std::latch start(2);
     QStringList problemsOfA;
     QStringList problemsOfB;
-    QThread* a = QThread::create(
-        [&] { writeMembers(db.path(), QStringLiteral("A"), failAt, start, problemsOfA); });
-    QThread* b = QThread::create([&] { writeMembers(db.path(), QStringLiteral("B"), -1, start, problemsOfB); });
+    QThread* a =
+        QThread::create([&] { writeMembers(db.path(), QStringLiteral("A"), failAt, start, problemsOfA); });
+    QThread* b =
+        QThread::create([&] { writeMembers(db.path(), QStringLiteral("B"), -1, start, problemsOfB); });
     a->start();
     b->start();
     QVERIFY(a->wait(QDeadlineTimer(120000)));
@@ -110,8 +111,9 @@ void TestConnections::twoThreadsWriteAtOnce()
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemName = 'B'")), Rounds);
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemName = 'A'")), Rounds - 1);
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTel = '08-' || MemID")), 2 * Rounds - 1);
-    QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemID = ?"), {QStringLiteral("A%1").arg(failAt)}),
-             0);
+    QCOMPARE(
+        db.count(QStringLiteral("Member"), QStringLiteral("MemID = ?"), {QStringLiteral("A%1").arg(failAt)}),
+        0);
     // The writers' connections went with them; the counter's is still open.
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("writer-A")));
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("writer-B")));
