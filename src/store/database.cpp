@@ -58,6 +58,17 @@ void removeLeftovers(const QString& path, bool hadWal, bool hadShm)
         QFile::remove(path + QStringLiteral("-shm"));
 }
 
+// Refuses a database at another version than this program's. `kept` names where the version is
+// kept, for the detail of the message.
+void checkVersion(int version, const QString& shown, const QString& kept)
+{
+    if (version > Schema::CurrentVersion)
+        throw DataMessages::error(DatabaseFault::NewerVersion, shown, QString(), QString::number(version));
+    if (version < Schema::CurrentVersion)
+        throw DataMessages::error(DatabaseFault::NotADatabase, shown,
+                                  kept + QStringLiteral(" %1").arg(version));
+}
+
 // The version the server database was made at; a database without the table is not ours.
 void checkServerVersion(QSqlDatabase& db, const QString& shown)
 {
@@ -68,13 +79,8 @@ void checkServerVersion(QSqlDatabase& db, const QString& shown)
         throw DataMessages::error(DatabaseFault::NotADatabase, shown);
     if (!query.exec(QStringLiteral("Select Max(Version) From SchemaVersion")) || !query.next())
         throw DataMessages::error(DatabaseFault::Other, shown, query.lastError().databaseText());
-    const int version = query.value(0).toInt();
-    if (version > Schema::CurrentVersion)
-        throw DataMessages::error(DatabaseFault::NewerVersion, shown, QString(), QString::number(version));
     // Databases on a server start at the current version; there is nothing older to bring up.
-    if (version < Schema::CurrentVersion)
-        throw DataMessages::error(DatabaseFault::NotADatabase, shown,
-                                  QStringLiteral("SchemaVersion %1").arg(version));
+    checkVersion(query.value(0).toInt(), shown, QStringLiteral("SchemaVersion"));
 }
 
 // Opens the connection `name` on the server at `address` (shown as `shown`), or raises the
@@ -126,12 +132,7 @@ void checkFileVersion(QSqlDatabase& db, const QString& path)
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         throw DatabaseError(query.lastError().databaseText());
-    const int version = query.value(0).toInt();
-    if (version > Schema::CurrentVersion)
-        throw DataMessages::error(DatabaseFault::NewerVersion, path, QString(), QString::number(version));
-    if (version < Schema::CurrentVersion)
-        throw DataMessages::error(DatabaseFault::NotADatabase, path,
-                                  QStringLiteral("user_version %1").arg(version));
+    checkVersion(query.value(0).toInt(), path, QStringLiteral("user_version"));
 }
 
 // Opens the connection `name` on the file at `path` as the counter works on it: write-ahead log,
