@@ -107,7 +107,8 @@ public:
     // The same, for a command that can tell afterwards whether it took effect. When the link to the
     // server breaks during COMMIT, the outcome is unknown: `committed` is asked once connected again
     // (at once when the server answers; otherwise when the link is back, see ServerLink), and only
-    // a command that did not take effect is refused as not written.
+    // a command that did not take effect is refused as not written. Only the counter's connection
+    // has that link; on any other the outcome is reported unknown at once.
     void commit(const std::function<bool()>& committed);
 
 private:
