@@ -1,18 +1,11 @@
 #include "store/changenotifier.h"
 
+#include "store/connection.h"
 #include "store/database.h"
+#include "store/engine.h"
 #include "store/serverlink.h"
 
 #include <QSqlDriver>
-
-namespace {
-
-bool onServer(const QSqlDatabase& db)
-{
-    return db.driverName() == QLatin1String("QPSQL");
-}
-
-} // namespace
 
 ChangeNotifier::ChangeNotifier(QObject* parent) : QObject(parent)
 {
@@ -39,7 +32,7 @@ ChangeNotifier::~ChangeNotifier()
 void ChangeNotifier::listen(const QSqlDatabase& db)
 {
     QSqlDriver* driver = db.driver();
-    if (!onServer(db) || !driver || !driver->subscribeToNotification(Channel))
+    if (EngineOf(db) != Engine::PostgreSQL || !driver || !driver->subscribeToNotification(Channel))
         return;
     m_driver = driver;
     connect(driver, &QSqlDriver::notification, this,
@@ -57,5 +50,10 @@ bool ChangeNotifier::isListening() const
 
 void ChangeNotifier::Notify()
 {
-    NotifyAtCommit(Channel);
+    Notify(CounterConnection());
+}
+
+void ChangeNotifier::Notify(Connection& db)
+{
+    db.notifyAtCommit(Channel);
 }

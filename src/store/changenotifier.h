@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class Connection;
 class QSqlDriver;
 
 // Tells the counters sharing a server database that the board or the statements changed. A write
@@ -27,6 +28,8 @@ public:
 
     // Announces a change on the shared connection; sent when the surrounding transaction commits.
     static void Notify();
+    // The same on `db`.
+    static void Notify(Connection& db);
 
 signals:
     void changed();

@@ -1,12 +1,11 @@
 #include "store/codematch.h"
 
-#include "store/dialect.h"
-#include "store/engine.h"
+#include "store/connection.h"
 
 CodeMatch CodeMatch::anyCase(const QString& column, const QString& code)
 {
     return {column + QStringLiteral(" Between upper(?) And lower(?) And ") +
-                Dialect(CurrentEngine()).equalsAnyCase(column),
+                CounterConnection().dialect().equalsAnyCase(column),
             {code, code, code}};
 }
 

@@ -9,6 +9,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
+
+class DatabaseError;
+
 // One connection to the shop's database, used only in the thread that opened it, with what it keeps:
 // the statements prepared on it, its open transaction and the notifications its commit sends. Every
 // rule of the shop takes the connection it works on, so two threads or a program without windows
@@ -21,6 +25,7 @@ class Connection
 public:
     // The QtSql connection opened under `connectionName`.
     explicit Connection(const QString& connectionName);
+    ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -44,9 +49,27 @@ public:
     // other client session of it; on a file none (one program per file, held by the instance lock).
     int otherConnections();
 
+    // From now on every statement that would write, and every transaction, raises `reason` instead
+    // (a damaged file must not take more writes). Reading goes on.
+    void stopWriting(const DatabaseError& reason);
+    bool writingStopped() const;
+
+    // What the store keeps for the connection (store/connectionstate.h).
+    struct State;
+    State& state() { return *m_state; }
+
 private:
     QString m_name;
+    std::unique_ptr<State> m_state;
 };
 
 // The counter's one connection, open between OpenDatabase and CloseDatabase.
 Connection& CounterConnection();
+
+// A connection of its own for the calling thread, on an existing file at this program's version
+// (set as the counter's: write-ahead log, synchronous FULL, the same busy timeout) or on the server
+// database at a PostgreSQL address (with the counter's bounds on a silent or broken link; an
+// address that carries a password is refused). Registers no data source and changes nothing in
+// the database. Raises DatabaseError with the operator's message when it can't be opened. The
+// QtSql connection `connectionName` is closed and removed with it.
+std::unique_ptr<Connection> OpenConnection(const QString& databaseName, const QString& connectionName);

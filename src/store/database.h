@@ -82,16 +82,19 @@ class UnboundedStatements
 {
 public:
     UnboundedStatements();
+    explicit UnboundedStatements(Connection& connection);
     ~UnboundedStatements();
     UnboundedStatements(const UnboundedStatements&) = delete;
     UnboundedStatements& operator=(const UnboundedStatements&) = delete;
 
 private:
+    Connection& m_connection;
     std::chrono::milliseconds m_limit;
 };
 
-// A write transaction on the shared connection, one writer at a time (Dialect::beginWrite), rolled
-// back on destruction unless committed. Commands that write more than one row run inside one.
+// A write transaction on a connection (the shared one by default), one writer at a time
+// (Dialect::beginWrite), rolled back on destruction unless committed. Commands that write more than
+// one row run inside one.
 class Transaction
 {
 public:
@@ -104,11 +107,13 @@ public:
     // The same, for a command that can tell afterwards whether it took effect. When the link to the
     // server breaks during COMMIT, the outcome is unknown: `committed` is asked once connected again
     // (at once when the server answers; otherwise when the link is back, see ServerLink), and only
-    // a command that did not take effect is refused as not written.
+    // a command that did not take effect is refused as not written. Only the counter's connection
+    // has that link; on any other the outcome is reported unknown at once.
     void commit(const std::function<bool()>& committed);
 
 private:
     void rollBack();
 
+    Connection& m_connection;
     bool m_open = true;
 };

@@ -56,7 +56,7 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values =
 
 bool isServer(const QSqlDatabase& db)
 {
-    return db.driverName() == QLatin1String("QPSQL");
+    return EngineOf(db) == Engine::PostgreSQL;
 }
 
 // Whether the table has a row id that can be read and written: every table on the server, and on

@@ -1,6 +1,6 @@
 #include "store/engine.h"
 
-#include "store/database.h"
+#include <QSqlDatabase>
 
 Engine EngineOf(const QString& databaseName)
 {
@@ -10,12 +10,7 @@ Engine EngineOf(const QString& databaseName)
     return Engine::SQLite;
 }
 
-Engine CurrentEngine()
+Engine EngineOf(const QSqlDatabase& db)
 {
-    // A server connection that broke is still the server's: its statements keep their dialect.
-    if (!QSqlDatabase::contains(SharedConnectionName))
-        return Engine::SQLite;
-    return QSqlDatabase::database(SharedConnectionName, false).driverName() == QLatin1String("QPSQL")
-               ? Engine::PostgreSQL
-               : Engine::SQLite;
+    return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
 }

@@ -3,13 +3,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 
 // Cuts a server connection's socket when a statement has had no answer within its time. A link
 // that falls silent (a frozen router or proxy still acknowledges every packet, so neither the
 // keep-alives nor the kernel notice) would otherwise hold the counter's window for good; once cut,
-// libpq's waiting read returns at once with the connection broken.
+// libpq's waiting read returns at once with the connection broken. Connections of several threads
+// are watched at once, each for its own statement.
 class LinkWatchdog
 {
 public:
@@ -35,10 +37,13 @@ private:
     std::thread m_thread;
     bool m_stopping = false;
     bool m_idle = false; // waiting for a watch, with no deadline
-    std::uint64_t m_watch = 0; // the armed watch; 0 when none
+    struct Watch {
+        int socket;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::map<std::uint64_t, Watch> m_watches;             // the armed ones
+    std::chrono::steady_clock::time_point m_waitingUntil; // the deadline the thread waits for
     std::uint64_t m_lastWatch = 0;
-    int m_socket = -1;
-    std::chrono::steady_clock::time_point m_deadline;
     int m_cuts = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "store/schema.h"
 
+#include "base/stations.h"
 #include "store/databaseerror.h"
 #include "store/datamessages.h"
 #include "store/privatefiles.h"
@@ -381,19 +382,7 @@ void Schema::createDeliveredDatabase(const QString& path)
             run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
             applyMigrations(db, 0);
             run(db, QStringLiteral("BEGIN IMMEDIATE"));
-            QSqlQuery station(db);
-            station.prepare(QStringLiteral("INSERT INTO Computer (ComID, ComRecSts, ComTimeLock) VALUES (?, '0', 0)"));
-            for (int i = 1; i <= 54; ++i) {
-                station.addBindValue(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
-                if (!station.exec())
-                    throw DatabaseError(station.lastError().text());
-            }
-            QSqlQuery type(db);
-            type.prepare(QStringLiteral("INSERT INTO MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt)"
-                                        " VALUES ('00', ?, 20, 0)"));
-            type.addBindValue(QStringLiteral("ทั่วไป"));
-            if (!type.exec())
-                throw DatabaseError(type.lastError().text());
+            deliverRows(db);
             run(db, QStringLiteral("COMMIT"));
         } catch (...) {
             db.close();
@@ -407,6 +396,24 @@ void Schema::createDeliveredDatabase(const QString& path)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+void Schema::deliverRows(QSqlDatabase& db)
+{
+    QSqlQuery station(db);
+    station.prepare(
+        QStringLiteral("INSERT INTO Computer (ComID, ComRecSts, ComTimeLock) VALUES (?, '0', 0)"));
+    for (int i = 1; i <= Stations::MaxCount; ++i) {
+        station.addBindValue(Stations::number(i));
+        if (!station.exec())
+            throw DatabaseError(station.lastError().text());
+    }
+    QSqlQuery type(db);
+    type.prepare(QStringLiteral("INSERT INTO MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt)"
+                                " VALUES ('00', ?, 20, 0)"));
+    type.addBindValue(QStringLiteral("ทั่วไป"));
+    if (!type.exec())
+        throw DatabaseError(type.lastError().text());
 }
 
 QString Schema::takeMemberNameGramsOf(const QString& row)

@@ -48,6 +48,10 @@ QString takeMemberNameGramsOf(const QString& row);
 // transaction. Refuses a file that is not one of ours (version 0) or that a newer program wrote.
 void migrate(QSqlDatabase& db, const QString& path);
 
+// Writes the rows the shop is delivered with, on either engine, inside the caller's transaction:
+// the stations "01" to "54" all free and the built-in member type "00".
+void deliverRows(QSqlDatabase& db);
+
 // Writes the database the shop is delivered with: tables, views, indexes, the stations "01" to
 // "54" all free and the built-in member type "00". Refuses to touch an existing file.
 void createDeliveredDatabase(const QString& path);

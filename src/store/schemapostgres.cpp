@@ -1,6 +1,5 @@
 #include "store/schemapostgres.h"
 
-#include "base/stations.h"
 #include "store/databaseerror.h"
 #include "store/datamessages.h"
 #include "store/schema.h"
@@ -349,22 +348,9 @@ bool hasTables(QSqlDatabase& db)
                .toInt() > 0;
 }
 
-void deliverRows(QSqlDatabase& db)
+// Records the database as made at, or brought up to, this program's version.
+void markVersion(QSqlDatabase& db)
 {
-    QSqlQuery station(db);
-    station.prepare(
-        QStringLiteral("INSERT INTO Computer (ComID, ComRecSts, ComTimeLock) VALUES (?, '0', 0)"));
-    for (int i = 1; i <= Stations::MaxCount; ++i) {
-        station.addBindValue(Stations::number(i));
-        if (!station.exec())
-            throw DatabaseError(station.lastError().text());
-    }
-    QSqlQuery type(db);
-    type.prepare(QStringLiteral("INSERT INTO MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt)"
-                                " VALUES ('00', ?, 20, 0)"));
-    type.addBindValue(QStringLiteral("ทั่วไป"));
-    if (!type.exec())
-        throw DatabaseError(type.lastError().text());
     QSqlQuery version(db);
     version.prepare(QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"));
     version.addBindValue(Schema::CurrentVersion);
@@ -406,13 +392,8 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
             for (const QString& statement : Schema::Version7)
                 run(db, statement);
         }
-        if (from < Schema::CurrentVersion) {
-            QSqlQuery mark(db);
-            mark.prepare(QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (?)"));
-            mark.addBindValue(Schema::CurrentVersion);
-            if (!mark.exec())
-                throw DatabaseError(mark.lastError().text());
-        }
+        if (from < Schema::CurrentVersion)
+            markVersion(db);
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -441,5 +422,6 @@ void SchemaPostgres::createWithin(QSqlDatabase& db)
     statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
     for (const QString& statement : statements)
         run(db, statement);
-    deliverRows(db);
+    Schema::deliverRows(db);
+    markVersion(db);
 }
