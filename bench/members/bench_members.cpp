@@ -345,7 +345,8 @@ int firstStart(const QString& path)
     });
     window->button(QStringLiteral("Find"))->trigger();
     settle();
-    if (window->records()->text(window->currentRow(), 0) != wanted || MemberNameOrder::needsUpdate(CounterConnection())) {
+    if (window->records()->text(window->currentRow(), 0) != wanted ||
+        MemberNameOrder::needsUpdate(CounterConnection())) {
         std::printf("the search did not place the members and find %s\n", qPrintable(wanted));
         return 1;
     }

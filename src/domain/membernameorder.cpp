@@ -104,7 +104,8 @@ void refreshKeys(Connection& db, const QByteArray& version)
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         const QList<Entry> batch =
-            readEntries(db, QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+            readEntries(db,
+                        QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
                                        " Where NameRank > ? Order By NameRank Limit ?"),
                         {after, KeyBatchRows});
         if (batch.isEmpty())
@@ -149,8 +150,8 @@ bool spreadAround(Connection& db, qint64 rank)
 {
     const QVariant low =
         db.selectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameRank > 0 And"
-                                   " NameRank < ? Order By NameRank Desc Limit 1 Offset ?"),
-                    {rank, SpreadRows - 1});
+                                      " NameRank < ? Order By NameRank Desc Limit 1 Offset ?"),
+                       {rank, SpreadRows - 1});
     const QVariant high = db.selectValue(
         QStringLiteral(
             "Select NameRank From MemberNameOrder Where NameRank > ? Order By NameRank Limit 1 Offset ?"),
@@ -158,7 +159,8 @@ bool spreadAround(Connection& db, qint64 rank)
     const qint64 lowRank = low.isNull() ? 0 : low.toLongLong();
     const qint64 highBound = high.isNull() ? std::numeric_limits<qint64>::max() : high.toLongLong();
     QList<Entry> entries =
-        readEntries(db, QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+        readEntries(db,
+                    QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
                                    " Where NameRank > ? And NameRank < ? Order By NameRank"),
                     {lowRank, highBound});
     const qint64 highRank =
@@ -186,8 +188,8 @@ std::optional<qint64> rankFor(Connection& db, const QByteArray& key, qint64* bef
 {
     const QVariant below =
         db.selectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameKey <= ?"
-                                   " Order By NameKey Desc, NameRank Desc Limit 1"),
-                    {key});
+                                      " Order By NameKey Desc, NameRank Desc Limit 1"),
+                       {key});
     const QVariant above = db.selectValue(
         QStringLiteral(
             "Select NameRank From MemberNameOrder Where NameKey > ? Order By NameKey, NameRank Limit 1"),
@@ -208,8 +210,8 @@ bool keysFromOtherVersion(Connection& db)
     for (const QString& direction : {QStringLiteral("Asc"), QStringLiteral("Desc")}) {
         const QVariant key =
             db.selectValue(QStringLiteral("Select NameKey From MemberNameOrder Where NameKey Is Not Null"
-                                       " Order By NameKey %1 Limit 1")
-                            .arg(direction));
+                                          " Order By NameKey %1 Limit 1")
+                               .arg(direction));
         if (!key.isNull() && !key.toByteArray().startsWith(version))
             return true;
     }
@@ -254,10 +256,10 @@ void MemberNameOrder::update(Connection& db)
     }
     QList<Entry> waiting;
     {
-        QSqlQuery query =
-            db.openRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank <= 0"
-                                         " Order By NameRank Desc Limit ?"),
-                          {MostPlacedOneByOne + 1});
+        QSqlQuery query = db.openRecordset(
+            QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank <= 0"
+                           " Order By NameRank Desc Limit ?"),
+            {MostPlacedOneByOne + 1});
         while (query.next())
             waiting.append({query.value(0).toLongLong(), query.value(1).toString(), {}});
     }

@@ -60,9 +60,10 @@ QVariantList writtenValues(const MemberEntry& entry, const QDateTime& savedAt)
 
 void insert(Connection& db, const QString& code, const MemberEntry& entry, const QDateTime& savedAt)
 {
-    db.execute(QStringLiteral("Insert Into Member (MemName, MemAddr, MemTel, MemRegDate, MemLastDate, MemIsCard,"
-                              " MemTypeID, MemID) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
-               writtenValues(entry, savedAt) << code);
+    db.execute(
+        QStringLiteral("Insert Into Member (MemName, MemAddr, MemTel, MemRegDate, MemLastDate, MemIsCard,"
+                       " MemTypeID, MemID) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
+        writtenValues(entry, savedAt) << code);
 }
 
 } // namespace
@@ -122,7 +123,8 @@ QHash<qint64, MemberListRow> Members::membersByKey(Connection& db, const QList<q
         values << key;
     const QString marks = QStringLiteral("?,").repeated(int(keys.size())).chopped(1);
     QSqlQuery query = db.openRecordset(
-        QStringLiteral("Select rowid, MemID, MemName, MemTel, MemLastDate From Member Where rowid In (%1)").arg(marks),
+        QStringLiteral("Select rowid, MemID, MemName, MemTel, MemLastDate From Member Where rowid In (%1)")
+            .arg(marks),
         values);
     rows.reserve(keys.size());
     while (query.next())
@@ -141,7 +143,8 @@ std::optional<qint64> Members::memberKey(Connection& db, const QString& code)
 
 QString Members::nextCode(Connection& db)
 {
-    const QVariant largest = db.selectValue(QStringLiteral("Select Max(MemID) From Member Where MemIsCard = ?"), {Regular});
+    const QVariant largest =
+        db.selectValue(QStringLiteral("Select Max(MemID) From Member Where MemIsCard = ?"), {Regular});
     if (largest.isNull())
         return QStringLiteral("00001");
     return QStringLiteral("%1").arg(qRound64(LeadingNumber(largest.toString())) + 1, 5, 10, QLatin1Char('0'));
@@ -151,10 +154,11 @@ std::optional<MemberRow> Members::find(Connection& db, const QString& code)
 {
     // Without regard to Latin case, the exact code first.
     const CodeMatch match = CodeMatch::exactFirst(db.dialect(), QStringLiteral("MemID"), code);
-    QSqlQuery query = db.openRecordset(QStringLiteral("Select MemID, MemName, MemAddr, MemTel, MemRegDate, MemLastDate,"
-                                                   " MemIsCard, MemTypeID From Member Where ") +
-                                        match.sql,
-                                    match.values);
+    QSqlQuery query =
+        db.openRecordset(QStringLiteral("Select MemID, MemName, MemAddr, MemTel, MemRegDate, MemLastDate,"
+                                        " MemIsCard, MemTypeID From Member Where ") +
+                             match.sql,
+                         match.values);
     if (!query.next())
         return std::nullopt;
     return MemberRow{query.value(0).toString(),          trimmedText(query.value(1)),
@@ -185,9 +189,10 @@ void Members::save(Connection& db, const MemberEntry& entry, bool isNew, const Q
     if (isNew) {
         insert(db, code, entry, savedAt);
     } else {
-        const int changed = db.execute(QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
-                                                      " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
-                                       writtenValues(entry, savedAt) << entry.code);
+        const int changed = db.execute(
+            QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
+                           " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
+            writtenValues(entry, savedAt) << entry.code);
         // The member was deleted behind the window's back: keep what the operator typed rather than lose it.
         if (changed == 0)
             insert(db, code, entry, savedAt);

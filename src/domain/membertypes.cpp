@@ -35,21 +35,22 @@ void insert(Connection& db, const QString& code, const MemberTypeEntry& entry)
 QList<MemberTypeRow> MemberTypes::all(Connection& db)
 {
     return rowsOf(db.openRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
-                                               " From MemberType Order By MemTypeID")));
+                                                  " From MemberType Order By MemTypeID")));
 }
 
 QList<MemberTypeRow> MemberTypes::offeredToMembers(Connection& db)
 {
     return rowsOf(db.openRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
-                                               " From MemberType Where MemTypeID <> ? Order By MemTypeID"),
-                                {BuiltInCode}));
+                                                  " From MemberType Where MemTypeID <> ? Order By MemTypeID"),
+                                   {BuiltInCode}));
 }
 
 std::optional<MemberTypeRow> MemberTypes::find(Connection& db, const QString& code)
 {
-    QSqlQuery query = db.openRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
-                                                   " From MemberType Where MemTypeID = ?"),
-                                    {code});
+    QSqlQuery query =
+        db.openRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
+                                        " From MemberType Where MemTypeID = ?"),
+                         {code});
     if (!query.next())
         return std::nullopt;
     return rowOf(query);
@@ -68,7 +69,8 @@ bool MemberTypes::isBuiltIn(const QString& code)
     return code.trimmed() == BuiltInCode;
 }
 
-std::optional<EntryFault<MemberTypes::Field>> MemberTypes::check(Connection& db, const MemberTypeEntry& entry, bool isNew)
+std::optional<EntryFault<MemberTypes::Field>> MemberTypes::check(Connection& db, const MemberTypeEntry& entry,
+                                                                 bool isNew)
 {
     const QString code = entry.code.trimmed();
     if (code.isEmpty())
@@ -89,10 +91,11 @@ void MemberTypes::save(Connection& db, const MemberTypeEntry& entry, bool isNew)
     }
     // An empty description keeps the stored one: the built-in type's cannot change.
     const QString description = isBuiltIn(code) ? QString() : entry.description.trimmed();
-    const int changed = db.execute(QStringLiteral("Update MemberType Set MemTypeDesc = Coalesce(NullIf(?, ''), MemTypeDesc),"
-                                                  " MemRentAmt = ?, MemMinRentAmt = ? Where MemTypeID = ?"),
-                                   {description, LeadingAmount(entry.rentText).toVariant(),
-                                    LeadingAmount(entry.minText).toVariant(), entry.code});
+    const int changed =
+        db.execute(QStringLiteral("Update MemberType Set MemTypeDesc = Coalesce(NullIf(?, ''), MemTypeDesc),"
+                                  " MemRentAmt = ?, MemMinRentAmt = ? Where MemTypeID = ?"),
+                   {description, LeadingAmount(entry.rentText).toVariant(),
+                    LeadingAmount(entry.minText).toVariant(), entry.code});
     // The type was deleted behind the window's back: keep what the operator typed rather than lose it.
     if (changed == 0)
         insert(db, code, entry);

@@ -23,7 +23,8 @@ QString amountText(const QVariant& value)
 QString memberCode(Connection& db, const QString& code)
 {
     const CodeMatch match = CodeMatch::exactFirst(db.dialect(), QStringLiteral("MemID"), code);
-    const QVariant stored = db.selectValue(QStringLiteral("Select MemID From Member Where ") + match.sql, match.values);
+    const QVariant stored =
+        db.selectValue(QStringLiteral("Select MemID From Member Where ") + match.sql, match.values);
     return stored.isNull() ? code : stored.toString();
 }
 
@@ -32,9 +33,9 @@ QSqlQuery historyStatements(Connection& db, const QString& columns, const QStrin
 {
     const CodeMatch match =
         CodeMatch::ofMember(db.dialect(), QStringLiteral("Statement.StmCustID"), memberCode(db, custId));
-    return db.openRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From Statement Where ") + match.sql +
-                             QStringLiteral(" Order By StmID"),
-                         match.values);
+    return db.openRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From Statement Where ") +
+                                match.sql + QStringLiteral(" Order By StmID"),
+                            match.values);
 }
 
 } // namespace
@@ -42,9 +43,11 @@ QSqlQuery historyStatements(Connection& db, const QString& columns, const QStrin
 QList<QStringList> ReadUsageHistory(Connection& db, const QString& custId)
 {
     QList<QStringList> rows;
-    QSqlQuery query = historyStatements(db, QStringLiteral("StmDate, StmComID, StmTimeIn, StmTimeOut, StmTimeUse, StmAmt,"
-                                                       " StmDiscAmt, StmNetAmt"),
-                                        custId);
+    QSqlQuery query =
+        historyStatements(db,
+                          QStringLiteral("StmDate, StmComID, StmTimeIn, StmTimeOut, StmTimeUse, StmAmt,"
+                                         " StmDiscAmt, StmNetAmt"),
+                          custId);
     while (query.next()) {
         rows.append({DateCodeToThaiText(query.value(0).toString()), QStringLiteral("Com-") + query.value(1).toString(),
                      momentText(query.value(2)), momentText(query.value(3)), MinutesToTimeText(query.value(4).toLongLong()),

@@ -4,8 +4,7 @@
 
 CodeMatch CodeMatch::anyCase(const Dialect& dialect, const QString& column, const QString& code)
 {
-    return {column + QStringLiteral(" Between upper(?) And lower(?) And ") +
-                dialect.equalsAnyCase(column),
+    return {column + QStringLiteral(" Between upper(?) And lower(?) And ") + dialect.equalsAnyCase(column),
             {code, code, code}};
 }
 

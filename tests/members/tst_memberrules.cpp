@@ -139,7 +139,8 @@ void TestMemberRules::typeFaultsInOrder()
     QFETCH(int, field);
     TestDatabase db;
     db.addMemberType(QStringLiteral("05"), QStringLiteral("นักเรียน"), Money::fromBaht(15), Money());
-    const auto fault = MemberTypes::check(CounterConnection(), {code, description, QString(), QString()}, isNew);
+    const auto fault =
+        MemberTypes::check(CounterConnection(), {code, description, QString(), QString()}, isNew);
     if (message.isEmpty()) {
         QVERIFY2(!fault, qPrintable(fault ? fault->message : QString()));
         return;
@@ -167,7 +168,8 @@ void TestMemberRules::typeAmountsAreTheLeadingNumber()
     QFETCH(QString, typed);
     QFETCH(Money, stored);
     TestDatabase db;
-    MemberTypes::save(CounterConnection(), {QStringLiteral("03"), QStringLiteral("รายเดือน"), typed, typed}, true);
+    MemberTypes::save(CounterConnection(), {QStringLiteral("03"), QStringLiteral("รายเดือน"), typed, typed},
+                      true);
     const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("03"));
     QVERIFY(type);
     QCOMPARE(type->rentAmt, stored);
@@ -178,7 +180,8 @@ void TestMemberRules::typeTextsStoredTrimmedAndAsTyped()
 {
     TestDatabase db;
     const QString description = QStringLiteral("O'Brien 100% _ลด_ ' Or 1=1 --");
-    MemberTypes::save(CounterConnection(), {QStringLiteral(" 7"), QStringLiteral("  ") + description + QStringLiteral(" "),
+    MemberTypes::save(CounterConnection(),
+                      {QStringLiteral(" 7"), QStringLiteral("  ") + description + QStringLiteral(" "),
                        QStringLiteral("10"), QStringLiteral("5")},
                       true);
     QCOMPARE(db.count(QStringLiteral("MemberType")), 2);
@@ -186,17 +189,20 @@ void TestMemberRules::typeTextsStoredTrimmedAndAsTyped()
     QVERIFY(type);
     QCOMPARE(type->description, description);
     // A code with an apostrophe is a value like any other.
-    MemberTypes::save(CounterConnection(), {QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true);
+    MemberTypes::save(CounterConnection(), {QStringLiteral("'"), QStringLiteral("x"), QString(), QString()},
+                      true);
     QVERIFY(MemberTypes::find(CounterConnection(), QStringLiteral("'")));
-    QVERIFY(MemberTypes::check(CounterConnection(), {QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true));
+    QVERIFY(MemberTypes::check(CounterConnection(),
+                               {QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true));
 }
 
 void TestMemberRules::builtInTypeKeepsItsDescription()
 {
     TestDatabase db;
     const QString delivered = MemberTypes::find(CounterConnection(), QStringLiteral("00"))->description;
-    MemberTypes::save(CounterConnection(), {QStringLiteral("00"), QStringLiteral("อื่น"), QStringLiteral("25"), QStringLiteral("10")},
-                      false);
+    MemberTypes::save(
+        CounterConnection(),
+        {QStringLiteral("00"), QStringLiteral("อื่น"), QStringLiteral("25"), QStringLiteral("10")}, false);
     const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("00"));
     QCOMPARE(type->description, delivered);
     QCOMPARE(type->rentAmt, Money::fromBaht(25));
@@ -209,7 +215,8 @@ void TestMemberRules::editingAVanishedTypeKeepsTheEntry()
     TestDatabase db;
     db.addMemberType(QStringLiteral("04"), QStringLiteral("เก่า"), Money::fromBaht(15), Money());
     MemberTypes::remove(CounterConnection(), QStringLiteral("04"));
-    MemberTypes::save(CounterConnection(), {QStringLiteral("04"), QStringLiteral("ใหม่"), QStringLiteral("18"), QString()}, false);
+    MemberTypes::save(CounterConnection(),
+                      {QStringLiteral("04"), QStringLiteral("ใหม่"), QStringLiteral("18"), QString()}, false);
     const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("04"));
     QVERIFY(type);
     QCOMPARE(type->description, QStringLiteral("ใหม่"));
@@ -223,8 +230,10 @@ void TestMemberRules::memberChargedAtItsTypeUntilTheTypeIsDeleted()
     db.addMember(QStringLiteral("00101"), QStringLiteral("มานี"), QStringLiteral("06"));
     QCOMPARE(CustomerRates(QStringLiteral("00101")).rate, Money::fromBaht(20));
 
-    MemberTypes::save(CounterConnection(), {QStringLiteral("06"), QStringLiteral("นักศึกษา"), QStringLiteral("12.5"), QStringLiteral("1,000")},
-                      true);
+    MemberTypes::save(
+        CounterConnection(),
+        {QStringLiteral("06"), QStringLiteral("นักศึกษา"), QStringLiteral("12.5"), QStringLiteral("1,000")},
+        true);
     const RentRates typed = CustomerRates(QStringLiteral("00101"));
     QCOMPARE(typed.rate, Money::fromUnits(125000));
     QCOMPARE(typed.minimum, Money::fromBaht(1));
@@ -349,8 +358,12 @@ void TestMemberRules::memberSaveWritesARegularMember()
     QCOMPARE(member->typeId, QStringLiteral("03"));
     // Any code is a plain value: quotes and wildcards change no statement.
     const QString oddCode = QStringLiteral("'%_ก");
-    QVERIFY(!Members::check(CounterConnection(), {oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true));
-    Members::save(CounterConnection(), {oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true, savedAt);
+    QVERIFY(!Members::check(
+        CounterConnection(),
+        {oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true));
+    Members::save(CounterConnection(),
+                  {oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true,
+                  savedAt);
     QCOMPARE(Members::find(CounterConnection(), oddCode)->id, oddCode);
     QVERIFY(!Members::find(CounterConnection(), QStringLiteral("%")));
     // Stored exactly trimmed, not just read back trimmed.
@@ -369,8 +382,9 @@ void TestMemberRules::memberEditKeepsTheCodeAndRewritesTheRest()
     QCOMPARE(loaded->address, QString());
 
     const QDateTime savedAt(QDate(2006, 1, 2), QTime(9, 0));
-    Members::save(CounterConnection(), {QStringLiteral("00300"), QStringLiteral("ใหม่"), loaded->address, loaded->tel, QStringLiteral("02"),
-                   QDate(2005, 12, 31)},
+    Members::save(CounterConnection(),
+                  {QStringLiteral("00300"), QStringLiteral("ใหม่"), loaded->address, loaded->tel,
+                   QStringLiteral("02"), QDate(2005, 12, 31)},
                   false, savedAt);
     QCOMPARE(db.count(QStringLiteral("Member")), 1);
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTel = '' And MemAddr = '' And MemName = 'ใหม่'"
@@ -462,7 +476,8 @@ void TestMemberRules::removeTellsWhetherItRemoved()
     TestDatabase db;
     db.addMember(QStringLiteral("AB1"), QStringLiteral("เอบี"), QStringLiteral("01"));
     db.addMemberType(QStringLiteral("07"), QStringLiteral("เจ็ด"), Money(), Money());
-    QVERIFY(!Members::remove(CounterConnection(), QStringLiteral("ab1"))); // a delete takes the stored key only
+    QVERIFY(
+        !Members::remove(CounterConnection(), QStringLiteral("ab1"))); // a delete takes the stored key only
     QVERIFY(Members::remove(CounterConnection(), QStringLiteral("AB1")));
     QVERIFY(!Members::remove(CounterConnection(), QStringLiteral("AB1")));
     QVERIFY(MemberTypes::remove(CounterConnection(), QStringLiteral("07")));
@@ -579,11 +594,16 @@ QStringList scanned(const QString& text)
 void changeNames()
 {
     const QDateTime savedAt(QDate(2005, 9, 1), QTime(9, 0));
-    Members::save(CounterConnection(), memberEntry(QStringLiteral("90001"), QStringLiteral("สุนทร ab 50%")), true, savedAt);
-    Members::save(CounterConnection(), memberEntry(QStringLiteral("90002"), QStringLiteral("x😀 back\\ a_b")), true, savedAt);
-    Members::save(CounterConnection(), memberEntry(QStringLiteral("90003"), QStringLiteral("Fi ใจดี")), true, savedAt);
-    Members::save(CounterConnection(), memberEntry(QStringLiteral("105"), QStringLiteral("ABBA ดีใจ")), false, savedAt);
-    Members::save(CounterConnection(), memberEntry(QStringLiteral("106"), QStringLiteral("fi 0005 ดี")), false, savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90001"), QStringLiteral("สุนทร ab 50%")),
+                  true, savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90002"), QStringLiteral("x😀 back\\ a_b")),
+                  true, savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90003"), QStringLiteral("Fi ใจดี")), true,
+                  savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("105"), QStringLiteral("ABBA ดีใจ")), false,
+                  savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("106"), QStringLiteral("fi 0005 ดี")), false,
+                  savedAt);
     for (const QString& name : {QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("สุดา ดวงดี"),
                                 QStringLiteral("a_b c")}) {
         const QString code = SelectValue(QStringLiteral("Select MemID From Member Where MemName = ?"), {name}).toString();
@@ -728,8 +748,10 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     const QString text = QStringLiteral("สุขสันต์");
     QCOMPARE(searched(text, 7).size(), 2);
     // A saved name, a new member, a deleted one, and a writer outside the program.
-    Members::save(CounterConnection(), memberEntry(QStringLiteral("101"), QStringLiteral("ชื่อใหม่ สุขสันต์")), false, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
-    Members::save(CounterConnection(), memberEntry(QStringLiteral("90001"), QStringLiteral("สมาชิกใหม่ สุขสันต์")), true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("101"), QStringLiteral("ชื่อใหม่ สุขสันต์")),
+                  false, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90001"), QStringLiteral("สมาชิกใหม่ สุขสันต์")),
+                  true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
     const QString first = scanned(text).first().section(QLatin1Char('|'), 0, 0);
     Members::remove(CounterConnection(), first);
     ExecuteSql(QStringLiteral("Update Member Set MemName = 'คนนอก สุขสันต์' Where MemID = '102'"));
@@ -742,7 +764,8 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     // Many new names between the same two neighbours, each before the one saved last, until their
     // places have to be spread out again, more than once.
     for (int i = 0; i < 150; ++i)
-        Members::save(CounterConnection(), memberEntry(QStringLiteral("8%1").arg(i, 4, 10, QLatin1Char('0')),
+        Members::save(CounterConnection(),
+                      memberEntry(QStringLiteral("8%1").arg(i, 4, 10, QLatin1Char('0')),
                                   QStringLiteral("filler 0001 a%1").arg(1000 - i, 4, 10, QLatin1Char('0'))),
                       true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
     QCOMPARE(searched(QStringLiteral("filler 000"), 7), scanned(QStringLiteral("filler 000")));

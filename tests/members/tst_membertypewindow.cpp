@@ -300,7 +300,8 @@ void TestMemberTypeWindow::doubleClickEditsAndEnterInTheLastFieldSaves()
     QCOMPARE(window.editMode(), int(MaintenanceWindow::Browsing));
     QCOMPARE(row(window.records(), 2), (QStringList{QStringLiteral("05"), QStringLiteral("รายวัน"),
                                                     QStringLiteral("10"), QStringLiteral("7")}));
-    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("05"))->description, QStringLiteral("รายวัน"));
+    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("05"))->description,
+             QStringLiteral("รายวัน"));
     window.close();
 }
 
@@ -384,7 +385,8 @@ void TestMemberTypeWindow::codeWithBlanksIsFound()
     press(&window, Qt::Key_F2);
     QCOMPARE(messages.errors(), QStringList());
     QCOMPARE(db.count(QStringLiteral("MemberType")), 3);
-    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("05 "))->description, QStringLiteral("รายสัปดาห์"));
+    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("05 "))->description,
+             QStringLiteral("รายสัปดาห์"));
     QCOMPARE(codes(window.records()), (QStringList{QStringLiteral("00"), QStringLiteral("05 "), QStringLiteral("06")}));
 
     makeCurrent(window, 1);
