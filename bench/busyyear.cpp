@@ -2,6 +2,7 @@
 
 #include "base/formatting.h"
 #include "benchtable.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/dbvalues.h"
@@ -266,9 +267,9 @@ void openBenchDatabase(QDate today)
     OpenDatabase(busyYearDatabase(today), QString());
     // The generator writes Member with SQL alone, so every member waits for its place in name
     // order: the program gives it at the first search; here, before anything is measured.
-    if (MemberNameOrder::needsUpdate()) {
+    if (MemberNameOrder::needsUpdate(CounterConnection())) {
         Transaction transaction;
-        MemberNameOrder::update();
+        MemberNameOrder::update(CounterConnection());
         transaction.commit();
     }
     openFile = int(current);

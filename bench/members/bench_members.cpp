@@ -7,6 +7,7 @@
 // for a screen of hits) and the history's own statement.
 #include "benchtable.h"
 #include "busyyear.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "desk/members/frmfindmem.h"
 #include "desk/members/frmhistory.h"
@@ -129,7 +130,7 @@ void OpenMemberWindow(benchmark::State& state)
     BenchTable::Row& found = BenchTable::instance().row(QStringLiteral("member window: to a member Find returned"));
     // A member in the middle of the list, found by its name.
     const QString wanted = QStringLiteral("%1").arg(regularMembers() / 2, 5, 10, QLatin1Char('0'));
-    const QString wantedName = Members::find(wanted)->name;
+    const QString wantedName = Members::find(CounterConnection(), wanted)->name;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -180,7 +181,7 @@ void OpenMemberWindowFloor(benchmark::State& state)
 {
     BenchTable::Row& open = BenchTable::instance().row(QStringLiteral("member window: open to first screen"));
     const QByteArray regular("0");
-    const QByteArray list = (Members::regularMembersStatement()).toUtf8();
+    const QByteArray list = (Members::regularMembersStatement(CounterConnection())).toUtf8();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -244,7 +245,7 @@ void NameOrderCheck(benchmark::State& state)
         while (query.next())
             scanned.append({query.value(0).toString(), query.value(1).toString().trimmed()});
         Members::sortByName(scanned);
-        const QList<FoundMember> searched = Members::searchByName(QString());
+        const QList<FoundMember> searched = Members::searchByName(CounterConnection(), QString());
         qsizetype mismatches = std::abs(scanned.size() - searched.size());
         for (qsizetype i = 0; i < std::min(scanned.size(), searched.size()); ++i) {
             if (scanned.at(i).id != searched.at(i).id)
@@ -313,7 +314,7 @@ void UsageHistoryFloor(benchmark::State& state)
 int firstStart(const QString& path)
 {
     OpenDatabase(path, QString());
-    if (!MemberNameOrder::needsUpdate()) {
+    if (!MemberNameOrder::needsUpdate(CounterConnection())) {
         std::printf("the members of the copy are already placed\n");
         return 1;
     }
@@ -344,7 +345,8 @@ int firstStart(const QString& path)
     });
     window->button(QStringLiteral("Find"))->trigger();
     settle();
-    if (window->records()->text(window->currentRow(), 0) != wanted || MemberNameOrder::needsUpdate()) {
+    if (window->records()->text(window->currentRow(), 0) != wanted ||
+        MemberNameOrder::needsUpdate(CounterConnection())) {
         std::printf("the search did not place the members and find %s\n", qPrintable(wanted));
         return 1;
     }

@@ -1,6 +1,6 @@
 #include "domain/membernamegrams.h"
 
-#include "store/database.h"
+#include "store/connection.h"
 #include "store/schema.h"
 
 #include <QList>
@@ -51,7 +51,7 @@ QString MemberNameGrams::lookedUp(const QString& text)
     return QString::fromUcs4(points.constData(), points.size());
 }
 
-void MemberNameGrams::add(qint64 rank, const QString& name)
+void MemberNameGrams::add(Connection& db, qint64 rank, const QString& name)
 {
     const QStringList pieces = of(name);
     if (pieces.isEmpty())
@@ -61,13 +61,13 @@ void MemberNameGrams::add(qint64 rank, const QString& name)
     values.reserve(pieces.size() * 2);
     for (const QString& piece : pieces)
         values << piece << rank;
-    ExecuteSql(QStringLiteral("Insert Into MemberNameGram (Gram, NameRank) Values ") +
+    db.execute(QStringLiteral("Insert Into MemberNameGram (Gram, NameRank) Values ") +
                    QStringLiteral("(?, ?), ").repeated(int(pieces.size())).chopped(2),
                values);
 }
 
-void MemberNameGrams::rebuild()
+void MemberNameGrams::rebuild(Connection& db)
 {
-    ExecuteSql(QStringLiteral("Delete From MemberNameGram"));
-    ExecuteSql(Schema::FillMemberNameGrams);
+    db.execute(QStringLiteral("Delete From MemberNameGram"));
+    db.execute(Schema::FillMemberNameGrams);
 }

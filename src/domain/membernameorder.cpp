@@ -2,7 +2,6 @@
 
 #include "domain/membernamegrams.h"
 #include "store/connection.h"
-#include "store/database.h"
 #include "store/databaseerror.h"
 
 #include <QList>
@@ -57,10 +56,10 @@ QByteArray collatorVersion()
 }
 
 // A statement of the program's own name index, where there is one.
-void onNameIndex(const QString& sql, const QVariantList& values = {})
+void onNameIndex(Connection& db, const QString& sql, const QVariantList& values = {})
 {
     if (!sql.isEmpty())
-        ExecuteSql(sql, values);
+        db.execute(sql, values);
 }
 
 struct Entry {
@@ -71,10 +70,10 @@ struct Entry {
 
 // The rows of a statement selecting NameRank, MemName and NameKey, read to the end so that the
 // statement is done before any of them is written.
-QList<Entry> readEntries(const QString& sql, const QVariantList& values)
+QList<Entry> readEntries(Connection& db, const QString& sql, const QVariantList& values)
 {
     QList<Entry> entries;
-    QSqlQuery query = OpenRecordset(sql, values);
+    QSqlQuery query = db.openRecordset(sql, values);
     while (query.next())
         entries.append(
             {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
@@ -82,30 +81,31 @@ QList<Entry> readEntries(const QString& sql, const QVariantList& values)
 }
 
 // The rank of a name's key's place: after every equal key.
-void setRank(qint64 from, qint64 to, const QString& name, const QByteArray& key)
+void setRank(Connection& db, qint64 from, qint64 to, const QString& name, const QByteArray& key)
 {
-    onNameIndex(CounterConnection().dialect().nameIndexRemove(), {from, name});
-    ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
+    onNameIndex(db, db.dialect().nameIndexRemove(), {from, name});
+    db.execute(QStringLiteral("Update MemberNameOrder Set NameRank = ?, NameKey = ? Where NameRank = ?"),
                {to, key, from});
-    onNameIndex(CounterConnection().dialect().nameIndexAdd(), {to, name});
+    onNameIndex(db, db.dialect().nameIndexAdd(), {to, name});
     if (to > 0)
-        MemberNameGrams::add(to, name);
+        MemberNameGrams::add(db, to, name);
 }
 
-qint64 lowestRank()
+qint64 lowestRank(Connection& db)
 {
     return std::min<qint64>(
-        0, SelectValue(QStringLiteral("Select Min(NameRank) From MemberNameOrder")).toLongLong());
+        0, db.selectValue(QStringLiteral("Select Min(NameRank) From MemberNameOrder")).toLongLong());
 }
 
 // Members whose key is missing or from another collator version get a new one, a batch at a
 // time, so that the names never sit in memory all at once.
-void refreshKeys(const QByteArray& version)
+void refreshKeys(Connection& db, const QByteArray& version)
 {
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         const QList<Entry> batch =
-            readEntries(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+            readEntries(db,
+                        QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
                                        " Where NameRank > ? Order By NameRank Limit ?"),
                         {after, KeyBatchRows});
         if (batch.isEmpty())
@@ -113,7 +113,7 @@ void refreshKeys(const QByteArray& version)
         after = batch.last().rank;
         for (const Entry& entry : batch) {
             if (!entry.key.startsWith(version))
-                ExecuteSql(QStringLiteral("Update MemberNameOrder Set NameKey = ? Where NameRank = ?"),
+                db.execute(QStringLiteral("Update MemberNameOrder Set NameKey = ? Where NameRank = ?"),
                            {MemberNameOrder::key(entry.name), entry.rank});
         }
     }
@@ -121,45 +121,46 @@ void refreshKeys(const QByteArray& version)
 
 // Every member ranked afresh from its key, in key order. The database sorts, spilling to its
 // temporary files as it needs, so the memory this takes does not grow with the members.
-void rankAll()
+void rankAll(Connection& db)
 {
-    refreshKeys(collatorVersion());
+    refreshKeys(db, collatorVersion());
     // Equal keys keep the order they had; members still waiting come after those already placed,
     // in the order they came (their place-holders count down from -1).
     // The table stays for the connection, emptied after use: no table can be dropped while a
     // statement of the connection (a list the window is reading, say) is still open.
-    ExecuteSql(
+    db.execute(
         QStringLiteral("Create Temp Table If Not Exists MemberNameNewOrder As Select Cast(0 As Bigint) As"
                        " Place, MemID, MemName, NameKey From MemberNameOrder Where 1 = 0"));
-    ExecuteSql(
+    db.execute(
         QStringLiteral("Insert Into MemberNameNewOrder (Place, MemID, MemName, NameKey) Select Row_Number()"
                        " Over (Order By NameKey, NameRank <= 0, Abs(NameRank)), MemID, MemName, NameKey"
                        " From MemberNameOrder"));
-    ExecuteSql(QStringLiteral("Delete From MemberNameOrder"));
-    ExecuteSql(QStringLiteral("Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey)"
+    db.execute(QStringLiteral("Delete From MemberNameOrder"));
+    db.execute(QStringLiteral("Insert Into MemberNameOrder (NameRank, MemID, MemName, NameKey)"
                               " Select Place * ?, MemID, MemName, NameKey From MemberNameNewOrder"),
                {Spacing});
-    ExecuteSql(QStringLiteral("Delete From MemberNameNewOrder"));
-    onNameIndex(CounterConnection().dialect().nameIndexRebuild());
-    MemberNameGrams::rebuild();
+    db.execute(QStringLiteral("Delete From MemberNameNewOrder"));
+    onNameIndex(db, db.dialect().nameIndexRebuild());
+    MemberNameGrams::rebuild(db);
 }
 
 // Spreads the ranks around `rank` evenly over the room between their outer neighbours; false
 // when that room is too tight, and the whole order must be made afresh.
-bool spreadAround(qint64 rank)
+bool spreadAround(Connection& db, qint64 rank)
 {
     const QVariant low =
-        SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameRank > 0 And"
-                                   " NameRank < ? Order By NameRank Desc Limit 1 Offset ?"),
-                    {rank, SpreadRows - 1});
-    const QVariant high = SelectValue(
+        db.selectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameRank > 0 And"
+                                      " NameRank < ? Order By NameRank Desc Limit 1 Offset ?"),
+                       {rank, SpreadRows - 1});
+    const QVariant high = db.selectValue(
         QStringLiteral(
             "Select NameRank From MemberNameOrder Where NameRank > ? Order By NameRank Limit 1 Offset ?"),
         {rank, SpreadRows - 1});
     const qint64 lowRank = low.isNull() ? 0 : low.toLongLong();
     const qint64 highBound = high.isNull() ? std::numeric_limits<qint64>::max() : high.toLongLong();
     QList<Entry> entries =
-        readEntries(QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
+        readEntries(db,
+                    QStringLiteral("Select NameRank, MemName, NameKey From MemberNameOrder"
                                    " Where NameRank > ? And NameRank < ? Order By NameRank"),
                     {lowRank, highBound});
     const qint64 highRank =
@@ -168,28 +169,28 @@ bool spreadAround(qint64 rank)
     if (step < LeastSpread)
         return false;
     // Out of the way first, so that no new rank meets an old one still in place.
-    qint64 parked = lowestRank();
+    qint64 parked = lowestRank(db);
     for (Entry& entry : entries) {
-        setRank(entry.rank, --parked, entry.name, entry.key);
+        setRank(db, entry.rank, --parked, entry.name, entry.key);
         entry.rank = parked;
     }
     qint64 next = lowRank;
     for (const Entry& entry : entries) {
         next += step;
-        setRank(entry.rank, next, entry.name, entry.key);
+        setRank(db, entry.rank, next, entry.name, entry.key);
     }
     return true;
 }
 
 // The rank between the last key not above `key` and the first key above it, or nothing when
 // those two ranks touch.
-std::optional<qint64> rankFor(const QByteArray& key, qint64* before)
+std::optional<qint64> rankFor(Connection& db, const QByteArray& key, qint64* before)
 {
     const QVariant below =
-        SelectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameKey <= ?"
-                                   " Order By NameKey Desc, NameRank Desc Limit 1"),
-                    {key});
-    const QVariant above = SelectValue(
+        db.selectValue(QStringLiteral("Select NameRank From MemberNameOrder Where NameKey <= ?"
+                                      " Order By NameKey Desc, NameRank Desc Limit 1"),
+                       {key});
+    const QVariant above = db.selectValue(
         QStringLiteral(
             "Select NameRank From MemberNameOrder Where NameKey > ? Order By NameKey, NameRank Limit 1"),
         {key});
@@ -203,14 +204,14 @@ std::optional<qint64> rankFor(const QByteArray& key, qint64* before)
     return low + (high - low) / 2;
 }
 
-bool keysFromOtherVersion()
+bool keysFromOtherVersion(Connection& db)
 {
     const QByteArray version = collatorVersion();
     for (const QString& direction : {QStringLiteral("Asc"), QStringLiteral("Desc")}) {
         const QVariant key =
-            SelectValue(QStringLiteral("Select NameKey From MemberNameOrder Where NameKey Is Not Null"
-                                       " Order By NameKey %1 Limit 1")
-                            .arg(direction));
+            db.selectValue(QStringLiteral("Select NameKey From MemberNameOrder Where NameKey Is Not Null"
+                                          " Order By NameKey %1 Limit 1")
+                               .arg(direction));
         if (!key.isNull() && !key.toByteArray().startsWith(version))
             return true;
     }
@@ -240,43 +241,43 @@ QByteArray MemberNameOrder::key(const QString& name)
     return key;
 }
 
-bool MemberNameOrder::needsUpdate()
+bool MemberNameOrder::needsUpdate(Connection& db)
 {
-    return !SelectValue(QStringLiteral("Select 1 From MemberNameOrder Where NameRank <= 0 Limit 1"))
+    return !db.selectValue(QStringLiteral("Select 1 From MemberNameOrder Where NameRank <= 0 Limit 1"))
                 .isNull() ||
-           keysFromOtherVersion();
+           keysFromOtherVersion(db);
 }
 
-void MemberNameOrder::update()
+void MemberNameOrder::update(Connection& db)
 {
-    if (keysFromOtherVersion()) {
-        rankAll();
+    if (keysFromOtherVersion(db)) {
+        rankAll(db);
         return;
     }
     QList<Entry> waiting;
     {
-        QSqlQuery query =
-            OpenRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank <= 0"
-                                         " Order By NameRank Desc Limit ?"),
-                          {MostPlacedOneByOne + 1});
+        QSqlQuery query = db.openRecordset(
+            QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank <= 0"
+                           " Order By NameRank Desc Limit ?"),
+            {MostPlacedOneByOne + 1});
         while (query.next())
             waiting.append({query.value(0).toLongLong(), query.value(1).toString(), {}});
     }
     if (waiting.size() > MostPlacedOneByOne) {
-        rankAll();
+        rankAll(db);
         return;
     }
     for (Entry& entry : waiting) {
         entry.key = key(entry.name);
         qint64 before = 0;
-        std::optional<qint64> rank = rankFor(entry.key, &before);
+        std::optional<qint64> rank = rankFor(db, entry.key, &before);
         if (!rank) {
-            if (!spreadAround(before)) {
-                rankAll();
+            if (!spreadAround(db, before)) {
+                rankAll(db);
                 return;
             }
-            rank = rankFor(entry.key, &before);
+            rank = rankFor(db, entry.key, &before);
         }
-        setRank(entry.rank, *rank, entry.name, entry.key);
+        setRank(db, entry.rank, *rank, entry.name, entry.key);
     }
 }

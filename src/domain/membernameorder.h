@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class Connection;
+
 // The members in Thai dictionary order, kept in MemberNameOrder: each name's collation key and a
 // rank whose integer order is the order of the keys. The trigram index of the names is keyed by
 // that rank, so its hits come out in name order and a search can stop after a screen of them.
@@ -19,9 +21,9 @@ QByteArray key(const QString& name);
 
 // Gives every member waiting for its place its rank; redoes every key and rank when the keys were
 // made by another collator version. Must run inside a write transaction.
-void update();
+void update(Connection& db);
 
 // Whether some member is waiting for its place (or the keys are from another collator version).
-bool needsUpdate();
+bool needsUpdate(Connection& db);
 
 } // namespace MemberNameOrder

@@ -33,7 +33,7 @@ QString phraseOf(const QString& text)
 
 } // namespace
 
-MemberNameSearch::MemberNameSearch(const QString& text)
+MemberNameSearch::MemberNameSearch(Connection& db, const QString& text) : m_db(db)
 {
     const QString trimmed = text.trimmed();
     m_pattern = containsPattern(trimmed);
@@ -43,9 +43,9 @@ MemberNameSearch::MemberNameSearch(const QString& text)
     m_piece = MemberNameGrams::lookedUp(trimmed);
     if (!m_all && m_piece.isEmpty())
         m_phrase = phraseOf(trimmed);
-    if (MemberNameOrder::needsUpdate()) {
-        Transaction transaction;
-        MemberNameOrder::update();
+    if (MemberNameOrder::needsUpdate(db)) {
+        Transaction transaction(db);
+        MemberNameOrder::update(db);
         transaction.commit();
     }
 }
@@ -57,22 +57,22 @@ QList<FoundMember> MemberNameSearch::next(int count)
         return hits;
     const auto open = [&] {
         if (m_all)
-            return OpenRecordset(
+            return m_db.openRecordset(
                 QStringLiteral("Select NameRank, MemID, MemName From MemberNameOrder Where NameRank > ?"
                                " Order By NameRank Limit ?"),
                 {m_lastRank, count});
         // The entries of a piece come in rank order, that is in name order.
         if (!m_piece.isEmpty())
-            return OpenRecordset(
+            return m_db.openRecordset(
                 QStringLiteral(
                     "Select o.NameRank, o.MemID, o.MemName From MemberNameGram g Join MemberNameOrder o"
                     " On o.NameRank = g.NameRank Where g.Gram = ? And g.NameRank > ? And ") +
-                    CounterConnection().dialect().likeAnyCase(QStringLiteral("o.MemName")) +
+                    m_db.dialect().likeAnyCase(QStringLiteral("o.MemName")) +
                     QStringLiteral(" Order By g.NameRank Limit ?"),
                 {m_piece, m_lastRank, m_pattern, count});
         const Dialect::Statement search =
-            CounterConnection().dialect().namesContaining(m_phrase, m_pattern, m_lastRank, count);
-        return OpenRecordset(search.sql, search.values);
+            m_db.dialect().namesContaining(m_phrase, m_pattern, m_lastRank, count);
+        return m_db.openRecordset(search.sql, search.values);
     };
     QSqlQuery query = open();
     hits = readHits(query);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class Connection;
 class QSqlQuery;
 
 // The hits of the name search, read a screen at a time in Thai dictionary order (the order of
@@ -15,7 +16,7 @@ class MemberNameSearch
 {
 public:
     // Places first any member still waiting for its place in the order (see MemberNameOrder).
-    explicit MemberNameSearch(const QString& text);
+    MemberNameSearch(Connection& db, const QString& text);
 
     // The next hits, at most `count`; fewer only at the end.
     QList<FoundMember> next(int count);
@@ -24,6 +25,7 @@ public:
 private:
     QList<FoundMember> readHits(QSqlQuery& query);
 
+    Connection& m_db;
     QString m_pattern;
     QString m_piece;       // the piece a text of one or two characters looks up
     QString m_phrase;      // the trigram index's phrase for a longer text

@@ -22,18 +22,18 @@ namespace {
 
 const QString Regular = QStringLiteral("0");
 
-sqlite3* sqliteHandle()
+sqlite3* sqliteHandle(Connection& db)
 {
-    const QVariant handle = SharedConnection().driver()->handle();
+    const QVariant handle = db.database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 const QString TypeGap = QString(100, QLatin1Char(' '));
 
-QString codeOrder()
+QString codeOrder(Connection& db)
 {
-    return QStringLiteral(" Order By") + CounterConnection().dialect().memberCodeOrder();
+    return QStringLiteral(" Order By") + db.dialect().memberCodeOrder();
 }
 
 // The stored "yyyy-MM-dd..." text read without the cost of a general date parser: the member
@@ -58,24 +58,25 @@ QVariantList writtenValues(const MemberEntry& entry, const QDateTime& savedAt)
             toDbMoment(savedAt),       Regular,                 entry.typeId.trimmed()};
 }
 
-void insert(const QString& code, const MemberEntry& entry, const QDateTime& savedAt)
+void insert(Connection& db, const QString& code, const MemberEntry& entry, const QDateTime& savedAt)
 {
-    ExecuteSql(QStringLiteral("Insert Into Member (MemName, MemAddr, MemTel, MemRegDate, MemLastDate, MemIsCard,"
-                              " MemTypeID, MemID) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
-               writtenValues(entry, savedAt) << code);
+    db.execute(
+        QStringLiteral("Insert Into Member (MemName, MemAddr, MemTel, MemRegDate, MemLastDate, MemIsCard,"
+                       " MemTypeID, MemID) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
+        writtenValues(entry, savedAt) << code);
 }
 
 } // namespace
 
-QString Members::regularMembersStatement()
+QString Members::regularMembersStatement(Connection& db)
 {
     return QStringLiteral("Select MemID, MemName, MemTel, MemLastDate From Member Where MemIsCard = ?") +
-           codeOrder();
+           codeOrder(db);
 }
 
-QList<MemberListRow> Members::regularMembers()
+QList<MemberListRow> Members::regularMembers(Connection& db)
 {
-    QSqlQuery query = OpenRecordset(regularMembersStatement(), {Regular});
+    QSqlQuery query = db.openRecordset(regularMembersStatement(db), {Regular});
     QList<MemberListRow> rows;
     while (query.next())
         rows.append({query.value(0).toString(), trimmedText(query.value(1)), trimmedText(query.value(2)),
@@ -83,12 +84,12 @@ QList<MemberListRow> Members::regularMembers()
     return rows;
 }
 
-QList<qint64> Members::regularMemberKeys()
+QList<qint64> Members::regularMemberKeys(Connection& db)
 {
-    const QString sql = QStringLiteral("Select rowid From Member Where MemIsCard = ?") + codeOrder();
-    sqlite3* db = sqliteHandle();
-    if (!db) {
-        QSqlQuery query = OpenRecordset(sql, {Regular});
+    const QString sql = QStringLiteral("Select rowid From Member Where MemIsCard = ?") + codeOrder(db);
+    sqlite3* file = sqliteHandle(db);
+    if (!file) {
+        QSqlQuery query = db.openRecordset(sql, {Regular});
         QList<qint64> keys;
         while (query.next())
             keys.append(query.value(0).toLongLong());
@@ -98,8 +99,8 @@ QList<qint64> Members::regularMemberKeys()
     // times the step itself.
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (sqlite3_prepare_v2(file, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(file)));
     sqlite3_bind_text(statement, 1, "0", 1, SQLITE_STATIC);
     QList<qint64> keys;
     int rc;
@@ -107,11 +108,11 @@ QList<qint64> Members::regularMemberKeys()
         keys.append(sqlite3_column_int64(statement, 0));
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(file)));
     return keys;
 }
 
-QHash<qint64, MemberListRow> Members::membersByKey(const QList<qint64>& keys)
+QHash<qint64, MemberListRow> Members::membersByKey(Connection& db, const QList<qint64>& keys)
 {
     QHash<qint64, MemberListRow> rows;
     if (keys.isEmpty())
@@ -121,8 +122,9 @@ QHash<qint64, MemberListRow> Members::membersByKey(const QList<qint64>& keys)
     for (const qint64 key : keys)
         values << key;
     const QString marks = QStringLiteral("?,").repeated(int(keys.size())).chopped(1);
-    QSqlQuery query = OpenRecordset(
-        QStringLiteral("Select rowid, MemID, MemName, MemTel, MemLastDate From Member Where rowid In (%1)").arg(marks),
+    QSqlQuery query = db.openRecordset(
+        QStringLiteral("Select rowid, MemID, MemName, MemTel, MemLastDate From Member Where rowid In (%1)")
+            .arg(marks),
         values);
     rows.reserve(keys.size());
     while (query.next())
@@ -131,30 +133,32 @@ QHash<qint64, MemberListRow> Members::membersByKey(const QList<qint64>& keys)
     return rows;
 }
 
-std::optional<qint64> Members::memberKey(const QString& code)
+std::optional<qint64> Members::memberKey(Connection& db, const QString& code)
 {
-    const QVariant key = SelectValue(QStringLiteral("Select rowid From Member Where MemID = ?"), {code});
+    const QVariant key = db.selectValue(QStringLiteral("Select rowid From Member Where MemID = ?"), {code});
     if (key.isNull())
         return std::nullopt;
     return key.toLongLong();
 }
 
-QString Members::nextCode()
+QString Members::nextCode(Connection& db)
 {
-    const QVariant largest = SelectValue(QStringLiteral("Select Max(MemID) From Member Where MemIsCard = ?"), {Regular});
+    const QVariant largest =
+        db.selectValue(QStringLiteral("Select Max(MemID) From Member Where MemIsCard = ?"), {Regular});
     if (largest.isNull())
         return QStringLiteral("00001");
     return QStringLiteral("%1").arg(qRound64(LeadingNumber(largest.toString())) + 1, 5, 10, QLatin1Char('0'));
 }
 
-std::optional<MemberRow> Members::find(const QString& code)
+std::optional<MemberRow> Members::find(Connection& db, const QString& code)
 {
     // Without regard to Latin case, the exact code first.
-    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemID, MemName, MemAddr, MemTel, MemRegDate, MemLastDate,"
-                                                   " MemIsCard, MemTypeID From Member Where ") +
-                                        match.sql,
-                                    match.values);
+    const CodeMatch match = CodeMatch::exactFirst(db.dialect(), QStringLiteral("MemID"), code);
+    QSqlQuery query =
+        db.openRecordset(QStringLiteral("Select MemID, MemName, MemAddr, MemTel, MemRegDate, MemLastDate,"
+                                        " MemIsCard, MemTypeID From Member Where ") +
+                             match.sql,
+                         match.values);
     if (!query.next())
         return std::nullopt;
     return MemberRow{query.value(0).toString(),          trimmedText(query.value(1)),
@@ -163,7 +167,7 @@ std::optional<MemberRow> Members::find(const QString& code)
                      trimmedText(query.value(6)),        trimmedText(query.value(7))};
 }
 
-std::optional<EntryFault<Members::Field>> Members::check(const MemberEntry& entry, bool isNew)
+std::optional<EntryFault<Members::Field>> Members::check(Connection& db, const MemberEntry& entry, bool isNew)
 {
     const QString code = entry.code.trimmed();
     if (code.isEmpty())
@@ -172,38 +176,39 @@ std::optional<EntryFault<Members::Field>> Members::check(const MemberEntry& entr
         return EntryFault<Field>{Field::Name, NameEmpty};
     if (entry.typeId.trimmed().isEmpty())
         return EntryFault<Field>{Field::Type, TypeEmpty};
-    if (isNew && find(code))
+    if (isNew && find(db, code))
         return EntryFault<Field>{Field::Code, CodeUsed};
     return std::nullopt;
 }
 
-void Members::save(const MemberEntry& entry, bool isNew, const QDateTime& savedAt)
+void Members::save(Connection& db, const MemberEntry& entry, bool isNew, const QDateTime& savedAt)
 {
     const QString code = entry.code.trimmed();
     // The member and its place in name order are written together.
-    Transaction transaction;
+    Transaction transaction(db);
     if (isNew) {
-        insert(code, entry, savedAt);
+        insert(db, code, entry, savedAt);
     } else {
-        const int changed = ExecuteSql(QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
-                                                      " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
-                                       writtenValues(entry, savedAt) << entry.code);
+        const int changed = db.execute(
+            QStringLiteral("Update Member Set MemName = ?, MemAddr = ?, MemTel = ?, MemRegDate = ?,"
+                           " MemLastDate = ?, MemIsCard = ?, MemTypeID = ? Where MemID = ?"),
+            writtenValues(entry, savedAt) << entry.code);
         // The member was deleted behind the window's back: keep what the operator typed rather than lose it.
         if (changed == 0)
-            insert(code, entry, savedAt);
+            insert(db, code, entry, savedAt);
     }
-    MemberNameOrder::update();
+    MemberNameOrder::update(db);
     transaction.commit();
 }
 
-bool Members::remove(const QString& code)
+bool Members::remove(Connection& db, const QString& code)
 {
-    return ExecuteSql(QStringLiteral("Delete From Member Where MemID = ?"), {code}) > 0;
+    return db.execute(QStringLiteral("Delete From Member Where MemID = ?"), {code}) > 0;
 }
 
-QList<FoundMember> Members::searchByName(const QString& text)
+QList<FoundMember> Members::searchByName(Connection& db, const QString& text)
 {
-    MemberNameSearch search(text);
+    MemberNameSearch search(db, text);
     QList<FoundMember> found;
     while (!search.atEnd())
         found += search.next(1000);

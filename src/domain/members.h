@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class Connection;
+
 // One row of Member.
 struct MemberRow
 {
@@ -64,45 +66,45 @@ inline const QString NotFound = QStringLiteral("ไม่พบข้อมู�
 
 // Regular members in the numeric order of their codes (7, 00012, 100); codes that are not all
 // digits follow, in text order. Codes are given as stored, blanks included: they are the keys.
-QList<MemberListRow> regularMembers();
+QList<MemberListRow> regularMembers(Connection& db);
 
 // The same list read as it is shown: the keys of the regular members in that order, the rows of
 // some keys, and the key of a member's code. A key stays with its member while it exists.
-QList<qint64> regularMemberKeys();
-QHash<qint64, MemberListRow> membersByKey(const QList<qint64>& keys);
-std::optional<qint64> memberKey(const QString& code);
+QList<qint64> regularMemberKeys(Connection& db);
+QHash<qint64, MemberListRow> membersByKey(Connection& db, const QList<qint64>& keys);
+std::optional<qint64> memberKey(Connection& db, const QString& code);
 
 // The numeric value of the largest regular code, taken in text order, plus one, at least five
 // digits: "00001" when there is none; with 00500 and 77 the largest is 77, giving 00078.
-QString nextCode();
+QString nextCode(Connection& db);
 
 // The member of a code, compared without regard to Latin case ("ab123" finds "AB123"); where
 // both forms are on file the exact one. The row's code is given as stored.
-std::optional<MemberRow> find(const QString& code);
+std::optional<MemberRow> find(Connection& db, const QString& code);
 
 // The first fault of an entry, in the order the operator is told about them: code, name, type,
 // and for a new member a code any member holds already, card members included.
-std::optional<EntryFault<Field>> check(const MemberEntry& entry, bool isNew);
+std::optional<EntryFault<Field>> check(Connection& db, const MemberEntry& entry, bool isNew);
 
 // Writes the entry as a regular member, texts trimmed; the last contact is `savedAt`. An existing
 // member is found by its code exactly as stored (the entry's code as loaded).
-void save(const MemberEntry& entry, bool isNew, const QDateTime& savedAt);
+void save(Connection& db, const MemberEntry& entry, bool isNew, const QDateTime& savedAt);
 
 // Deletes the member of exactly this stored code; the member's statements keep the code. False
 // when there was no such member.
-bool remove(const QString& code);
+bool remove(Connection& db, const QString& code);
 
 // Every member, card members included, whose name contains `text` (blanks around it ignored;
 // "%" and "_" are plain characters), in name order (sortByName); codes as stored. The hits are
 // read through MemberNameSearch, which the search window reads a screen at a time.
-QList<FoundMember> searchByName(const QString& text);
+QList<FoundMember> searchByName(Connection& db, const QString& text);
 
 // Thai dictionary order of the names: a name beginning with a leading vowel sorts by its
 // consonant, Latin names without regard to case.
 void sortByName(QList<FoundMember>& members);
 
 // The statement behind regularMembers(); it takes the flag "0".
-QString regularMembersStatement();
+QString regularMembersStatement(Connection& db);
 
 // An entry of the member window's type list: the description, 100 blanks, then the code, so that
 // only the description shows.

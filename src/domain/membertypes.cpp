@@ -1,7 +1,7 @@
 #include "domain/membertypes.h"
 
 #include "base/formatting.h"
-#include "store/database.h"
+#include "store/connection.h"
 #include "store/dbvalues.h"
 
 #include <QSqlQuery>
@@ -22,9 +22,9 @@ QList<MemberTypeRow> rowsOf(QSqlQuery query)
     return rows;
 }
 
-void insert(const QString& code, const MemberTypeEntry& entry)
+void insert(Connection& db, const QString& code, const MemberTypeEntry& entry)
 {
-    ExecuteSql(QStringLiteral("Insert Into MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt)"
+    db.execute(QStringLiteral("Insert Into MemberType (MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt)"
                               " Values (?, ?, ?, ?)"),
                {code, entry.description.trimmed(), LeadingAmount(entry.rentText).toVariant(),
                 LeadingAmount(entry.minText).toVariant()});
@@ -32,32 +32,33 @@ void insert(const QString& code, const MemberTypeEntry& entry)
 
 } // namespace
 
-QList<MemberTypeRow> MemberTypes::all()
+QList<MemberTypeRow> MemberTypes::all(Connection& db)
 {
-    return rowsOf(OpenRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
-                                               " From MemberType Order By MemTypeID")));
+    return rowsOf(db.openRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
+                                                  " From MemberType Order By MemTypeID")));
 }
 
-QList<MemberTypeRow> MemberTypes::offeredToMembers()
+QList<MemberTypeRow> MemberTypes::offeredToMembers(Connection& db)
 {
-    return rowsOf(OpenRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
-                                               " From MemberType Where MemTypeID <> ? Order By MemTypeID"),
-                                {BuiltInCode}));
+    return rowsOf(db.openRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
+                                                  " From MemberType Where MemTypeID <> ? Order By MemTypeID"),
+                                   {BuiltInCode}));
 }
 
-std::optional<MemberTypeRow> MemberTypes::find(const QString& code)
+std::optional<MemberTypeRow> MemberTypes::find(Connection& db, const QString& code)
 {
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
-                                                   " From MemberType Where MemTypeID = ?"),
-                                    {code});
+    QSqlQuery query =
+        db.openRecordset(QStringLiteral("Select MemTypeID, MemTypeDesc, MemRentAmt, MemMinRentAmt"
+                                        " From MemberType Where MemTypeID = ?"),
+                         {code});
     if (!query.next())
         return std::nullopt;
     return rowOf(query);
 }
 
-QString MemberTypes::nextCode()
+QString MemberTypes::nextCode(Connection& db)
 {
-    const QVariant largest = SelectValue(QStringLiteral("Select Max(MemTypeID) From MemberType"));
+    const QVariant largest = db.selectValue(QStringLiteral("Select Max(MemTypeID) From MemberType"));
     if (largest.isNull())
         return QStringLiteral("01");
     return QStringLiteral("%1").arg(qRound64(LeadingNumber(largest.toString())) + 1, 2, 10, QLatin1Char('0'));
@@ -68,37 +69,39 @@ bool MemberTypes::isBuiltIn(const QString& code)
     return code.trimmed() == BuiltInCode;
 }
 
-std::optional<EntryFault<MemberTypes::Field>> MemberTypes::check(const MemberTypeEntry& entry, bool isNew)
+std::optional<EntryFault<MemberTypes::Field>> MemberTypes::check(Connection& db, const MemberTypeEntry& entry,
+                                                                 bool isNew)
 {
     const QString code = entry.code.trimmed();
     if (code.isEmpty())
         return EntryFault<Field>{Field::Code, CodeEmpty};
     if (entry.description.trimmed().isEmpty())
         return EntryFault<Field>{Field::Description, DescriptionEmpty};
-    if (isNew && find(code))
+    if (isNew && find(db, code))
         return EntryFault<Field>{Field::Code, CodeUsed};
     return std::nullopt;
 }
 
-void MemberTypes::save(const MemberTypeEntry& entry, bool isNew)
+void MemberTypes::save(Connection& db, const MemberTypeEntry& entry, bool isNew)
 {
     const QString code = entry.code.trimmed();
     if (isNew) {
-        insert(code, entry);
+        insert(db, code, entry);
         return;
     }
     // An empty description keeps the stored one: the built-in type's cannot change.
     const QString description = isBuiltIn(code) ? QString() : entry.description.trimmed();
-    const int changed = ExecuteSql(QStringLiteral("Update MemberType Set MemTypeDesc = Coalesce(NullIf(?, ''), MemTypeDesc),"
-                                                  " MemRentAmt = ?, MemMinRentAmt = ? Where MemTypeID = ?"),
-                                   {description, LeadingAmount(entry.rentText).toVariant(),
-                                    LeadingAmount(entry.minText).toVariant(), entry.code});
+    const int changed =
+        db.execute(QStringLiteral("Update MemberType Set MemTypeDesc = Coalesce(NullIf(?, ''), MemTypeDesc),"
+                                  " MemRentAmt = ?, MemMinRentAmt = ? Where MemTypeID = ?"),
+                   {description, LeadingAmount(entry.rentText).toVariant(),
+                    LeadingAmount(entry.minText).toVariant(), entry.code});
     // The type was deleted behind the window's back: keep what the operator typed rather than lose it.
     if (changed == 0)
-        insert(code, entry);
+        insert(db, code, entry);
 }
 
-bool MemberTypes::remove(const QString& code)
+bool MemberTypes::remove(Connection& db, const QString& code)
 {
-    return ExecuteSql(QStringLiteral("Delete From MemberType Where MemTypeID = ?"), {code}) > 0;
+    return db.execute(QStringLiteral("Delete From MemberType Where MemTypeID = ?"), {code}) > 0;
 }

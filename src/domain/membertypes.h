@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class Connection;
+
 // One row of MemberType.
 struct MemberTypeRow
 {
@@ -39,27 +41,27 @@ inline const QString NotFound = QStringLiteral("ไม่พบข้อมู�
 inline const QString CannotDelete = QStringLiteral("ไม่สามารถลบประเภทสมาชิกนี้ได้");
 
 // Every type in code order; codes as stored, blanks included: they are the keys.
-QList<MemberTypeRow> all();
+QList<MemberTypeRow> all(Connection& db);
 // The types a member may be given: all but the built-in one, in code order.
-QList<MemberTypeRow> offeredToMembers();
-std::optional<MemberTypeRow> find(const QString& code);
+QList<MemberTypeRow> offeredToMembers(Connection& db);
+std::optional<MemberTypeRow> find(Connection& db, const QString& code);
 
 // The numeric value of the largest code plus one, at least two digits: "01" on an empty table,
 // 09 gives 10, 99 gives 100.
-QString nextCode();
+QString nextCode(Connection& db);
 
 bool isBuiltIn(const QString& code);
 
 // The first fault of an entry, in the order the operator is told about them: code, description,
 // and for a new type a code already in use.
-std::optional<EntryFault<Field>> check(const MemberTypeEntry& entry, bool isNew);
+std::optional<EntryFault<Field>> check(Connection& db, const MemberTypeEntry& entry, bool isNew);
 
 // Writes the entry: texts trimmed, amounts the number each text begins with ("1,000" is 1). The
 // built-in type keeps its description. An existing type is found by its code exactly as stored.
-void save(const MemberTypeEntry& entry, bool isNew);
+void save(Connection& db, const MemberTypeEntry& entry, bool isNew);
 
 // Deletes the type of exactly this stored code; false when there was none. Members of that type
 // keep its code.
-bool remove(const QString& code);
+bool remove(Connection& db, const QString& code);
 
 } // namespace MemberTypes

@@ -155,7 +155,8 @@ RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
 {
     // The member the code names (the exact code first), then its type: a member whose type is gone
     // pays the shop's rates, even beside a case variant whose type exists.
-    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("Member.MemID"), custId);
+    const CodeMatch match =
+        CodeMatch::exactFirst(CounterConnection().dialect(), QStringLiteral("Member.MemID"), custId);
     const QVariantList row =
         SelectRow(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
                                  " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
@@ -222,7 +223,8 @@ QString ChargeText(Money rent)
 
 std::optional<CheckInMember> LookupMember(const QString& code)
 {
-    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
+    const CodeMatch match =
+        CodeMatch::exactFirst(CounterConnection().dialect(), QStringLiteral("MemID"), code);
     const QVariantList row =
         SelectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
     if (row.isEmpty())
@@ -232,7 +234,8 @@ std::optional<CheckInMember> LookupMember(const QString& code)
 
 bool IsCustomerPlaying(const QString& memId)
 {
-    const CodeMatch match = CodeMatch::ofMember(QStringLiteral("Computer.CustID"), memId);
+    const CodeMatch match =
+        CodeMatch::ofMember(CounterConnection().dialect(), QStringLiteral("Computer.CustID"), memId);
     return !SelectRow(QStringLiteral("select CustID from Computer where ") + match.sql +
                           QStringLiteral(" and ComRecSts = '1'"),
                       match.values)

@@ -2,7 +2,7 @@
 
 #include "base/formatting.h"
 #include "store/codematch.h"
-#include "store/database.h"
+#include "store/connection.h"
 #include "store/dbvalues.h"
 
 namespace {
@@ -20,30 +20,34 @@ QString amountText(const QVariant& value)
 
 // The code of the member meant, as the member has it (the exact one where the file holds several
 // case forms); a code of no member stays as given.
-QString memberCode(const QString& code)
+QString memberCode(Connection& db, const QString& code)
 {
-    const CodeMatch match = CodeMatch::exactFirst(QStringLiteral("MemID"), code);
-    const QVariant stored = SelectValue(QStringLiteral("Select MemID From Member Where ") + match.sql, match.values);
+    const CodeMatch match = CodeMatch::exactFirst(db.dialect(), QStringLiteral("MemID"), code);
+    const QVariant stored =
+        db.selectValue(QStringLiteral("Select MemID From Member Where ") + match.sql, match.values);
     return stored.isNull() ? code : stored.toString();
 }
 
 // The statements of a customer code in number order: those whose code names the same member.
-QSqlQuery historyStatements(const QString& columns, const QString& custId)
+QSqlQuery historyStatements(Connection& db, const QString& columns, const QString& custId)
 {
-    const CodeMatch match = CodeMatch::ofMember(QStringLiteral("Statement.StmCustID"), memberCode(custId));
-    return OpenRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From Statement Where ") + match.sql +
-                             QStringLiteral(" Order By StmID"),
-                         match.values);
+    const CodeMatch match =
+        CodeMatch::ofMember(db.dialect(), QStringLiteral("Statement.StmCustID"), memberCode(db, custId));
+    return db.openRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From Statement Where ") +
+                                match.sql + QStringLiteral(" Order By StmID"),
+                            match.values);
 }
 
 } // namespace
 
-QList<QStringList> ReadUsageHistory(const QString& custId)
+QList<QStringList> ReadUsageHistory(Connection& db, const QString& custId)
 {
     QList<QStringList> rows;
-    QSqlQuery query = historyStatements(QStringLiteral("StmDate, StmComID, StmTimeIn, StmTimeOut, StmTimeUse, StmAmt,"
-                                                       " StmDiscAmt, StmNetAmt"),
-                                        custId);
+    QSqlQuery query =
+        historyStatements(db,
+                          QStringLiteral("StmDate, StmComID, StmTimeIn, StmTimeOut, StmTimeUse, StmAmt,"
+                                         " StmDiscAmt, StmNetAmt"),
+                          custId);
     while (query.next()) {
         rows.append({DateCodeToThaiText(query.value(0).toString()), QStringLiteral("Com-") + query.value(1).toString(),
                      momentText(query.value(2)), momentText(query.value(3)), MinutesToTimeText(query.value(4).toLongLong()),
@@ -52,10 +56,10 @@ QList<QStringList> ReadUsageHistory(const QString& custId)
     return rows;
 }
 
-QStringList UsageHistoryStatementIds(const QString& custId)
+QStringList UsageHistoryStatementIds(Connection& db, const QString& custId)
 {
     QStringList ids;
-    QSqlQuery query = historyStatements(QStringLiteral("StmID"), custId);
+    QSqlQuery query = historyStatements(db, QStringLiteral("StmID"), custId);
     while (query.next())
         ids << query.value(0).toString();
     return ids;

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+
 // The paid rentals of one customer code, in statement-number order, each as the eight texts of a
 // history row: date, station, time in, time out, time used, rent, discount, net. Codes compare
 // without regard to Latin case, an exact match first.
-QList<QStringList> ReadUsageHistory(const QString& custId);
+QList<QStringList> ReadUsageHistory(Connection& db, const QString& custId);
 // The statement numbers of the same rows, in the same order.
-QStringList UsageHistoryStatementIds(const QString& custId);
+QStringList UsageHistoryStatementIds(Connection& db, const QString& custId);

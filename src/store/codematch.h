@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantList>
 
+class Dialect;
+
 // Customer and member codes compare without regard to Latin case, the exact code first where a
 // file holds several forms of one code. Every case variant of a code lies between its upper-case
 // and its lower-case form in binary order, so each condition stays on the column's index.
@@ -13,11 +15,11 @@ struct CodeMatch
     QVariantList values;
 
     // Stored codes equal to `code` in any Latin case.
-    static CodeMatch anyCase(const QString& column, const QString& code);
+    static CodeMatch anyCase(const Dialect& dialect, const QString& column, const QString& code);
     // The one row of `code`: the exact code, else a case variant. It ends the statement (it orders
     // and limits).
-    static CodeMatch exactFirst(const QString& column, const QString& code);
+    static CodeMatch exactFirst(const Dialect& dialect, const QString& column, const QString& code);
     // Rows whose code names the member `memId` (a code as the member has it): its exact code, or a
     // case variant that is no member's own code. `column` is qualified by its table.
-    static CodeMatch ofMember(const QString& column, const QString& memId);
+    static CodeMatch ofMember(const Dialect& dialect, const QString& column, const QString& memId);
 };

@@ -1,5 +1,6 @@
 #include "base/formatting.h"
 #include "widgets/thaidateedit.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "desk/members/frmmember.h"
 #include "domain/members.h"
@@ -235,7 +236,7 @@ void TestThaiDateEdit::memberWindowShowsAndStoresTheDates()
     QCOMPARE(shownText(window.dtpRegDate()), QStringLiteral("15/01/2548"));
     press(&window, Qt::Key_F2);
     QCOMPARE(messages.errors(), QStringList());
-    const auto saved = Members::find(QStringLiteral("00101"));
+    const auto saved = Members::find(CounterConnection(), QStringLiteral("00101"));
     QVERIFY(saved);
     QCOMPARE(saved->regDate, QDate(2005, 1, 15));
 

@@ -1,5 +1,6 @@
 #include "domain/rentals.h"
 #include "domain/usagehistory.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "support/testdatabase.h"
@@ -634,7 +635,7 @@ void TestRentals::usageHistoryRows()
     ExecuteSql(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmComID, StmTimeUse, StmAmt, StmResn)"
                               " Values ('20050000001', '20050921', '00010', '01', 5, 10, '***')"));
 
-    const QList<QStringList> rows = ReadUsageHistory(QStringLiteral("00010"));
+    const QList<QStringList> rows = ReadUsageHistory(CounterConnection(), QStringLiteral("00010"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0), (QStringList{QStringLiteral("25/09/2548"), QStringLiteral("Com-01"),
                                       QStringLiteral("25/09/2548  (14.05)"), QStringLiteral("25/09/2548  (14.05)"),
@@ -643,8 +644,8 @@ void TestRentals::usageHistoryRows()
                                       QStringLiteral("21/09/2548  (23.30)"), QStringLiteral("22/09/2548  (00.45)"),
                                       QStringLiteral("01.15"), QStringLiteral("1,234"), QStringLiteral("4"),
                                       QStringLiteral("1,230")}));
-    QVERIFY(ReadUsageHistory(QStringLiteral("00099")).isEmpty());
-    QVERIFY(ReadUsageHistory(QStringLiteral("' OR '1'='1")).isEmpty());
+    QVERIFY(ReadUsageHistory(CounterConnection(), QStringLiteral("00099")).isEmpty());
+    QVERIFY(ReadUsageHistory(CounterConnection(), QStringLiteral("' OR '1'='1")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRentals)

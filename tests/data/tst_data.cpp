@@ -1,3 +1,4 @@
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/datasource.h"
 #include "store/dbvalues.h"
@@ -254,7 +255,7 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
     QCOMPARE(day.value(5).toLongLong(), 322500);
     QVERIFY(!day.next());
     // The members written before are found, in Thai order (ป before ม).
-    const QList<FoundMember> found = Members::searchByName(QStringLiteral("ใจดี"));
+    const QList<FoundMember> found = Members::searchByName(CounterConnection(), QStringLiteral("ใจดี"));
     QCOMPARE(found.size(), 2);
     QCOMPARE(found.at(0).name, QStringLiteral("ปิติ ใจดี"));
     QCOMPARE(found.at(1).name, QStringLiteral("มานี ใจดี"));

@@ -103,7 +103,7 @@ void TestMemberRules::nextTypeCode()
     ExecuteSql(QStringLiteral("Delete From MemberType"));
     for (const QString& code : codes)
         db.addMemberType(code, QStringLiteral("ประเภท ") + code, Money::fromBaht(20), Money());
-    QCOMPARE(MemberTypes::nextCode(), expected);
+    QCOMPARE(MemberTypes::nextCode(CounterConnection()), expected);
 }
 
 void TestMemberRules::typeFaultsInOrder_data()
@@ -139,7 +139,8 @@ void TestMemberRules::typeFaultsInOrder()
     QFETCH(int, field);
     TestDatabase db;
     db.addMemberType(QStringLiteral("05"), QStringLiteral("นักเรียน"), Money::fromBaht(15), Money());
-    const auto fault = MemberTypes::check({code, description, QString(), QString()}, isNew);
+    const auto fault =
+        MemberTypes::check(CounterConnection(), {code, description, QString(), QString()}, isNew);
     if (message.isEmpty()) {
         QVERIFY2(!fault, qPrintable(fault ? fault->message : QString()));
         return;
@@ -167,8 +168,9 @@ void TestMemberRules::typeAmountsAreTheLeadingNumber()
     QFETCH(QString, typed);
     QFETCH(Money, stored);
     TestDatabase db;
-    MemberTypes::save({QStringLiteral("03"), QStringLiteral("รายเดือน"), typed, typed}, true);
-    const auto type = MemberTypes::find(QStringLiteral("03"));
+    MemberTypes::save(CounterConnection(), {QStringLiteral("03"), QStringLiteral("รายเดือน"), typed, typed},
+                      true);
+    const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("03"));
     QVERIFY(type);
     QCOMPARE(type->rentAmt, stored);
     QCOMPARE(type->minRentAmt, stored);
@@ -178,26 +180,30 @@ void TestMemberRules::typeTextsStoredTrimmedAndAsTyped()
 {
     TestDatabase db;
     const QString description = QStringLiteral("O'Brien 100% _ลด_ ' Or 1=1 --");
-    MemberTypes::save({QStringLiteral(" 7"), QStringLiteral("  ") + description + QStringLiteral(" "),
+    MemberTypes::save(CounterConnection(),
+                      {QStringLiteral(" 7"), QStringLiteral("  ") + description + QStringLiteral(" "),
                        QStringLiteral("10"), QStringLiteral("5")},
                       true);
     QCOMPARE(db.count(QStringLiteral("MemberType")), 2);
-    const auto type = MemberTypes::find(QStringLiteral("7"));
+    const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("7"));
     QVERIFY(type);
     QCOMPARE(type->description, description);
     // A code with an apostrophe is a value like any other.
-    MemberTypes::save({QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true);
-    QVERIFY(MemberTypes::find(QStringLiteral("'")));
-    QVERIFY(MemberTypes::check({QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true));
+    MemberTypes::save(CounterConnection(), {QStringLiteral("'"), QStringLiteral("x"), QString(), QString()},
+                      true);
+    QVERIFY(MemberTypes::find(CounterConnection(), QStringLiteral("'")));
+    QVERIFY(MemberTypes::check(CounterConnection(),
+                               {QStringLiteral("'"), QStringLiteral("x"), QString(), QString()}, true));
 }
 
 void TestMemberRules::builtInTypeKeepsItsDescription()
 {
     TestDatabase db;
-    const QString delivered = MemberTypes::find(QStringLiteral("00"))->description;
-    MemberTypes::save({QStringLiteral("00"), QStringLiteral("อื่น"), QStringLiteral("25"), QStringLiteral("10")},
-                      false);
-    const auto type = MemberTypes::find(QStringLiteral("00"));
+    const QString delivered = MemberTypes::find(CounterConnection(), QStringLiteral("00"))->description;
+    MemberTypes::save(
+        CounterConnection(),
+        {QStringLiteral("00"), QStringLiteral("อื่น"), QStringLiteral("25"), QStringLiteral("10")}, false);
+    const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("00"));
     QCOMPARE(type->description, delivered);
     QCOMPARE(type->rentAmt, Money::fromBaht(25));
     QCOMPARE(type->minRentAmt, Money::fromBaht(10));
@@ -208,9 +214,10 @@ void TestMemberRules::editingAVanishedTypeKeepsTheEntry()
 {
     TestDatabase db;
     db.addMemberType(QStringLiteral("04"), QStringLiteral("เก่า"), Money::fromBaht(15), Money());
-    MemberTypes::remove(QStringLiteral("04"));
-    MemberTypes::save({QStringLiteral("04"), QStringLiteral("ใหม่"), QStringLiteral("18"), QString()}, false);
-    const auto type = MemberTypes::find(QStringLiteral("04"));
+    MemberTypes::remove(CounterConnection(), QStringLiteral("04"));
+    MemberTypes::save(CounterConnection(),
+                      {QStringLiteral("04"), QStringLiteral("ใหม่"), QStringLiteral("18"), QString()}, false);
+    const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("04"));
     QVERIFY(type);
     QCOMPARE(type->description, QStringLiteral("ใหม่"));
     QCOMPARE(type->rentAmt, Money::fromBaht(18));
@@ -223,13 +230,15 @@ void TestMemberRules::memberChargedAtItsTypeUntilTheTypeIsDeleted()
     db.addMember(QStringLiteral("00101"), QStringLiteral("มานี"), QStringLiteral("06"));
     QCOMPARE(CustomerRates(QStringLiteral("00101")).rate, Money::fromBaht(20));
 
-    MemberTypes::save({QStringLiteral("06"), QStringLiteral("นักศึกษา"), QStringLiteral("12.5"), QStringLiteral("1,000")},
-                      true);
+    MemberTypes::save(
+        CounterConnection(),
+        {QStringLiteral("06"), QStringLiteral("นักศึกษา"), QStringLiteral("12.5"), QStringLiteral("1,000")},
+        true);
     const RentRates typed = CustomerRates(QStringLiteral("00101"));
     QCOMPARE(typed.rate, Money::fromUnits(125000));
     QCOMPARE(typed.minimum, Money::fromBaht(1));
 
-    MemberTypes::remove(QStringLiteral("06"));
+    MemberTypes::remove(CounterConnection(), QStringLiteral("06"));
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTypeID = '06'")), 1);
     const RentRates shop = CustomerRates(QStringLiteral("00101"));
     QCOMPARE(shop.rate, Money::fromBaht(20));
@@ -248,7 +257,7 @@ void TestMemberRules::regularMembersInNumericOrder()
                                   QStringLiteral("100"),         QStringLiteral("9999999999"),
                                   QStringLiteral("12345678901"), QStringLiteral("1234567890123"),
                                   QStringLiteral("A7")};
-    const QList<MemberListRow> rows = Members::regularMembers();
+    const QList<MemberListRow> rows = Members::regularMembers(CounterConnection());
     QCOMPARE(codesOf(rows), expected);
     QCOMPARE(rows.first().name, QStringLiteral("สมาชิก 7"));
     QCOMPARE(rows.first().lastContact, QDate(2005, 1, 1));
@@ -281,7 +290,7 @@ void TestMemberRules::nextMemberCode()
         db.addMember(code, QStringLiteral("สมาชิก"), QStringLiteral("01"));
     for (const QString& code : cards)
         db.addMember(code, QStringLiteral("บัตร"), QStringLiteral("01"), QStringLiteral("1"));
-    QCOMPARE(Members::nextCode(), expected);
+    QCOMPARE(Members::nextCode(CounterConnection()), expected);
 }
 
 void TestMemberRules::memberFaultsInOrder_data()
@@ -321,7 +330,7 @@ void TestMemberRules::memberFaultsInOrder()
     TestDatabase db;
     db.addMember(QStringLiteral("00001"), QStringLiteral("บัตร"), QStringLiteral("01"), QStringLiteral("1"));
     db.addMember(QStringLiteral("00200"), QStringLiteral("สมาชิก"), QStringLiteral("01"));
-    const auto fault = Members::check(memberEntry(code, name, typeId), isNew);
+    const auto fault = Members::check(CounterConnection(), memberEntry(code, name, typeId), isNew);
     if (message.isEmpty()) {
         QVERIFY2(!fault, qPrintable(fault ? fault->message : QString()));
         return;
@@ -337,8 +346,8 @@ void TestMemberRules::memberSaveWritesARegularMember()
     const QDateTime savedAt(QDate(2005, 9, 21), QTime(14, 5, 30));
     const MemberEntry entry{QStringLiteral(" 00042 "), QStringLiteral(" ปิติ O'Brien "), QStringLiteral(" 12 ซอย 5 "),
                             QStringLiteral(" 081-234 "), QStringLiteral("03"), QDate(2005, 8, 1)};
-    Members::save(entry, true, savedAt);
-    const auto member = Members::find(QStringLiteral("00042"));
+    Members::save(CounterConnection(), entry, true, savedAt);
+    const auto member = Members::find(CounterConnection(), QStringLiteral("00042"));
     QVERIFY(member);
     QCOMPARE(member->name, QStringLiteral("ปิติ O'Brien"));
     QCOMPARE(member->address, QStringLiteral("12 ซอย 5"));
@@ -349,10 +358,14 @@ void TestMemberRules::memberSaveWritesARegularMember()
     QCOMPARE(member->typeId, QStringLiteral("03"));
     // Any code is a plain value: quotes and wildcards change no statement.
     const QString oddCode = QStringLiteral("'%_ก");
-    QVERIFY(!Members::check({oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true));
-    Members::save({oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true, savedAt);
-    QCOMPARE(Members::find(oddCode)->id, oddCode);
-    QVERIFY(!Members::find(QStringLiteral("%")));
+    QVERIFY(!Members::check(
+        CounterConnection(),
+        {oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true));
+    Members::save(CounterConnection(),
+                  {oddCode, QStringLiteral("x"), QString(), QString(), QStringLiteral("03"), QDate()}, true,
+                  savedAt);
+    QCOMPARE(Members::find(CounterConnection(), oddCode)->id, oddCode);
+    QVERIFY(!Members::find(CounterConnection(), QStringLiteral("%")));
     // Stored exactly trimmed, not just read back trimmed.
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemID = ? And MemName = ? And MemTel = ?"),
                       {QStringLiteral("00042"), QStringLiteral("ปิติ O'Brien"), QStringLiteral("081-234")}),
@@ -364,13 +377,14 @@ void TestMemberRules::memberEditKeepsTheCodeAndRewritesTheRest()
     TestDatabase db;
     db.addMember(QStringLiteral("00300"), QStringLiteral("เดิม"), QStringLiteral("01"));
     ExecuteSql(QStringLiteral("Update Member Set MemTel = NULL, MemAddr = NULL Where MemID = '00300'"));
-    const auto loaded = Members::find(QStringLiteral("00300"));
+    const auto loaded = Members::find(CounterConnection(), QStringLiteral("00300"));
     QCOMPARE(loaded->tel, QString());
     QCOMPARE(loaded->address, QString());
 
     const QDateTime savedAt(QDate(2006, 1, 2), QTime(9, 0));
-    Members::save({QStringLiteral("00300"), QStringLiteral("ใหม่"), loaded->address, loaded->tel, QStringLiteral("02"),
-                   QDate(2005, 12, 31)},
+    Members::save(CounterConnection(),
+                  {QStringLiteral("00300"), QStringLiteral("ใหม่"), loaded->address, loaded->tel,
+                   QStringLiteral("02"), QDate(2005, 12, 31)},
                   false, savedAt);
     QCOMPARE(db.count(QStringLiteral("Member")), 1);
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTel = '' And MemAddr = '' And MemName = 'ใหม่'"
@@ -378,7 +392,7 @@ void TestMemberRules::memberEditKeepsTheCodeAndRewritesTheRest()
                       {QStringLiteral("2006-01-02 09:00:00")}),
              1);
 
-    Members::remove(QStringLiteral("00300"));
+    Members::remove(CounterConnection(), QStringLiteral("00300"));
     QCOMPARE(db.count(QStringLiteral("Member")), 0);
 }
 
@@ -415,12 +429,12 @@ void TestMemberRules::codesIgnoreLatinCase()
     for (const QString& code : onFile)
         db.addMember(code, QStringLiteral("สมาชิก ") + code, QStringLiteral("01"));
 
-    const std::optional<MemberRow> member = Members::find(typed);
+    const std::optional<MemberRow> member = Members::find(CounterConnection(), typed);
     QCOMPARE(member ? member->id : QString(), found);
     const std::optional<CheckInMember> atCheckIn = LookupMember(typed);
     QCOMPARE(atCheckIn ? atCheckIn->code : QString(), found);
     QCOMPARE(atCheckIn ? atCheckIn->name : QString(), found.isEmpty() ? QString() : QStringLiteral("สมาชิก ") + found);
-    const auto fault = Members::check(memberEntry(typed), true);
+    const auto fault = Members::check(CounterConnection(), memberEntry(typed), true);
     QCOMPARE(fault ? fault->message : QString(), found.isEmpty() ? QString() : Members::CodeUsed);
 }
 
@@ -451,7 +465,7 @@ void TestMemberRules::historyFollowsTheMembersCode()
         db.addStatement(QStringLiteral("2005%1").arg(i + 1, 7, 10, QLatin1Char('0')), custIds.at(i), custIds.at(i),
                         out.addSecs(-3600), out, Money::fromBaht(i + 1));
     QStringList listed;
-    const QList<QStringList> rows = ReadUsageHistory(code);
+    const QList<QStringList> rows = ReadUsageHistory(CounterConnection(), code);
     for (const QStringList& row : rows)
         listed << row.at(5);
     QCOMPARE(listed, rents);
@@ -462,11 +476,12 @@ void TestMemberRules::removeTellsWhetherItRemoved()
     TestDatabase db;
     db.addMember(QStringLiteral("AB1"), QStringLiteral("เอบี"), QStringLiteral("01"));
     db.addMemberType(QStringLiteral("07"), QStringLiteral("เจ็ด"), Money(), Money());
-    QVERIFY(!Members::remove(QStringLiteral("ab1"))); // a delete takes the stored key only
-    QVERIFY(Members::remove(QStringLiteral("AB1")));
-    QVERIFY(!Members::remove(QStringLiteral("AB1")));
-    QVERIFY(MemberTypes::remove(QStringLiteral("07")));
-    QVERIFY(!MemberTypes::remove(QStringLiteral("07")));
+    QVERIFY(
+        !Members::remove(CounterConnection(), QStringLiteral("ab1"))); // a delete takes the stored key only
+    QVERIFY(Members::remove(CounterConnection(), QStringLiteral("AB1")));
+    QVERIFY(!Members::remove(CounterConnection(), QStringLiteral("AB1")));
+    QVERIFY(MemberTypes::remove(CounterConnection(), QStringLiteral("07")));
+    QVERIFY(!MemberTypes::remove(CounterConnection(), QStringLiteral("07")));
     QCOMPARE(db.count(QStringLiteral("Member")), 0);
 }
 
@@ -481,7 +496,7 @@ void TestMemberRules::namesInThaiDictionaryOrder()
     const int onFile[] = {8, 4, 1, 10, 6, 0, 9, 3, 7, 2, 5};
     for (const int i : onFile)
         db.addMember(QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')), ordered.at(i), QStringLiteral("01"));
-    QCOMPARE(namesOf(Members::searchByName(QString())), ordered);
+    QCOMPARE(namesOf(Members::searchByName(CounterConnection(), QString())), ordered);
 }
 
 void TestMemberRules::searchByName_data()
@@ -516,7 +531,7 @@ void TestMemberRules::searchByName()
     db.addMember(QStringLiteral("00104"), QStringLiteral("O'Brien"), QStringLiteral("01"));
     db.addMember(QStringLiteral("00105"), QStringLiteral("กมล ใจดี"), QStringLiteral("01"));
     db.addMember(QStringLiteral("00106"), QStringLiteral("Anan 100%"), QStringLiteral("01"));
-    const QList<FoundMember> found = Members::searchByName(text);
+    const QList<FoundMember> found = Members::searchByName(CounterConnection(), text);
     QCOMPARE(namesOf(found), names);
     for (const FoundMember& member : found)
         QVERIFY(!member.id.isEmpty());
@@ -579,15 +594,20 @@ QStringList scanned(const QString& text)
 void changeNames()
 {
     const QDateTime savedAt(QDate(2005, 9, 1), QTime(9, 0));
-    Members::save(memberEntry(QStringLiteral("90001"), QStringLiteral("สุนทร ab 50%")), true, savedAt);
-    Members::save(memberEntry(QStringLiteral("90002"), QStringLiteral("x😀 back\\ a_b")), true, savedAt);
-    Members::save(memberEntry(QStringLiteral("90003"), QStringLiteral("Fi ใจดี")), true, savedAt);
-    Members::save(memberEntry(QStringLiteral("105"), QStringLiteral("ABBA ดีใจ")), false, savedAt);
-    Members::save(memberEntry(QStringLiteral("106"), QStringLiteral("fi 0005 ดี")), false, savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90001"), QStringLiteral("สุนทร ab 50%")),
+                  true, savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90002"), QStringLiteral("x😀 back\\ a_b")),
+                  true, savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90003"), QStringLiteral("Fi ใจดี")), true,
+                  savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("105"), QStringLiteral("ABBA ดีใจ")), false,
+                  savedAt);
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("106"), QStringLiteral("fi 0005 ดี")), false,
+                  savedAt);
     for (const QString& name : {QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("สุดา ดวงดี"),
                                 QStringLiteral("a_b c")}) {
         const QString code = SelectValue(QStringLiteral("Select MemID From Member Where MemName = ?"), {name}).toString();
-        QVERIFY(Members::remove(code));
+        QVERIFY(Members::remove(CounterConnection(), code));
     }
     ExecuteSql(QStringLiteral("Update Member Set MemName = 'ผู้อื่น กุ้ง %_' Where MemName = 'Anan 100%'"));
     ExecuteSql(QStringLiteral("Delete From Member Where MemName = 'Ab_%'"));
@@ -620,7 +640,7 @@ QStringList piecesOfNames()
 // The search read a few hits at a time, as the list reads it while it is scrolled.
 QStringList searched(const QString& text, int screen)
 {
-    MemberNameSearch search(text);
+    MemberNameSearch search(CounterConnection(), text);
     QStringList rows;
     while (!search.atEnd()) {
         const QList<FoundMember> hits = search.next(screen);
@@ -679,7 +699,7 @@ void TestMemberRules::searchFindsWhatTheScanFinds()
     QCOMPARE(searched(text, 7), expected);
     QCOMPARE(searched(text, 500), expected);
     QStringList all;
-    for (const FoundMember& member : Members::searchByName(text))
+    for (const FoundMember& member : Members::searchByName(CounterConnection(), text))
         all << member.id + QLatin1Char('|') + member.name;
     QCOMPARE(all, expected);
 
@@ -728,10 +748,12 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     const QString text = QStringLiteral("สุขสันต์");
     QCOMPARE(searched(text, 7).size(), 2);
     // A saved name, a new member, a deleted one, and a writer outside the program.
-    Members::save(memberEntry(QStringLiteral("101"), QStringLiteral("ชื่อใหม่ สุขสันต์")), false, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
-    Members::save(memberEntry(QStringLiteral("90001"), QStringLiteral("สมาชิกใหม่ สุขสันต์")), true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("101"), QStringLiteral("ชื่อใหม่ สุขสันต์")),
+                  false, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
+    Members::save(CounterConnection(), memberEntry(QStringLiteral("90001"), QStringLiteral("สมาชิกใหม่ สุขสันต์")),
+                  true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
     const QString first = scanned(text).first().section(QLatin1Char('|'), 0, 0);
-    Members::remove(first);
+    Members::remove(CounterConnection(), first);
     ExecuteSql(QStringLiteral("Update Member Set MemName = 'คนนอก สุขสันต์' Where MemID = '102'"));
     ExecuteSql(QStringLiteral("Delete From Member Where MemID = '103'"));
     QCOMPARE(scanned(text).size(), 4);
@@ -742,7 +764,8 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     // Many new names between the same two neighbours, each before the one saved last, until their
     // places have to be spread out again, more than once.
     for (int i = 0; i < 150; ++i)
-        Members::save(memberEntry(QStringLiteral("8%1").arg(i, 4, 10, QLatin1Char('0')),
+        Members::save(CounterConnection(),
+                      memberEntry(QStringLiteral("8%1").arg(i, 4, 10, QLatin1Char('0')),
                                   QStringLiteral("filler 0001 a%1").arg(1000 - i, 4, 10, QLatin1Char('0'))),
                       true, QDateTime(QDate(2005, 9, 1), QTime(9, 0)));
     QCOMPARE(searched(QStringLiteral("filler 000"), 7), scanned(QStringLiteral("filler 000")));
@@ -755,9 +778,9 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
             ? QStringLiteral(
                   "Update MemberNameOrder Set NameKey = '\\x00000000'::bytea || substr(NameKey, 5)")
             : QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
-    QVERIFY(MemberNameOrder::needsUpdate());
+    QVERIFY(MemberNameOrder::needsUpdate(CounterConnection()));
     QCOMPARE(searched(QString(), 500), scanned(QString()));
-    QVERIFY(!MemberNameOrder::needsUpdate());
+    QVERIFY(!MemberNameOrder::needsUpdate(CounterConnection()));
     QCOMPARE(searched(QStringLiteral("ใจดี"), 7), scanned(QStringLiteral("ใจดี")));
     QCOMPARE(piecesOnFile(), piecesOfNames());
 
@@ -774,7 +797,7 @@ void TestMemberRules::manyWaitingMembersPlacedWhileAListIsOpen()
 {
     TestDatabase db;
     addManyMembers();
-    QVERIFY(MemberNameOrder::needsUpdate());
+    QVERIFY(MemberNameOrder::needsUpdate(CounterConnection()));
     // A list still being read, as the member window's is when Find runs.
     QSqlQuery list = OpenRecordset(QStringLiteral("Select MemID From Member"));
     QVERIFY(list.next());
@@ -786,7 +809,7 @@ void TestMemberRules::manyWaitingMembersPlacedWhileAListIsOpen()
             ? QStringLiteral(
                   "Update MemberNameOrder Set NameKey = '\\x00000000'::bytea || substr(NameKey, 5)")
             : QStringLiteral("Update MemberNameOrder Set NameKey = X'00000000' || substr(NameKey, 5)"));
-    QVERIFY(MemberNameOrder::needsUpdate());
+    QVERIFY(MemberNameOrder::needsUpdate(CounterConnection()));
     QCOMPARE(searched(QStringLiteral("filler 00"), 500), scanned(QStringLiteral("filler 00")));
 }
 

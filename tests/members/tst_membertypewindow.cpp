@@ -1,3 +1,4 @@
+#include "store/connection.h"
 #include "store/database.h"
 #include "desk/members/frmmembertype.h"
 #include "domain/membertypes.h"
@@ -130,7 +131,7 @@ void TestMemberTypeWindow::newProposesTheNextCodeAndSavesOneAfterAnother()
     QCOMPARE(messages.errors(), QStringList());
     QCOMPARE(messages.questions(), QStringList{QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่")});
     QVERIFY(messages.records().last().defaultYes);
-    const auto saved = MemberTypes::find(QStringLiteral("06"));
+    const auto saved = MemberTypes::find(CounterConnection(), QStringLiteral("06"));
     QVERIFY(saved);
     QCOMPARE(saved->description, QStringLiteral("ผู้ใหญ่ 'VIP'"));
     QCOMPARE(saved->rentAmt, Money::fromUnits(205000));
@@ -150,7 +151,7 @@ void TestMemberTypeWindow::newProposesTheNextCodeAndSavesOneAfterAnother()
     typeInto(window.txtID(), QStringLiteral(" 4"));
     typeInto(window.txtDesc(), QStringLiteral("ครู"));
     window.buttonClick(QStringLiteral("Save"));
-    QVERIFY(MemberTypes::find(QStringLiteral("4")));
+    QVERIFY(MemberTypes::find(CounterConnection(), QStringLiteral("4")));
     QCOMPARE(codes(window.records()),
              (QStringList{QStringLiteral("00"), QStringLiteral("03"), QStringLiteral("05"), QStringLiteral("06"),
                           QStringLiteral("4")}));
@@ -178,7 +179,7 @@ void TestMemberTypeWindow::longProposalIsShownWhole()
     QCOMPARE(window.txtID()->text(), QStringLiteral("100"));
     typeInto(window.txtDesc(), QStringLiteral("ร้อย"));
     window.buttonClick(QStringLiteral("Save"));
-    QVERIFY(MemberTypes::find(QStringLiteral("100")));
+    QVERIFY(MemberTypes::find(CounterConnection(), QStringLiteral("100")));
     window.buttonClick(QStringLiteral("Cancel"));
     window.close();
 }
@@ -239,7 +240,7 @@ void TestMemberTypeWindow::answeringNoWritesNothing()
     QCOMPARE(messages.questions().size(), 1);
     QCOMPARE(window.editMode(), int(MaintenanceWindow::Editing));
     QCOMPARE(window.txtRentAmt()->text(), QStringLiteral("99"));
-    QCOMPARE(MemberTypes::find(QStringLiteral("03"))->rentAmt, Money::fromUnits(125000));
+    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("03"))->rentAmt, Money::fromUnits(125000));
     QCOMPARE(window.records()->text(1, 2), QStringLiteral("12.5"));
 
     // Cancel drops the panel's content; the list is unchanged.
@@ -272,7 +273,7 @@ void TestMemberTypeWindow::editingTheBuiltInTypeLocksItsDescription()
     QCOMPARE(window.editMode(), int(MaintenanceWindow::Browsing));
     QCOMPARE(row(window.records(), 0), (QStringList{QStringLiteral("00"), QStringLiteral("ทั่วไป"),
                                                     QStringLiteral("22.50"), QStringLiteral("0")}));
-    QCOMPARE(MemberTypes::find(QStringLiteral("00"))->rentAmt, Money::fromUnits(225000));
+    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("00"))->rentAmt, Money::fromUnits(225000));
     window.close();
 }
 
@@ -299,7 +300,8 @@ void TestMemberTypeWindow::doubleClickEditsAndEnterInTheLastFieldSaves()
     QCOMPARE(window.editMode(), int(MaintenanceWindow::Browsing));
     QCOMPARE(row(window.records(), 2), (QStringList{QStringLiteral("05"), QStringLiteral("รายวัน"),
                                                     QStringLiteral("10"), QStringLiteral("7")}));
-    QCOMPARE(MemberTypes::find(QStringLiteral("05"))->description, QStringLiteral("รายวัน"));
+    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("05"))->description,
+             QStringLiteral("รายวัน"));
     window.close();
 }
 
@@ -309,7 +311,7 @@ void TestMemberTypeWindow::editOfAVanishedType()
     fillTypes(db);
     ScriptedMessages messages;
     OPEN_WINDOW(window);
-    MemberTypes::remove(QStringLiteral("05"));
+    MemberTypes::remove(CounterConnection(), QStringLiteral("05"));
     makeCurrent(window, 2);
     press(&window, Qt::Key_F3);
     QCOMPARE(messages.errors(), QStringList{QStringLiteral("ไม่พบข้อมูลประเภทสมาชิก  05")});
@@ -332,7 +334,7 @@ void TestMemberTypeWindow::storedValuesAreShownWholeAndKept()
     QCOMPARE(window.txtMinAmt()->text(), QStringLiteral("0.0005"));
     press(&window, Qt::Key_F2);
     QCOMPARE(messages.questions().size(), 1);
-    const auto type = MemberTypes::find(QStringLiteral("07"));
+    const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("07"));
     QCOMPARE(type->description, description);
     QCOMPARE(type->rentAmt, Money::fromUnits(1002500));
     QCOMPARE(type->minRentAmt, Money::fromUnits(5));
@@ -363,7 +365,7 @@ void TestMemberTypeWindow::tabAndDeleteInTheAmounts()
     QTest::keyClick(window.txtMinAmt(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), window.txtRentAmt());
     press(&window, Qt::Key_F2);
-    const auto type = MemberTypes::find(QStringLiteral("03"));
+    const auto type = MemberTypes::find(CounterConnection(), QStringLiteral("03"));
     QCOMPARE(type->rentAmt, Money::fromBaht(15));
     QCOMPARE(type->minRentAmt, Money());
     window.close();
@@ -383,7 +385,8 @@ void TestMemberTypeWindow::codeWithBlanksIsFound()
     press(&window, Qt::Key_F2);
     QCOMPARE(messages.errors(), QStringList());
     QCOMPARE(db.count(QStringLiteral("MemberType")), 3);
-    QCOMPARE(MemberTypes::find(QStringLiteral("05 "))->description, QStringLiteral("รายสัปดาห์"));
+    QCOMPARE(MemberTypes::find(CounterConnection(), QStringLiteral("05 "))->description,
+             QStringLiteral("รายสัปดาห์"));
     QCOMPARE(codes(window.records()), (QStringList{QStringLiteral("00"), QStringLiteral("05 "), QStringLiteral("06")}));
 
     makeCurrent(window, 1);

@@ -1,4 +1,5 @@
 #include "desk/board/frmrent.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "domain/statementpurge.h"
 #include "desk/members/frmfindmem.h"
@@ -172,7 +173,7 @@ void TestMemberWindow::newMembersOneAfterAnother()
     QCOMPARE(messages.errors(), QStringList());
     QCOMPARE(messages.questions(), QStringList{MaintenanceWindow::SavePrompt});
     QVERIFY(messages.records().last().defaultYes);
-    const auto saved = Members::find(QStringLiteral("0200"));
+    const auto saved = Members::find(CounterConnection(), QStringLiteral("0200"));
     QVERIFY(saved);
     QCOMPARE(saved->name, QStringLiteral("ปิติ O'Brien 100%"));
     QCOMPARE(saved->address, QStringLiteral("12 ซอย_5"));
@@ -194,7 +195,7 @@ void TestMemberWindow::newMembersOneAfterAnother()
     typeInto(window.txtMbName(), QStringLiteral("มานี"));
     window.cboMemType()->setCurrentIndex(0);
     press(&window, Qt::Key_F2);
-    QVERIFY(Members::find(QStringLiteral("00078")));
+    QVERIFY(Members::find(CounterConnection(), QStringLiteral("00078")));
     // 77 stays the largest code in text order, so the same code is proposed again.
     QCOMPARE(window.txtMbNo()->text(), QStringLiteral("00078"));
     window.buttonClick(QStringLiteral("Cancel"));
@@ -302,7 +303,7 @@ void TestMemberWindow::editShowsTheStoredType()
         window.buttonClick(QStringLiteral("Cancel"));
     } else {
         QCOMPARE(messages.errors(), QStringList());
-        QCOMPARE(Members::find(QStringLiteral("00101"))->typeId, typeId);
+        QCOMPARE(Members::find(CounterConnection(), QStringLiteral("00101"))->typeId, typeId);
     }
     QCOMPARE(window.editMode(), int(MaintenanceWindow::Browsing));
     window.close();
@@ -339,7 +340,7 @@ void TestMemberWindow::editSavesInPlace()
     QCOMPARE(QApplication::focusWidget(), window.list());
     QCOMPARE(row(window.records(), 1), (QStringList{QStringLiteral("00102"), QStringLiteral("สองใหม่"),
                                                     QStringLiteral("02-1"), QStringLiteral("21/09/2548")}));
-    const auto saved = Members::find(QStringLiteral("00102"));
+    const auto saved = Members::find(CounterConnection(), QStringLiteral("00102"));
     QCOMPARE(saved->name, QStringLiteral("สองใหม่"));
     QCOMPARE(saved->lastDate, Now);
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemID = '00102' And MemAddr = '' And MemTel = '02-1'")),
@@ -365,7 +366,7 @@ void TestMemberWindow::deleteOnlyScrollsToTheNextRow()
     QCOMPARE(codes(window.records()), (QStringList{QStringLiteral("00101"), QStringLiteral("00103")}));
     QCOMPARE(window.currentRow(), 1);
     QVERIFY(!isSelected(window, 1));
-    QVERIFY(!Members::find(QStringLiteral("00102")));
+    QVERIFY(!Members::find(CounterConnection(), QStringLiteral("00102")));
     QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmCustID = '00102'")), 1);
 
     messages.answer(Messages::No);
@@ -466,7 +467,7 @@ void TestMemberWindow::storedTextsAreShownWholeAndKept()
     QCOMPARE(window.txtMbTel()->text(), tel);
     press(&window, Qt::Key_F2);
     QCOMPARE(messages.errors(), QStringList());
-    const auto saved = Members::find(code);
+    const auto saved = Members::find(CounterConnection(), code);
     QVERIFY(saved);
     QCOMPARE(saved->name, name);
     QCOMPARE(saved->address, address);

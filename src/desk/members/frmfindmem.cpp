@@ -1,5 +1,6 @@
 #include "desk/members/frmfindmem.h"
 
+#include "store/connection.h"
 #include "widgets/windowparts.h"
 #include "domain/membernamesearch.h"
 #include "domain/members.h"
@@ -110,7 +111,7 @@ void frmFindMem::buttonClick(const QString& key)
 void frmFindMem::find()
 {
     // The hits come in name order a screen at a time, the next screen as the list reaches its end.
-    auto search = std::make_shared<MemberNameSearch>(m_text1->text());
+    auto search = std::make_shared<MemberNameSearch>(CounterConnection(), m_text1->text());
     const auto screen = [search] {
         QList<QStringList> rows;
         for (const FoundMember& member : search->next(ScreenRows))

@@ -1,6 +1,7 @@
 #include "desk/members/frmhistory.h"
 
 #include "domain/usagehistory.h"
+#include "store/connection.h"
 #include "widgets/windowparts.h"
 #include "desk/board/receiptprinting.h"
 
@@ -74,9 +75,9 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent)
 
 void frmHistory::InitForm(const QString& xMemID)
 {
-    const QStringList ids = UsageHistoryStatementIds(xMemID);
+    const QStringList ids = UsageHistoryStatementIds(CounterConnection(), xMemID);
     int index = 0;
-    for (const QStringList& texts : ReadUsageHistory(xMemID)) {
+    for (const QStringList& texts : ReadUsageHistory(CounterConnection(), xMemID)) {
         auto* item = new QTreeWidgetItem(m_listView1, texts);
         item->setData(0, Qt::UserRole, ids.value(index++));
         for (int i = 0; i < int(std::size(Columns)); ++i)

@@ -1,6 +1,7 @@
 #include "desk/members/frmmember.h"
 
 #include "base/clock.h"
+#include "store/connection.h"
 #include "widgets/fieldentry.h"
 #include "base/formatting.h"
 #include "base/messages.h"
@@ -165,7 +166,7 @@ void frmMember::buildPanel()
 
 void frmMember::loadTypes()
 {
-    const QList<MemberTypeRow> types = MemberTypes::offeredToMembers();
+    const QList<MemberTypeRow> types = MemberTypes::offeredToMembers(CounterConnection());
     for (const MemberTypeRow& type : types)
         m_cboMemType->addItem(Members::typeEntryText(type.description, type.id));
     m_cboMemType->setCurrentIndex(-1);
@@ -175,16 +176,16 @@ void frmMember::loadList()
 {
     // Only the keys are read now; a row's texts when it is shown.
     RecordListModel::Source source;
-    source.keys = Members::regularMemberKeys();
+    source.keys = Members::regularMemberKeys(CounterConnection());
     source.cells = [](const QList<qint64>& keys) {
-        const QHash<qint64, MemberListRow> members = Members::membersByKey(keys);
+        const QHash<qint64, MemberListRow> members = Members::membersByKey(CounterConnection(), keys);
         QHash<qint64, QStringList> cells;
         cells.reserve(members.size());
         for (auto it = members.cbegin(); it != members.cend(); ++it)
             cells.insert(it.key(), {it->id, it->name, it->tel, contactText(it->lastContact)});
         return cells;
     };
-    source.keyOf = [](const QString& code) { return Members::memberKey(code); };
+    source.keyOf = [](const QString& code) { return Members::memberKey(CounterConnection(), code); };
     records()->setSource(std::move(source));
     selectRow(0);
 }
@@ -211,7 +212,7 @@ void frmMember::showButtonsFor(Mode mode)
 
 void frmMember::clearForNew()
 {
-    m_txtMbNo->setText(Members::nextCode());
+    m_txtMbNo->setText(Members::nextCode(CounterConnection()));
     m_txtMbName->clear();
     m_txtMbAddr->clear();
     m_txtMbTel->clear();
@@ -228,7 +229,7 @@ QWidget* frmMember::newFocus() const
 
 bool frmMember::loadRecord(const QString& code)
 {
-    const std::optional<MemberRow> member = Members::find(code);
+    const std::optional<MemberRow> member = Members::find(CounterConnection(), code);
     if (!member)
         return false;
     m_txtMbNo->setText(member->id);
@@ -272,7 +273,7 @@ MemberEntry frmMember::entry() const
 
 std::optional<MaintenanceWindow::Fault> frmMember::validate() const
 {
-    const auto fault = Members::check(entry(), editMode() == Entering);
+    const auto fault = Members::check(CounterConnection(), entry(), editMode() == Entering);
     if (!fault)
         return std::nullopt;
     switch (fault->field) {
@@ -289,7 +290,7 @@ std::optional<MaintenanceWindow::Fault> frmMember::validate() const
 void frmMember::writeRecord()
 {
     // The last contact is the moment of saving, whatever its picker shows.
-    Members::save(entry(), editMode() == Entering, Clock::now());
+    Members::save(CounterConnection(), entry(), editMode() == Entering, Clock::now());
 }
 
 QStringList frmMember::savedCells() const
@@ -301,7 +302,7 @@ QStringList frmMember::savedCells() const
 
 bool frmMember::deleteRecord(const QString& code)
 {
-    return Members::remove(code);
+    return Members::remove(CounterConnection(), code);
 }
 
 void frmMember::otherCommand(const QString& key)

@@ -1,5 +1,6 @@
 #include "desk/members/frmmembertype.h"
 
+#include "store/connection.h"
 #include "widgets/fieldentry.h"
 #include "widgets/twips.h"
 #include "domain/membertypes.h"
@@ -96,7 +97,7 @@ void frmMemberType::buildPanel()
 
 void frmMemberType::loadList()
 {
-    const QList<MemberTypeRow> types = MemberTypes::all();
+    const QList<MemberTypeRow> types = MemberTypes::all(CounterConnection());
     QList<QStringList> rows;
     rows.reserve(types.size());
     for (const MemberTypeRow& type : types)
@@ -125,7 +126,7 @@ void frmMemberType::showButtonsFor(Mode mode)
 void frmMemberType::clearForNew()
 {
     // A proposal beyond two digits (after 99) is shown whole: the limit is for typing.
-    m_txtID->setText(MemberTypes::nextCode());
+    m_txtID->setText(MemberTypes::nextCode(CounterConnection()));
     m_txtDesc->clear();
     m_txtRentAmt->clear();
     m_txtMinAmt->clear();
@@ -140,7 +141,7 @@ QWidget* frmMemberType::newFocus() const
 
 bool frmMemberType::loadRecord(const QString& code)
 {
-    const std::optional<MemberTypeRow> type = MemberTypes::find(code);
+    const std::optional<MemberTypeRow> type = MemberTypes::find(CounterConnection(), code);
     if (!type)
         return false;
     m_txtID->setText(type->id);
@@ -169,7 +170,7 @@ MemberTypeEntry frmMemberType::entry() const
 
 std::optional<MaintenanceWindow::Fault> frmMemberType::validate() const
 {
-    const auto fault = MemberTypes::check(entry(), editMode() == Entering);
+    const auto fault = MemberTypes::check(CounterConnection(), entry(), editMode() == Entering);
     if (!fault)
         return std::nullopt;
     QWidget* field = fault->field == MemberTypes::Field::Code ? static_cast<QWidget*>(m_txtID) : m_txtDesc;
@@ -178,7 +179,7 @@ std::optional<MaintenanceWindow::Fault> frmMemberType::validate() const
 
 void frmMemberType::writeRecord()
 {
-    MemberTypes::save(entry(), editMode() == Entering);
+    MemberTypes::save(CounterConnection(), entry(), editMode() == Entering);
 }
 
 QStringList frmMemberType::savedCells() const
@@ -198,5 +199,5 @@ std::optional<QString> frmMemberType::deleteRefusal(const QString& code) const
 
 bool frmMemberType::deleteRecord(const QString& code)
 {
-    return MemberTypes::remove(code);
+    return MemberTypes::remove(CounterConnection(), code);
 }
