@@ -2,16 +2,16 @@
 
 #include "base/formatting.h"
 #include "domain/rentals.h"
-#include "store/database.h"
+#include "store/connection.h"
 #include "store/dbvalues.h"
 
 #include <algorithm>
 
-QList<StationCharge> ChargesSoFar(const QDateTime& now)
+QList<StationCharge> ChargesSoFar(Connection& db, const QDateTime& now)
 {
     QList<StationCharge> charges;
     QStringList custIds;
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
+    QSqlQuery rows = db.openRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
                                                   " Where ComRecSts='1' Order By ComID"));
     while (rows.next()) {
         StationCharge station;
@@ -25,7 +25,7 @@ QList<StationCharge> ChargesSoFar(const QDateTime& now)
     rows.finish();
     if (charges.isEmpty())
         return charges;
-    const QHash<QString, RentRates> rates = CustomerRates(custIds, ShopRates());
+    const QHash<QString, RentRates> rates = CustomerRates(db, custIds, ShopRates(db));
     for (qsizetype i = 0; i < charges.size(); ++i) {
         const RentRates customer = rates.value(custIds.at(i));
         charges[i].charge = ComputeRent(charges[i].minutes, customer.rate, customer.minimum);
