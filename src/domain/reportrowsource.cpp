@@ -1,6 +1,7 @@
 #include "domain/reportrowsource.h"
 
 #include "store/connection.h"
+#include "store/databaseerror.h"
 
 #include <QHash>
 #include <QSqlQuery>
