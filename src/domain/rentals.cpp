@@ -18,12 +18,6 @@ QString elevenDigits(qint64 number)
     return QStringLiteral("%1").arg(number, 11, 10, QLatin1Char('0'));
 }
 
-// Minutes from check-in to the moment; a row without a readable check-in counts none.
-qint64 minutesUsed(const QDateTime& checkIn, const QDateTime& moment)
-{
-    return checkIn.isValid() && moment.isValid() ? MinutesElapsed(checkIn, moment) : 0;
-}
-
 // Another counter may have lowered the station count since this one drew its board: a rental
 // above the count would run where no board shows it, until the next start drops it unpaid.
 bool aboveStationCount(Connection& db, const QString& comId)
@@ -53,11 +47,17 @@ std::optional<RentalBill> readRental(Connection& db, const QString& comId, const
     bill.custName = trimmedText(row.at(1));
     bill.checkIn = fromDbMoment(row.at(2));
     bill.checkOut = at;
-    bill.minutes = minutesUsed(bill.checkIn, at);
     // Compared as stored: to the second, whatever fraction the moment seen carried.
     if (seen && (bill.custId != seen->custId || toDbMoment(bill.checkIn) != toDbMoment(seen->checkIn)))
         return std::nullopt;
     return bill;
+}
+
+void valueBill(RentalBill& bill, const RentRates& rates)
+{
+    const RentalCharge charge = ValueRental(bill.checkIn, bill.checkOut, rates);
+    bill.minutes = charge.minutes;
+    bill.rent = charge.rent;
 }
 
 // The moment and the rent of the last valuation stay on the station row, as at every check-out.
@@ -125,6 +125,15 @@ Money ComputeRent(qint64 minutes, Money rate, Money minimum)
     if (rent < minimum)
         rent = minimum;
     return rent;
+}
+
+RentalCharge ValueRental(const QDateTime& checkIn, const QDateTime& at, const RentRates& rates)
+{
+    RentalCharge charge;
+    if (checkIn.isValid() && at.isValid())
+        charge.minutes = MinutesElapsed(checkIn, at);
+    charge.rent = ComputeRent(charge.minutes, rates.rate, rates.minimum);
+    return charge;
 }
 
 QString NextStatementNumber(Connection& db, StatementTable table, QDate today)
@@ -317,8 +326,7 @@ std::optional<RentalBill> PrepareCheckOut(Connection& db, const QString& comId, 
     std::optional<RentalBill> bill = readRental(db, comId, checkOut, seen, ShopRateColumns, &shop);
     if (!bill)
         return std::nullopt;
-    const RentRates rates = CustomerRates(db, bill->custId, shopRatesOf(shop));
-    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
+    valueBill(*bill, CustomerRates(db, bill->custId, shopRatesOf(shop)));
     return bill;
 }
 
@@ -370,7 +378,7 @@ std::optional<CancelledRental> CancelRental(Connection& db, const QString& comId
     std::optional<RentalBill> bill = readRental(db, comId, now, seen);
     if (!bill)
         return std::nullopt;
-    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
+    valueBill(*bill, rates);
     recordValuation(db, *bill);
     CancelledRental cancelled{*bill, NextStatementNumber(db, StatementTable::StatementDelete, now.date())};
     db.execute(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"

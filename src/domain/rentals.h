@@ -28,6 +28,16 @@ struct RentRates
 // charged in full, and never below the minimum.
 Money ComputeRent(qint64 minutes, Money rate, Money minimum);
 
+// What a running rental has cost at a moment: the whole minutes since check-in (none when either
+// moment is unreadable) and their rent at the customer's rates. The payment, the cancellation and
+// the charge so far all value a rental this way.
+struct RentalCharge
+{
+    qint64 minutes = 0;
+    Money rent;
+};
+RentalCharge ValueRental(const QDateTime& checkIn, const QDateTime& at, const RentRates& rates);
+
 // The paid rentals and the cancelled ones are numbered separately.
 enum class StatementTable { Statement, StatementDelete };
 

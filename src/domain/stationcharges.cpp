@@ -11,6 +11,7 @@ QList<StationCharge> ChargesSoFar(Connection& db, const QDateTime& now)
 {
     QList<StationCharge> charges;
     QStringList custIds;
+    QList<QDateTime> checkIns;
     QSqlQuery rows = db.openRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
                                                   " Where ComRecSts='1' Order By ComID"));
     while (rows.next()) {
@@ -18,8 +19,7 @@ QList<StationCharge> ChargesSoFar(Connection& db, const QDateTime& now)
         station.comId = rows.value(0).toString();
         custIds << trimmedText(rows.value(1));
         station.custName = trimmedText(rows.value(2));
-        const QDateTime checkIn = fromDbMoment(rows.value(3));
-        station.minutes = checkIn.isValid() ? MinutesElapsed(checkIn, now) : 0;
+        checkIns << fromDbMoment(rows.value(3));
         charges.append(station);
     }
     rows.finish();
@@ -27,8 +27,9 @@ QList<StationCharge> ChargesSoFar(Connection& db, const QDateTime& now)
         return charges;
     const QHash<QString, RentRates> rates = CustomerRates(db, custIds, ShopRates(db));
     for (qsizetype i = 0; i < charges.size(); ++i) {
-        const RentRates customer = rates.value(custIds.at(i));
-        charges[i].charge = ComputeRent(charges[i].minutes, customer.rate, customer.minimum);
+        const RentalCharge charge = ValueRental(checkIns.at(i), now, rates.value(custIds.at(i)));
+        charges[i].minutes = charge.minutes;
+        charges[i].charge = charge.rent;
     }
     return charges;
 }

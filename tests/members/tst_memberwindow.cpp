@@ -1,4 +1,5 @@
 #include "desk/board/frmrent.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "domain/statementpurge.h"
 #include "desk/members/frmfindmem.h"
@@ -541,7 +542,7 @@ void TestMemberWindow::historyOfTheCurrentMember()
     {
         // While old statements are still being taken away the history is not read.
         ScriptedMessages messages;
-        StatementPurge purge(QStringLiteral("20040921"));
+        StatementPurge purge(CounterConnection(), QStringLiteral("20040921"));
         window.buttonClick(QStringLiteral("History"));
         QVERIFY(!shown);
         QCOMPARE(messages.infos(), QStringList{StatementPurge::TidyingMessage});
