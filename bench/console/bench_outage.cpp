@@ -12,6 +12,7 @@
 #include "domain/rentals.h"
 #include "domain/stationboard.h"
 #include "store/changenotifier.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "store/serveraddress.h"
@@ -100,8 +101,8 @@ double payOnce()
     occupy(Station);
     QElapsedTimer timer;
     timer.start();
-    const std::optional<RentalBill> bill = PrepareCheckOut(Station, Now);
-    if (!bill || !RecordPayment(*bill, Money::fromBaht(1)))
+    const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), Station, Now);
+    if (!bill || !RecordPayment(CounterConnection(), *bill, Money::fromBaht(1)))
         fail(QStringLiteral("payment refused"));
     return elapsedMs(timer);
 }
@@ -124,7 +125,7 @@ void pause(int ms)
 
 bool watchedShown()
 {
-    const StationBoardData board = ReadStationBoard(20, Now);
+    const StationBoardData board = ReadStationBoard(CounterConnection(), 20, Now);
     return std::any_of(board.occupied.cbegin(), board.occupied.cend(),
                        [](const OccupiedStation& station) { return station.comId == Watched; });
 }

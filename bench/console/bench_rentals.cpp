@@ -5,6 +5,7 @@
 #include "domain/rentals.h"
 #include "benchtable.h"
 #include "busyyear.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 
@@ -74,7 +75,7 @@ void CheckIn(benchmark::State& state)
         [] { ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {Station}); },
         [] {
             // A refused check-in would measure nothing.
-            if (WriteCheckIn(Station, MemberId, QStringLiteral("bench"), 60, Now) != RentalResult::Done)
+            if (WriteCheckIn(CounterConnection(), Station, MemberId, QStringLiteral("bench"), 60, Now) != RentalResult::Done)
                 std::abort();
         });
 }
@@ -84,8 +85,8 @@ void Payment(benchmark::State& state)
     measure(
         state, QStringLiteral("payment (valuation + statement + free)"), [] { occupyOurs(Station); },
         [] {
-            const std::optional<RentalBill> bill = PrepareCheckOut(Station, Now);
-            benchmark::DoNotOptimize(RecordPayment(*bill, Money::fromBaht(2)));
+            const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), Station, Now);
+            benchmark::DoNotOptimize(RecordPayment(CounterConnection(), *bill, Money::fromBaht(2)));
         });
 }
 
@@ -93,7 +94,7 @@ void Cancellation(benchmark::State& state)
 {
     measure(
         state, QStringLiteral("cancellation"), [] { occupyOurs(Station); },
-        [] { benchmark::DoNotOptimize(CancelRental(Station, Now)); });
+        [] { benchmark::DoNotOptimize(CancelRental(CounterConnection(), Station, Now)); });
 }
 
 void Move(benchmark::State& state)
@@ -109,7 +110,7 @@ void Move(benchmark::State& state)
             }
         },
         [] {
-            benchmark::DoNotOptimize(forth ? MoveRentalRows(Station, OtherStation) : MoveRentalRows(OtherStation, Station));
+            benchmark::DoNotOptimize(forth ? MoveRentalRows(CounterConnection(), Station, OtherStation) : MoveRentalRows(CounterConnection(), OtherStation, Station));
             forth = !forth;
         });
 }
@@ -128,7 +129,7 @@ void MinuteCheck(benchmark::State& state)
                 filledFor = int(currentBenchFile());
             }
         },
-        [] { benchmark::DoNotOptimize(StationsDue(Now).size()); });
+        [] { benchmark::DoNotOptimize(StationsDue(CounterConnection(), Now).size()); });
 }
 
 // --- Floor: bare sqlite3 ----------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "domain/rentals.h"
 #include "domain/stationboard.h"
 #include "store/changenotifier.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "store/schema.h"
@@ -128,27 +129,27 @@ Medians measureCommands(const CountingRelay* relay = nullptr)
     for (int run = 0; run < Runs; ++run) {
         freeStation(Station);
         checkIn.run([] {
-            if (WriteCheckIn(Station, QString(), QStringLiteral("walk-in"), 0, Now) != RentalResult::Done)
+            if (WriteCheckIn(CounterConnection(), Station, QString(), QStringLiteral("walk-in"), 0, Now) != RentalResult::Done)
                 fail(QStringLiteral("check-in refused"));
         });
 
         occupy(Station);
         payment.run([] {
-            const std::optional<RentalBill> bill = PrepareCheckOut(Station, Now);
-            if (!bill || !RecordPayment(*bill, Money::fromBaht(1)))
+            const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), Station, Now);
+            if (!bill || !RecordPayment(CounterConnection(), *bill, Money::fromBaht(1)))
                 fail(QStringLiteral("payment refused"));
         });
 
         occupy(Station);
         cancellation.run([] {
-            if (!CancelRental(Station, Now))
+            if (!CancelRental(CounterConnection(), Station, Now))
                 fail(QStringLiteral("cancellation refused"));
         });
 
         occupy(Station);
         freeStation(OtherStation);
         move.run([] {
-            if (MoveRentalRows(Station, OtherStation) != RentalResult::Done)
+            if (MoveRentalRows(CounterConnection(), Station, OtherStation) != RentalResult::Done)
                 fail(QStringLiteral("move refused"));
         });
         freeStation(OtherStation);
@@ -272,14 +273,14 @@ Propagation propagationTo(const QSqlDatabase& second)
         QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
         QElapsedTimer timer;
         timer.start();
-        const std::optional<RentalBill> bill = PrepareCheckOut(Station, Now);
-        if (!bill || !RecordPayment(*bill, Money()))
+        const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), Station, Now);
+        if (!bill || !RecordPayment(CounterConnection(), *bill, Money()))
             fail(QStringLiteral("payment refused"));
         if (loop.exec() != 0)
             fail(QStringLiteral("the second counter heard nothing within 2 s"));
         heard << elapsedMs(timer);
         timer.start();
-        if (ReadStationBoard(20, Now).stationCount != 20)
+        if (ReadStationBoard(CounterConnection(), 20, Now).stationCount != 20)
             fail(QStringLiteral("board read"));
         boardRead << elapsedMs(timer);
     }

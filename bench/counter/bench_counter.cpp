@@ -10,6 +10,7 @@
 #include "desk/board/frmrent.h"
 #include "desk/board/boardcharges.h"
 #include "domain/stationcharges.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 
@@ -76,7 +77,7 @@ void ChargesSoFarBench(benchmark::State& state)
 {
     openOurs();
     measure(state, QStringLiteral("charges so far, 54 occupied stations"), [] {
-        const QList<StationCharge> charges = ChargesSoFar(Now);
+        const QList<StationCharge> charges = ChargesSoFar(CounterConnection(), Now);
         if (charges.size() != 54)
             std::abort();
         benchmark::DoNotOptimize(charges.data());

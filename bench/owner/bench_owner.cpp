@@ -4,6 +4,7 @@
 // figures grouped from Statement itself, the cost the kept sums save.
 #include "benchtable.h"
 #include "busyyear.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "desk/owner/frmcharts.h"
 #include "desk/owner/ownercharts.h"
@@ -82,20 +83,20 @@ struct ChartCase {
 
 const ChartCase Cases[] = {
     {"income by day, whole file: query to painted",
-     [] { return OwnerCharts::incomeByDay(IncomeByDay(firstDay(), Today)); },
+     [] { return OwnerCharts::incomeByDay(IncomeByDay(CounterConnection(), firstDay(), Today)); },
      "Select StmDate, StmCount, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt From StatementDay"
      " Where StmDate Between ?1 And ?2 Order By StmDate",
      "Select StmDate, Count(*), Sum(StmAmt), Sum(StmDiscAmt), Sum(StmNetAmt) From Statement"
      " Where StmDate Between ?1 And ?2 Group By StmDate"},
     {"income by hour, whole file: query to painted",
-     [] { return OwnerCharts::incomeByHour(IncomeByHour(firstDay(), Today)); },
+     [] { return OwnerCharts::incomeByHour(IncomeByHour(CounterConnection(), firstDay(), Today)); },
      "Select StmHour, Sum(StmCount), Sum(SumOfStmNetAmt) From StatementHour Where StmDate Between ?1 And ?2"
      " Group By StmHour",
      "Select substr(StmTimeOut, 12, 2), Count(*), Sum(StmNetAmt) From Statement Where StmDate Between ?1 And "
      "?2"
      " Group By 1"},
     {"station use, whole file: query to painted",
-     [] { return OwnerCharts::stationUse(StationUseShares(firstDay(), Today)); },
+     [] { return OwnerCharts::stationUse(StationUseShares(CounterConnection(), firstDay(), Today)); },
      "Select StmComID, Sum(StmCount), Sum(SumOfStmTimeUse) From StatementStation Where StmDate Between ?1 "
      "And ?2"
      " Group By StmComID",

@@ -1,5 +1,6 @@
 #include "domain/cashup.h"
 
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 
@@ -15,16 +16,16 @@ struct ShiftStart {
 };
 
 // The shift after the cash-up before `beforeId` (0: after the latest one).
-ShiftStart previousCashUp(qint64 beforeId)
+ShiftStart previousCashUp(Connection& db, qint64 beforeId)
 {
     QSqlQuery query =
         beforeId > 0
-            ? OpenRecordset(
+            ? db.openRecordset(
                   QStringLiteral(
                       "Select CupTime, CupLastStmID, CupLastDelID, CupCounted From CashUp Where CupID < ?"
                       " Order By CupID Desc Limit 1"),
                   {beforeId})
-            : OpenRecordset(QStringLiteral("Select CupTime, CupLastStmID, CupLastDelID, CupCounted From "
+            : db.openRecordset(QStringLiteral("Select CupTime, CupLastStmID, CupLastDelID, CupCounted From "
                                            "CashUp Order By CupID Desc Limit 1"));
     if (!query.next())
         return {};
@@ -41,7 +42,7 @@ void add(CashUpTotals& totals, Money rent, Money discount, Money net)
 }
 
 // The statements numbered after `start`: all of them, or those up to the given last numbers.
-void readShift(CashUp& shift, const ShiftStart& start, bool bounded = false, const QString& lastStmId = {},
+void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool bounded = false, const QString& lastStmId = {},
                const QString& lastDelId = {})
 {
     shift.lastStmId = start.lastStmId;
@@ -52,7 +53,7 @@ void readShift(CashUp& shift, const ShiftStart& start, bool bounded = false, con
             first = moment;
     };
     {
-        QSqlQuery paid = OpenRecordset(
+        QSqlQuery paid = db.openRecordset(
             QStringLiteral("Select s.StmID, s.StmComID, s.StmTimeOut, s.StmAmt, s.StmDiscAmt, s.StmNetAmt,"
                            " Coalesce(p.PayMethod, 'C') From Statement s Left Join StatementPayment p On "
                            "p.StmID = s.StmID"
@@ -75,7 +76,7 @@ void readShift(CashUp& shift, const ShiftStart& start, bool bounded = false, con
         }
     }
     QSqlQuery cancelled =
-        OpenRecordset(QStringLiteral("Select StmID, StmComID, StmTimeOut, StmAmt From StatementDelete"
+        db.openRecordset(QStringLiteral("Select StmID, StmComID, StmTimeOut, StmAmt From StatementDelete"
                                      " Where StmID > ? And (? Or StmID <= ?) Order By StmID"),
                       {start.lastDelId, !bounded, lastDelId});
     while (cancelled.next()) {
@@ -185,28 +186,28 @@ std::optional<Money> ReadOpeningFloat(const QString& text, QString* error)
          CashUpText::FloatTooLarge});
 }
 
-CashUp ReadOpenShift(const QDateTime& now)
+CashUp ReadOpenShift(Connection& db, const QDateTime& now)
 {
     CashUp shift;
     shift.time = now;
-    const ShiftStart start = previousCashUp(0);
-    readShift(shift, start);
+    const ShiftStart start = previousCashUp(db, 0);
+    readShift(db, shift, start);
     shift.openingFloat = start.counted;
     shift.difference = shift.counted - shift.expectedCash();
     return shift;
 }
 
-CashUp RecordCashUp(const QDateTime& now, Money openingFloat, Money counted, const QString& note)
+CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Money counted, const QString& note)
 {
-    Transaction transaction;
-    CashUp cashUp = ReadOpenShift(now);
+    Transaction transaction(db);
+    CashUp cashUp = ReadOpenShift(db, now);
     cashUp.openingFloat = openingFloat;
     cashUp.counted = counted;
     cashUp.difference = counted - cashUp.expectedCash();
     cashUp.note = note.trimmed();
     const CashUpTotals paid = cashUp.paid();
     cashUp.id =
-        SelectValue(
+        db.selectValue(
             QStringLiteral(
                 "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
                 " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
@@ -243,10 +244,10 @@ CashUp RecordCashUp(const QDateTime& now, Money openingFloat, Money counted, con
     return cashUp;
 }
 
-QList<CashUp> ListCashUps(QDate first, QDate last)
+QList<CashUp> ListCashUps(Connection& db, QDate first, QDate last)
 {
     // Moments sort as text: the whole of the last day is below the next day's date.
-    QSqlQuery rows = OpenRecordset(
+    QSqlQuery rows = db.openRecordset(
         QStringLiteral("Select ") + StoredColumns +
             QStringLiteral(" From CashUp Where CupTime >= ? And CupTime < ? Order By CupTime, CupID"),
         {first.toString(QStringLiteral("yyyy-MM-dd")),
@@ -257,16 +258,16 @@ QList<CashUp> ListCashUps(QDate first, QDate last)
     return list;
 }
 
-std::optional<CashUp> ReadCashUp(qint64 id)
+std::optional<CashUp> ReadCashUp(Connection& db, qint64 id)
 {
-    QSqlQuery row = OpenRecordset(
+    QSqlQuery row = db.openRecordset(
         QStringLiteral("Select ") + StoredColumns + QStringLiteral(" From CashUp Where CupID = ?"), {id});
     if (!row.next())
         return std::nullopt;
     CashUp stored = readStored(row);
     // The lines again, from the statements between this cash-up and the one before it.
     CashUp lines;
-    readShift(lines, previousCashUp(id), true, stored.lastStmId, stored.lastDelId);
+    readShift(db, lines, previousCashUp(db, id), true, stored.lastStmId, stored.lastDelId);
     stored.discounts = lines.discounts;
     stored.cancellations = lines.cancellations;
     return stored;

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class Connection;
+
 // The cash-up of a shift: what was taken since the last cash-up, split by how it was paid, the
 // discounts and cancellations the owner checks the drawer against, and what was counted. The
 // shift is told by statement numbers, so a cash-up never changes or re-reads a statement of an
@@ -71,15 +73,15 @@ std::optional<Money> ReadOpeningFloat(const QString& text, QString* error);
 
 // The shift still open at `now`, with its lines; nothing is written. Its opening float is proposed
 // as what the last cash-up left in the drawer: the cash counted then.
-CashUp ReadOpenShift(const QDateTime& now);
+CashUp ReadOpenShift(Connection& db, const QDateTime& now);
 
 // Closes the open shift: reads it and stores the cash-up with the opening float, the counted cash
 // and the note, in one transaction. Gives the stored cash-up.
-CashUp RecordCashUp(const QDateTime& now, Money openingFloat, Money counted, const QString& note);
+CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Money counted, const QString& note);
 
 // Stored cash-ups made on the days first .. last, in the order they were made; without lines.
-QList<CashUp> ListCashUps(QDate first, QDate last);
+QList<CashUp> ListCashUps(Connection& db, QDate first, QDate last);
 
 // One stored cash-up with its lines read again from the statements of its shift (those purged
 // since are missing from the lines, never from the totals).
-std::optional<CashUp> ReadCashUp(qint64 id);
+std::optional<CashUp> ReadCashUp(Connection& db, qint64 id);

@@ -1,12 +1,13 @@
 #include "domain/countersettings.h"
 
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 
-CounterSettings LoadCounterSettings()
+CounterSettings LoadCounterSettings(Connection& db)
 {
     CounterSettings settings;
-    QSqlQuery row = OpenRecordset(QStringLiteral(
+    QSqlQuery row = db.openRecordset(QStringLiteral(
         "Select CtrPromptPayID, CtrReceiptMode, CtrPaperWidth From CounterSetup Order By rowid Limit 1"));
     if (!row.next())
         return settings;
@@ -19,11 +20,11 @@ CounterSettings LoadCounterSettings()
     return settings;
 }
 
-void SaveCounterSettings(const CounterSettings& settings)
+void SaveCounterSettings(Connection& db, const CounterSettings& settings)
 {
-    Transaction transaction;
-    ExecuteSql(QStringLiteral("Delete From CounterSetup"));
-    ExecuteSql(
+    Transaction transaction(db);
+    db.execute(QStringLiteral("Delete From CounterSetup"));
+    db.execute(
         QStringLiteral(
             "Insert Into CounterSetup (CtrPromptPayID, CtrReceiptMode, CtrPaperWidth) Values (?, ?, ?)"),
         {settings.promptPayId, int(settings.receiptMode), settings.paperMillimetres == 58 ? 58 : 80});

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Connection;
+
 // The counter's own settings: the shop's PromptPay ID and how receipts are printed.
 struct CounterSettings {
     enum ReceiptMode { Never = 0, Ask = 1, Always = 2 };
@@ -12,6 +14,6 @@ struct CounterSettings {
 };
 
 // The stored settings; the defaults above when none were saved.
-CounterSettings LoadCounterSettings();
+CounterSettings LoadCounterSettings(Connection& db);
 // Replaces the stored settings. The ID must already be normalised (PromptPay::normalizedId).
-void SaveCounterSettings(const CounterSettings& settings);
+void SaveCounterSettings(Connection& db, const CounterSettings& settings);

@@ -28,21 +28,21 @@ QString BackupDatabase(const QString& target)
     return Backups::write(DatabaseFile(), target);
 }
 
-void DeleteAllData()
+void DeleteAllData(Connection& db)
 {
     const UnboundedStatements years;
-    Transaction transaction;
-    ExecuteSql(QStringLiteral("Delete From Statement"));
-    ExecuteSql(QStringLiteral("Delete From StatementDelete"));
+    Transaction transaction(db);
+    db.execute(QStringLiteral("Delete From Statement"));
+    db.execute(QStringLiteral("Delete From StatementDelete"));
     // Numbering starts again after a reset: a cash-up left behind would hide the new shift's rentals.
-    ExecuteSql(QStringLiteral("Delete From CashUp"));
-    ExecuteSql(QStringLiteral("Delete From Member Where MemIsCard='0' "));
-    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts='0'"));
-    ChangeNotifier::Notify();
+    db.execute(QStringLiteral("Delete From CashUp"));
+    db.execute(QStringLiteral("Delete From Member Where MemIsCard='0' "));
+    db.execute(QStringLiteral("Update Computer Set ComRecSts='0'"));
+    db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit();
 }
 
-Result Run(const QString& answer, const QDateTime& now)
+Result Run(Connection& db, const QString& answer, const QDateTime& now)
 {
     Result result;
     const QString code = answer.trimmed();
@@ -52,13 +52,13 @@ Result Run(const QString& answer, const QDateTime& now)
         result.outcome = Result::WrongCode;
         return result;
     }
-    result.otherCounters = CounterConnection().otherConnections();
+    result.otherCounters = db.otherConnections();
     if (result.otherCounters > 0) {
         result.outcome = Result::OthersConnected;
         return result;
     }
     // A database on a server is copied with the server's own tools, not by the program.
-    if (CounterConnection().dialect().isOneFile()) {
+    if (db.dialect().isOneFile()) {
         result.backupPath = BackupPath(DatabaseFile(), now);
         result.error = BackupDatabase(result.backupPath);
         if (!result.error.isEmpty()) {
@@ -66,7 +66,7 @@ Result Run(const QString& answer, const QDateTime& now)
             return result;
         }
     }
-    DeleteAllData();
+    DeleteAllData(db);
     result.outcome = Result::Cleared;
     // The routine copy of the fresh start; it runs in the background and reports its own failure.
     if (Safekeeping* safekeeping = Safekeeping::instance())

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class Connection;
+
 // Clearing the shop's data to start afresh: every paid and cancelled rental, every member
 // registered at the counter, every running rental. Card members, member types, the settings and
 // the stations stay. A complete copy of the database is written beside it first.
@@ -30,7 +32,7 @@ struct Result
 // complete, deletes in one transaction; then asks the running safekeeping for a routine copy.
 // A database on a server is not copied (backupPath stays empty), and is not cleared while another
 // program is connected to it: the other counters' boards and bills would be cleared under them.
-Result Run(const QString& answer, const QDateTime& now);
+Result Run(Connection& db, const QString& answer, const QDateTime& now);
 
 // The file of the open shared database.
 QString DatabaseFile();
@@ -41,6 +43,6 @@ QString BackupPath(const QString& databaseFile, const QDateTime& now);
 // like one. Gives an empty text on success, else the reason.
 QString BackupDatabase(const QString& target);
 // The four deletions, all or nothing.
-void DeleteAllData();
+void DeleteAllData(Connection& db);
 
 } // namespace FullReset

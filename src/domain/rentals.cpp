@@ -18,29 +18,23 @@ QString elevenDigits(qint64 number)
     return QStringLiteral("%1").arg(number, 11, 10, QLatin1Char('0'));
 }
 
-// Minutes from check-in to the moment; a row without a readable check-in counts none.
-qint64 minutesUsed(const QDateTime& checkIn, const QDateTime& moment)
-{
-    return checkIn.isValid() && moment.isValid() ? MinutesElapsed(checkIn, moment) : 0;
-}
-
 // Another counter may have lowered the station count since this one drew its board: a rental
 // above the count would run where no board shows it, until the next start drops it unpaid.
-bool aboveStationCount(const QString& comId)
+bool aboveStationCount(Connection& db, const QString& comId)
 {
-    return comId > Stations::number(ReadStationCount());
+    return comId > Stations::number(ReadStationCount(db));
 }
 
 // The station's running rental, valued at `at` with the given rates; nothing when the station has
 // no row, is free, or holds another rental than the one seen. Inside a command's transaction this
 // is what the command acts on, whatever another counter did before. `extraColumns` (each after a
 // comma) are read in the same statement, saving a round trip to a server, into `extraValues`.
-std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at,
+std::optional<RentalBill> readRental(Connection& db, const QString& comId, const QDateTime& at,
                                      const std::optional<SeenRental>& seen,
                                      const QString& extraColumns = QString(),
                                      QVariantList* extraValues = nullptr)
 {
-    const QVariantList row = SelectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") +
+    const QVariantList row = db.selectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") +
                                            extraColumns + QStringLiteral(" From Computer Where ComID = ?"),
                                        {comId});
     if (extraValues)
@@ -53,22 +47,28 @@ std::optional<RentalBill> readRental(const QString& comId, const QDateTime& at,
     bill.custName = trimmedText(row.at(1));
     bill.checkIn = fromDbMoment(row.at(2));
     bill.checkOut = at;
-    bill.minutes = minutesUsed(bill.checkIn, at);
     // Compared as stored: to the second, whatever fraction the moment seen carried.
     if (seen && (bill.custId != seen->custId || toDbMoment(bill.checkIn) != toDbMoment(seen->checkIn)))
         return std::nullopt;
     return bill;
 }
 
-// The moment and the rent of the last valuation stay on the station row, as at every check-out.
-void recordValuation(const RentalBill& bill)
+void valueBill(RentalBill& bill, const RentRates& rates)
 {
-    ExecuteSql(QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ? Where ComID = ?"),
+    const RentalCharge charge = ValueRental(bill.checkIn, bill.checkOut, rates);
+    bill.minutes = charge.minutes;
+    bill.rent = charge.rent;
+}
+
+// The moment and the rent of the last valuation stay on the station row, as at every check-out.
+void recordValuation(Connection& db, const RentalBill& bill)
+{
+    db.execute(QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ? Where ComID = ?"),
                {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
 }
 
 // Whether the statement under this number is the bill's rental (a commit whose outcome is unknown).
-bool statementWritten(StatementTable table, const QString& stmId, const RentalBill& bill)
+bool statementWritten(Connection& db, StatementTable table, const QString& stmId, const RentalBill& bill)
 {
     const QString sql =
         table == StatementTable::Statement
@@ -76,12 +76,12 @@ bool statementWritten(StatementTable table, const QString& stmId, const RentalBi
                   "Select Count(*) From Statement Where StmID = ? And StmComID = ? And StmTimeIn = ?")
             : QStringLiteral("Select Count(*) From StatementDelete Where StmID = ? And StmComID = ?"
                              " And StmTimeIn = ?");
-    return SelectValue(sql, {stmId, bill.comId, toDbMoment(bill.checkIn)}).toInt() > 0;
+    return db.selectValue(sql, {stmId, bill.comId, toDbMoment(bill.checkIn)}).toInt() > 0;
 }
 
-void freeStation(const QString& comId)
+void freeStation(Connection& db, const QString& comId)
 {
-    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
+    db.execute(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
 }
 
 // The shop's rates as columns of another statement: whether there is a settings row, then its rate
@@ -127,18 +127,27 @@ Money ComputeRent(qint64 minutes, Money rate, Money minimum)
     return rent;
 }
 
-QString NextStatementNumber(StatementTable table, QDate today)
+RentalCharge ValueRental(const QDateTime& checkIn, const QDateTime& at, const RentRates& rates)
 {
-    return numberAfter(SelectValue(table == StatementTable::Statement
+    RentalCharge charge;
+    if (checkIn.isValid() && at.isValid())
+        charge.minutes = MinutesElapsed(checkIn, at);
+    charge.rent = ComputeRent(charge.minutes, rates.rate, rates.minimum);
+    return charge;
+}
+
+QString NextStatementNumber(Connection& db, StatementTable table, QDate today)
+{
+    return numberAfter(db.selectValue(table == StatementTable::Statement
                                        ? QStringLiteral("Select Max(StmID) From Statement ")
                                        : QStringLiteral("Select Max(StmID) From StatementDelete ")),
                        today);
 }
 
-RentRates ShopRates()
+RentRates ShopRates(Connection& db)
 {
     RentRates rates;
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select CafeRentRate,CafeMinRentAmt  From CafeSetup"));
+    QSqlQuery row = db.openRecordset(QStringLiteral("Select CafeRentRate,CafeMinRentAmt  From CafeSetup"));
     if (row.next()) {
         rates.rate = Money::fromVariant(row.value(0));
         rates.minimum = Money::fromVariant(row.value(1));
@@ -146,19 +155,19 @@ RentRates ShopRates()
     return rates;
 }
 
-RentRates CustomerRates(const QString& custId)
+RentRates CustomerRates(Connection& db, const QString& custId)
 {
-    return CustomerRates(custId, ShopRates());
+    return CustomerRates(db, custId, ShopRates(db));
 }
 
-RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
+RentRates CustomerRates(Connection& db, const QString& custId, const RentRates& shopRates)
 {
     // The member the code names (the exact code first), then its type: a member whose type is gone
     // pays the shop's rates, even beside a case variant whose type exists.
     const CodeMatch match =
-        CodeMatch::exactFirst(CounterConnection().dialect(), QStringLiteral("Member.MemID"), custId);
+        CodeMatch::exactFirst(db.dialect(), QStringLiteral("Member.MemID"), custId);
     const QVariantList row =
-        SelectRow(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
+        db.selectRow(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
                                  " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
                       match.sql,
                   match.values);
@@ -167,7 +176,7 @@ RentRates CustomerRates(const QString& custId, const RentRates& shopRates)
     return {Money::fromVariant(row.at(1)), Money::fromVariant(row.at(2))};
 }
 
-QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates)
+QHash<QString, RentRates> CustomerRates(Connection& db, const QStringList& custIds, const RentRates& shopRates)
 {
     QHash<QString, RentRates> rates;
     QVariantList values;
@@ -183,7 +192,7 @@ QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRa
     // Check-in stores a member's own code, so one statement values nearly every rental; only a code
     // that is no member's own is looked up again without regard to case.
     const QString marks = QStringLiteral("?, ").repeated(values.size() - 1) + QLatin1Char('?');
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select MemID, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
+    QSqlQuery rows = db.openRecordset(QStringLiteral("Select MemID, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
                                                   " From Member Left Join MemberType"
                                                   " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (") +
                                        marks + QLatin1Char(')'),
@@ -199,7 +208,7 @@ QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRa
     for (const QVariant& value : std::as_const(values)) {
         const QString custId = value.toString();
         if (!members.contains(custId))
-            rates.insert(custId, CustomerRates(custId, shopRates));
+            rates.insert(custId, CustomerRates(db, custId, shopRates));
     }
     return rates;
 }
@@ -221,47 +230,46 @@ QString ChargeText(Money rent)
     return FormatAmount(rent, true, decimals);
 }
 
-std::optional<CheckInMember> LookupMember(const QString& code)
+std::optional<CheckInMember> LookupMember(Connection& db, const QString& code)
 {
     const CodeMatch match =
-        CodeMatch::exactFirst(CounterConnection().dialect(), QStringLiteral("MemID"), code);
+        CodeMatch::exactFirst(db.dialect(), QStringLiteral("MemID"), code);
     const QVariantList row =
-        SelectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
+        db.selectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
     if (row.isEmpty())
         return std::nullopt;
     return CheckInMember{row.at(0).toString(), trimmedText(row.at(1))};
 }
 
-bool IsCustomerPlaying(const QString& memId)
+bool IsCustomerPlaying(Connection& db, const QString& memId)
 {
-    const CodeMatch match =
-        CodeMatch::ofMember(CounterConnection().dialect(), QStringLiteral("Computer.CustID"), memId);
-    return !SelectRow(QStringLiteral("select CustID from Computer where ") + match.sql +
+    const CodeMatch match = CodeMatch::ofMember(db.dialect(), QStringLiteral("Computer.CustID"), memId);
+    return !db.selectRow(QStringLiteral("select CustID from Computer where ") + match.sql +
                           QStringLiteral(" and ComRecSts = '1'"),
                       match.values)
                 .isEmpty();
 }
 
-RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
+RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& custId, const QString& custName, int timeLock,
                           const QDateTime& now)
 {
-    Transaction transaction;
-    const QVariant status = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId});
-    if (status.isNull() || aboveStationCount(comId))
+    Transaction transaction(db);
+    const QVariant status = db.selectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId});
+    if (status.isNull() || aboveStationCount(db, comId))
         return RentalResult::NoStation;
     if (status.toString() == QLatin1String("1"))
         return RentalResult::Taken;
     if (!custId.isEmpty()) {
-        const std::optional<CheckInMember> member = LookupMember(custId);
-        if (member && IsCustomerPlaying(member->code.trimmed()))
+        const std::optional<CheckInMember> member = LookupMember(db, custId);
+        if (member && IsCustomerPlaying(db, member->code.trimmed()))
             return RentalResult::AlreadyPlaying;
     }
-    ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
+    db.execute(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
                               " ComTimeLock = ? Where ComID = ?"),
                {custId, custName, toDbMoment(now), timeLock, comId});
-    ChangeNotifier::Notify();
-    transaction.commit([=] {
-        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+    db.notifyAtCommit(ChangeNotifier::Channel);
+    transaction.commit([=, &db] {
+        return db.selectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
                                           " And CustID = ? And ComChkIn = ?"),
                            {comId, custId, toDbMoment(now)})
                    .toInt() > 0;
@@ -269,17 +277,17 @@ RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QSt
     return RentalResult::Done;
 }
 
-QList<DueStation> StationsDue(const QDateTime& now)
+QList<DueStation> StationsDue(Connection& db, const QDateTime& now)
 {
     // The minutes are counted in SQL, on minute boundaries as MinutesElapsed counts them (whole
     // minutes of the stored wall-clock texts), so that only the stations that are due come back.
     QList<DueStation> due;
-    QSqlQuery rows = OpenRecordset(
+    QSqlQuery rows = db.openRecordset(
         QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
                        " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
                        " And ") +
-            CounterConnection().dialect().wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
-            CounterConnection().dialect().wholeMinutes(QStringLiteral("ComChkIn")) +
+            db.dialect().wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
+            db.dialect().wholeMinutes(QStringLiteral("ComChkIn")) +
             QStringLiteral(" >= ComTimeLock"),
         {toDbMoment(now)});
     while (rows.next()) {
@@ -294,18 +302,18 @@ QList<DueStation> StationsDue(const QDateTime& now)
     return due;
 }
 
-std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, int extraMinutes)
+std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDateTime& checkIn, int extraMinutes)
 {
-    Transaction transaction;
-    const int changed = ExecuteSql(QStringLiteral("Update Computer Set ComTimeLock = ComTimeLock + ?"
+    Transaction transaction(db);
+    const int changed = db.execute(QStringLiteral("Update Computer Set ComTimeLock = ComTimeLock + ?"
                                                   " Where ComID = ? And ComRecSts = '1' And ComChkIn = ?"),
                                    {extraMinutes, comId, toDbMoment(checkIn)});
     if (changed == 0)
         return std::nullopt;
-    const int timeLock = SelectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
-    ChangeNotifier::Notify();
-    transaction.commit([=] {
-        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+    const int timeLock = db.selectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
+    db.notifyAtCommit(ChangeNotifier::Channel);
+    transaction.commit([=, &db] {
+        return db.selectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
                                           " And ComChkIn = ? And ComTimeLock = ?"),
                            {comId, toDbMoment(checkIn), timeLock})
                    .toInt() > 0;
@@ -313,105 +321,104 @@ std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, 
     return timeLock;
 }
 
-std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut,
+std::optional<RentalBill> PrepareCheckOut(Connection& db, const QString& comId, const QDateTime& checkOut,
                                           const std::optional<SeenRental>& seen)
 {
     QVariantList shop;
-    std::optional<RentalBill> bill = readRental(comId, checkOut, seen, ShopRateColumns, &shop);
+    std::optional<RentalBill> bill = readRental(db, comId, checkOut, seen, ShopRateColumns, &shop);
     if (!bill)
         return std::nullopt;
-    const RentRates rates = CustomerRates(bill->custId, shopRatesOf(shop));
-    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
+    valueBill(*bill, CustomerRates(db, bill->custId, shopRatesOf(shop)));
     return bill;
 }
 
-void RecordValuation(const RentalBill& bill)
+void RecordValuation(Connection& db, const RentalBill& bill)
 {
-    Transaction transaction;
-    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}))
+    Transaction transaction(db);
+    if (!readRental(db, bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}))
         return;
-    recordValuation(bill);
+    recordValuation(db, bill);
     transaction.commit();
 }
 
-std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method)
+std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Money discount, PaymentMethod method)
 {
-    Transaction transaction;
+    Transaction transaction(db);
     QVariantList largest;
-    if (!readRental(bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}, LargestStatementColumn,
+    if (!readRental(db, bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}, LargestStatementColumn,
                     &largest))
         return std::nullopt;
     const QString stmId = numberAfter(largest.value(0), bill.checkOut.date());
-    ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+    db.execute(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
                               " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
                               " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
                 toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
                 discount.toVariant(), (bill.rent - discount).toVariant()});
-    ExecuteSql(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
+    db.execute(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
                {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
     // The valuation stays on the station row as it is freed.
-    ExecuteSql(
+    db.execute(
         QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
         {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
-    ChangeNotifier::Notify();
-    transaction.commit([stmId, bill] { return statementWritten(StatementTable::Statement, stmId, bill); });
+    db.notifyAtCommit(ChangeNotifier::Channel);
+    transaction.commit([&db, stmId, bill] { return statementWritten(db, StatementTable::Statement, stmId, bill); });
     return stmId;
 }
 
-PaymentMethod StatementPaymentMethod(const QString& stmId)
+PaymentMethod StatementPaymentMethod(Connection& db, const QString& stmId)
 {
-    const QVariant method = SelectValue(QStringLiteral("Select PayMethod From StatementPayment Where StmID = ?"), {stmId});
+    const QVariant method = db.selectValue(QStringLiteral("Select PayMethod From StatementPayment Where StmID = ?"), {stmId});
     return method.toString() == QStringLiteral("P") ? PaymentMethod::PromptPay : PaymentMethod::Cash;
 }
 
-std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now,
+std::optional<CancelledRental> CancelRental(Connection& db, const QString& comId, const QDateTime& now,
                                             const std::optional<SeenRental>& seen)
 {
-    Transaction transaction;
-    const RentRates rates = ShopRates();
-    std::optional<RentalBill> bill = readRental(comId, now, seen);
+    Transaction transaction(db);
+    const RentRates rates = ShopRates(db);
+    std::optional<RentalBill> bill = readRental(db, comId, now, seen);
     if (!bill)
         return std::nullopt;
-    bill->rent = ComputeRent(bill->minutes, rates.rate, rates.minimum);
-    recordValuation(*bill);
-    CancelledRental cancelled{*bill, NextStatementNumber(StatementTable::StatementDelete, now.date())};
-    ExecuteSql(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"
+    valueBill(*bill, rates);
+    recordValuation(db, *bill);
+    CancelledRental cancelled{*bill, NextStatementNumber(db, StatementTable::StatementDelete, now.date())};
+    db.execute(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"
                               " StmTimeIn, StmTimeOut, StmTimeUse, StmAmt, StmResn)"
                               " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {cancelled.stmId, DateToCode(now.date()), bill->custId, bill->custName, comId,
                 toDbMoment(bill->checkIn), toDbMoment(now), bill->minutes, bill->rent.toVariant(),
                 QStringLiteral("***")});
-    freeStation(comId);
-    ChangeNotifier::Notify();
-    transaction.commit([cancelled] {
-        return statementWritten(StatementTable::StatementDelete, cancelled.stmId, cancelled.bill);
+    freeStation(db, comId);
+    db.notifyAtCommit(ChangeNotifier::Channel);
+    transaction.commit([&db, cancelled] {
+        return statementWritten(db, StatementTable::StatementDelete, cancelled.stmId, cancelled.bill);
     });
     return cancelled;
 }
 
-RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetComId,
+RentalResult MoveRentalRows(Connection& db, const QString& sourceComId, const QString& targetComId,
                             const std::optional<SeenRental>& seen)
 {
-    Transaction transaction;
-    const std::optional<RentalBill> rental = readRental(sourceComId, QDateTime(), seen);
+    Transaction transaction(db);
+    const std::optional<RentalBill> rental = readRental(db, sourceComId, QDateTime(), seen);
     if (!rental)
         return RentalResult::Gone;
-    const QVariant target = SelectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
-    if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(targetComId))
+    const QVariant target = db.selectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
+    if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(db, targetComId))
         return RentalResult::Taken;
-    const QVariantList source = SelectRow(
+    const QVariantList source = db.selectRow(
         QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
     const QVariant checkIn = source.value(0);
     const int timeLock = source.value(1).toInt();
-    freeStation(sourceComId);
+    freeStation(db, sourceComId);
     // The check-in moment travels as stored: the rent still counts from the first station.
-    ExecuteSql(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
+    db.execute(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
                               " ComRecSts = '1' Where ComID = ?"),
                {rental->custId, rental->custName, checkIn, timeLock, targetComId});
-    ChangeNotifier::Notify();
-    transaction.commit([=] {
-        return SelectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+    db.notifyAtCommit(ChangeNotifier::Channel);
+    transaction.commit([=, &db] {
+        return db.selectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
                                           " And CustID = ? And ComChkIn = ?"),
                            {targetComId, rental->custId, checkIn})
                    .toInt() > 0;

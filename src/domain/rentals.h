@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class Connection;
+
 // What each rental command reads and writes: check-in, the minute check of booked play time,
 // payment, cancellation, moving a rental and extra time. No windows here; every moment is
 // handed in by the caller so that one command uses one "now" throughout.
@@ -26,24 +28,34 @@ struct RentRates
 // charged in full, and never below the minimum.
 Money ComputeRent(qint64 minutes, Money rate, Money minimum);
 
+// What a running rental has cost at a moment: the whole minutes since check-in (none when either
+// moment is unreadable) and their rent at the customer's rates. The payment, the cancellation and
+// the charge so far all value a rental this way.
+struct RentalCharge
+{
+    qint64 minutes = 0;
+    Money rent;
+};
+RentalCharge ValueRental(const QDateTime& checkIn, const QDateTime& at, const RentRates& rates);
+
 // The paid rentals and the cancelled ones are numbered separately.
 enum class StatementTable { Statement, StatementDelete };
 
 // Year (four digits) and a seven-digit sequence that restarts each year. A largest number from the
 // same or a later year than `today` is continued. Call it inside the transaction that inserts the
 // row, so the number and the row are one step.
-QString NextStatementNumber(StatementTable table, QDate today);
+QString NextStatementNumber(Connection& db, StatementTable table, QDate today);
 
 // The shop's rates (20 an hour, no minimum, when there is no settings row).
-RentRates ShopRates();
+RentRates ShopRates(Connection& db);
 // The shop's rates, replaced by those of the customer's member type when the customer code names a
 // member (without regard to Latin case, the exact code first) whose type exists.
-RentRates CustomerRates(const QString& custId);
+RentRates CustomerRates(Connection& db, const QString& custId);
 // The same, on shop rates already read.
-RentRates CustomerRates(const QString& custId, const RentRates& shopRates);
+RentRates CustomerRates(Connection& db, const QString& custId, const RentRates& shopRates);
 // The same for several customer codes at once, in one statement: the charge so far of every running
 // rental is valued each minute.
-QHash<QString, RentRates> CustomerRates(const QStringList& custIds, const RentRates& shopRates);
+QHash<QString, RentRates> CustomerRates(Connection& db, const QStringList& custIds, const RentRates& shopRates);
 
 // The discount typed in the payment dialog: its leading number once commas (thousands separators)
 // are left out, rounded to whole satang. Both the net amount shown and the amount stored read it
@@ -60,10 +72,10 @@ struct CheckInMember
     QString code;
     QString name; // trimmed
 };
-std::optional<CheckInMember> LookupMember(const QString& code);
+std::optional<CheckInMember> LookupMember(Connection& db, const QString& code);
 // Whether a running rental is the member's with this code (in any Latin case, unless that form is
 // another member's own code).
-bool IsCustomerPlaying(const QString& memId);
+bool IsCustomerPlaying(Connection& db, const QString& memId);
 
 // What became of a command that claims, ends or moves a rental. Another counter may have acted on
 // the station since the operator looked; then nothing is written.
@@ -86,7 +98,7 @@ struct SeenRental
 // Marks the free station occupied by the customer from `now` with the booked minutes. Refused when
 // the station holds a rental, lies above the shop's station count (NoStation), or when the code
 // names a member who plays on another station.
-RentalResult WriteCheckIn(const QString& comId, const QString& custId, const QString& custName, int timeLock,
+RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& custId, const QString& custName, int timeLock,
                           const QDateTime& now);
 
 // A running rental whose booked play time is used up at `now`.
@@ -99,11 +111,11 @@ struct DueStation
     int timeLock = 0;
 };
 // Occupied stations with booked time whose elapsed minutes have reached it, in the database's order.
-QList<DueStation> StationsDue(const QDateTime& now);
+QList<DueStation> StationsDue(Connection& db, const QDateTime& now);
 
 // Adds extra minutes to the booking, provided the station still holds the rental that started at
 // `checkIn`; gives the new booked minutes, or nothing when the rental is gone or another one runs.
-std::optional<int> AddExtraTime(const QString& comId, const QDateTime& checkIn, int extraMinutes);
+std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDateTime& checkIn, int extraMinutes);
 
 // The bill of a check-out, valued at `checkOut`.
 struct RentalBill
@@ -120,11 +132,11 @@ struct RentalBill
 // Values the station's rental at the customer's rates, writing nothing: the payment records the
 // valuation with the rest. Nothing when the station has no row, is free, or holds another rental
 // than the one seen.
-std::optional<RentalBill> PrepareCheckOut(const QString& comId, const QDateTime& checkOut,
+std::optional<RentalBill> PrepareCheckOut(Connection& db, const QString& comId, const QDateTime& checkOut,
                                           const std::optional<SeenRental>& seen = std::nullopt);
 // Records the check-out moment and the rent of a payment not made on the station row, which keeps
 // them, while it still holds the billed rental.
-void RecordValuation(const RentalBill& bill);
+void RecordValuation(Connection& db, const RentalBill& bill);
 
 // How the customer paid.
 enum class PaymentMethod { Cash, PromptPay };
@@ -132,9 +144,9 @@ enum class PaymentMethod { Cash, PromptPay };
 // Writes the paid rental under the next statement number with how it was paid, and frees the
 // station keeping the bill's check-out moment and rent, all or nothing. Gives the statement number; nothing
 // (and no write) when the station no longer holds the billed rental.
-std::optional<QString> RecordPayment(const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
+std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
 // How the paid rental under this number was paid (cash when nothing says otherwise).
-PaymentMethod StatementPaymentMethod(const QString& stmId);
+PaymentMethod StatementPaymentMethod(Connection& db, const QString& stmId);
 
 // Cancels the station's rental: valued at the shop's rates (never a member type's), recorded among
 // the cancelled rentals with the reason "***", and the station freed, all or nothing. Nothing when
@@ -145,11 +157,11 @@ struct CancelledRental
     RentalBill bill;
     QString stmId;
 };
-std::optional<CancelledRental> CancelRental(const QString& comId, const QDateTime& now,
+std::optional<CancelledRental> CancelRental(Connection& db, const QString& comId, const QDateTime& now,
                                             const std::optional<SeenRental>& seen = std::nullopt);
 
 // Moves a running rental (customer, check-in moment, booked minutes) to a free station and frees the
 // source, all or nothing. Gone when the source holds no rental or another than the one seen; Taken
 // when the target is not free (or has no row, or lies above the shop's station count).
-RentalResult MoveRentalRows(const QString& sourceComId, const QString& targetComId,
+RentalResult MoveRentalRows(Connection& db, const QString& sourceComId, const QString& targetComId,
                             const std::optional<SeenRental>& seen = std::nullopt);

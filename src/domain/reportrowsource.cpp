@@ -1,7 +1,7 @@
 #include "domain/reportrowsource.h"
 
 #include "store/connection.h"
-#include "store/database.h"
+#include "store/databaseerror.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -94,10 +94,10 @@ std::unique_ptr<ReportRowCursor> MemoryRowSource::cursor(int first)
     return std::make_unique<MemoryCursor>(m_rows, first);
 }
 
-ListingRowSource::ListingRowSource(ListingStatements statements, QStringList fields)
-    : m_statements(std::move(statements)), m_fields(std::move(fields))
+ListingRowSource::ListingRowSource(Connection& db, ListingStatements statements, QStringList fields)
+    : m_db(db), m_statements(std::move(statements)), m_fields(std::move(fields))
 {
-    QSqlQuery summary = OpenRecordset(m_statements.summary, m_statements.values);
+    QSqlQuery summary = db.openRecordset(m_statements.summary, m_statements.values);
     if (summary.next()) {
         m_rowCount = summary.value(0).toInt();
         for (int i = 1; i < summary.record().count(); ++i)
@@ -118,7 +118,7 @@ QList<ReportRow> ListingRowSource::rows(int first, int count)
         // The first page alone: the database keeps only the top rows while sorting.
         QVariantList values = m_statements.values;
         values << count;
-        QSqlQuery query = OpenRecordset(m_statements.rows + QStringLiteral(" Limit ?"), values);
+        QSqlQuery query = m_db.openRecordset(m_statements.rows + QStringLiteral(" Limit ?"), values);
         const QList<int> indexes = columnIndexes(query, m_fields);
         while (query.next())
             result << readRow(query, indexes);
@@ -133,7 +133,7 @@ QList<ReportRow> ListingRowSource::rows(int first, int count)
         marks << QStringLiteral("?");
         values << key;
     }
-    QSqlQuery query = OpenRecordset(m_statements.byKeys.arg(marks.join(QLatin1Char(','))), values);
+    QSqlQuery query = m_db.openRecordset(m_statements.byKeys.arg(marks.join(QLatin1Char(','))), values);
     const QList<int> indexes = columnIndexes(query, m_fields);
     const int keyIndex = query.record().indexOf(QStringLiteral("RowKey"));
     QHash<qint64, ReportRow> byKey;
@@ -151,14 +151,14 @@ std::unique_ptr<ReportRowCursor> ListingRowSource::cursor(int first)
     QVariantList values = m_statements.values;
     values << std::max(0, first);
     return std::make_unique<QueryCursor>(
-        OpenRecordset(m_statements.rows + CounterConnection().dialect().offsetOnly(), values), m_fields);
+        m_db.openRecordset(m_statements.rows + m_db.dialect().offsetOnly(), values), m_fields);
 }
 
 void ListingRowSource::loadKeys()
 {
     if (m_keysLoaded)
         return;
-    QSqlQuery query = OpenRecordset(m_statements.keys, m_statements.values);
+    QSqlQuery query = m_db.openRecordset(m_statements.keys, m_statements.values);
     m_keys.reserve(m_rowCount);
     while (query.next())
         m_keys << query.value(0).toLongLong();

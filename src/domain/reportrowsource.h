@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class Connection;
+
 // The values of one report row, in the order of the fields the source was asked for.
 using ReportRow = QVariantList;
 
@@ -69,7 +71,7 @@ struct ListingStatements
 class ListingRowSource final : public ReportRowSource
 {
 public:
-    ListingRowSource(ListingStatements statements, QStringList fields);
+    ListingRowSource(Connection& db, ListingStatements statements, QStringList fields);
 
     int rowCount() const override { return m_rowCount; }
     QList<Money> totals() const override { return m_totals; }
@@ -82,6 +84,7 @@ public:
 private:
     void loadKeys();
 
+    Connection& m_db;
     ListingStatements m_statements;
     QStringList m_fields;
     int m_rowCount = 0;

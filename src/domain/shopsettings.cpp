@@ -3,6 +3,8 @@
 #include "base/stations.h"
 #include "base/formatting.h"
 #include "store/changenotifier.h"
+#include "store/connection.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 
@@ -24,9 +26,9 @@ namespace ShopSetup {
 
 namespace {
 
-void insertSettingsRow(const ShopSettings& settings)
+void insertSettingsRow(Connection& db, const ShopSettings& settings)
 {
-    ExecuteSql(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
+    db.execute(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
                               " CafeIsUse, CafeRecSts) Values (?, ?, ?, ?, ?, '0', '1')"),
                {settings.cafeName, settings.cafeAddress, settings.rentRate.toVariant(), settings.minRentAmt.toVariant(),
                 settings.stationCount});
@@ -34,9 +36,9 @@ void insertSettingsRow(const ShopSettings& settings)
 
 } // namespace
 
-std::optional<ShopSettings> LoadSettings()
+std::optional<ShopSettings> LoadSettings(Connection& db)
 {
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum"
+    QSqlQuery row = db.openRecordset(QStringLiteral("Select CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum"
                                                  " From CafeSetup Order By rowid Limit 1"));
     if (row.next()) {
         ShopSettings settings;
@@ -49,7 +51,7 @@ std::optional<ShopSettings> LoadSettings()
     }
     row.finish();
     // One statement, so that a row written meanwhile is not doubled.
-    ExecuteSql(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
+    db.execute(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
                               " CafeIsUse, CafeRecSts) Select ?, ?, 20, 0, ?, '0', '1'"
                               " Where Not Exists (Select 1 From CafeSetup)"),
                {DefaultName, DefaultName, DefaultStationCount});
@@ -76,27 +78,27 @@ StationCountCheck CheckStationCount(const QString& text)
     return {count, StationCountCheck::Accepted};
 }
 
-bool SaveSettings(const ShopSettings& settings)
+bool SaveSettings(Connection& db, const ShopSettings& settings)
 {
-    Transaction transaction;
-    const QVariant rowId = SelectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
+    Transaction transaction(db);
+    const QVariant rowId = db.selectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
     bool countChanged = true;
     if (rowId.isNull()) {
         // The row has gone since the window loaded it: the operator's settings are kept anyway.
-        insertSettingsRow(settings);
+        insertSettingsRow(db, settings);
     } else {
-        const QVariant stored = SelectValue(QStringLiteral("Select CafeComNum From CafeSetup Where rowid = ?"), {rowId});
+        const QVariant stored = db.selectValue(QStringLiteral("Select CafeComNum From CafeSetup Where rowid = ?"), {rowId});
         countChanged = stored.isNull() || stored.toInt() != settings.stationCount;
-        ExecuteSql(QStringLiteral("Update CafeSetup Set CafeName = ?, CafeAddress = ?, CafeRentRate = ?,"
+        db.execute(QStringLiteral("Update CafeSetup Set CafeName = ?, CafeAddress = ?, CafeRentRate = ?,"
                                   " CafeMinRentAmt = ?, CafeComNum = ? Where rowid = ?"),
                    {settings.cafeName, settings.cafeAddress, settings.rentRate.toVariant(),
                     settings.minRentAmt.toVariant(), settings.stationCount, rowId});
     }
     if (countChanged) {
         // A rental on a station above the new count is dropped without a statement.
-        ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"),
+        db.execute(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"),
                    {Stations::number(settings.stationCount)});
-        ChangeNotifier::Notify();
+        db.notifyAtCommit(ChangeNotifier::Channel);
     }
     transaction.commit();
     return countChanged;

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class Connection;
+
 // The shop's own settings: the one CafeSetup row.
 struct ShopSettings
 {
@@ -29,7 +31,7 @@ constexpr int DefaultStationCount = 10;
 
 // The stored settings. When the table is empty the default row is written and nothing is given
 // back, so that the window's fields stay empty.
-std::optional<ShopSettings> LoadSettings();
+std::optional<ShopSettings> LoadSettings(Connection& db);
 
 // The station count typed by the operator, brought into 1 to 54.
 struct StationCountCheck
@@ -46,6 +48,6 @@ int StationCountValue(const QString& text);
 // Writes the settings; the station count must be in 1 to 54 (CheckStationCount). When the station count differs from the stored one, the stations above
 // the new count are freed in the same transaction: either the new count and its free stations
 // are stored, or neither. Gives whether the count changed (the board must then be rebuilt).
-bool SaveSettings(const ShopSettings& settings);
+bool SaveSettings(Connection& db, const ShopSettings& settings);
 
 } // namespace ShopSetup

@@ -1,5 +1,6 @@
 #include "domain/statementpurge.h"
 
+#include "store/connection.h"
 #include "store/database.h"
 
 #include <QDate>
@@ -20,11 +21,11 @@ constexpr int MostRows = 50000;
 
 const QStringList Tables = {QStringLiteral("Statement"), QStringLiteral("StatementDelete")};
 
-QString oldestDay()
+QString oldestDay(Connection& db)
 {
     QString oldest;
     for (const QString& table : Tables) {
-        const QString day = SelectValue(QStringLiteral("Select min(StmDate) From ") + table).toString();
+        const QString day = db.selectValue(QStringLiteral("Select min(StmDate) From ") + table).toString();
         if (!day.isEmpty() && (oldest.isEmpty() || day < oldest))
             oldest = day;
     }
@@ -43,19 +44,20 @@ QString StatementPurge::progressText(int percent)
     return QStringLiteral("กำลังจัดเก็บข้อมูลเก่าที่เกินหนึ่งปี… %1%").arg(percent);
 }
 
-bool StatementPurge::oneDayAtMost(const QString& lastDay)
+bool StatementPurge::oneDayAtMost(Connection& db, const QString& lastDay)
 {
-    const QString oldest = oldestDay();
+    const QString oldest = oldestDay(db);
     return oldest.isEmpty() || oldest >= lastDay;
 }
 
-void StatementPurge::purgeAtOnce(const QString& lastDay)
+void StatementPurge::purgeAtOnce(Connection& db, const QString& lastDay)
 {
-    ExecuteSql(QStringLiteral("Delete From Statement  Where StmDate <= ?"), {lastDay});
-    ExecuteSql(QStringLiteral("Delete From StatementDelete  Where StmDate <= ?"), {lastDay});
+    db.execute(QStringLiteral("Delete From Statement  Where StmDate <= ?"), {lastDay});
+    db.execute(QStringLiteral("Delete From StatementDelete  Where StmDate <= ?"), {lastDay});
 }
 
-StatementPurge::StatementPurge(const QString& lastDay, QObject* parent) : QObject(parent), m_lastDay(lastDay)
+StatementPurge::StatementPurge(Connection& db, const QString& lastDay, QObject* parent)
+    : QObject(parent), m_db(db), m_lastDay(lastDay)
 {
     // Readers wait from the moment the rows are known to be going, not from the first batch.
     ++s_running;
@@ -94,8 +96,8 @@ void StatementPurge::step()
     int percent = 0;
     try {
         if (m_firstDay.isEmpty())
-            m_firstDay = oldestDay();
-        Transaction transaction;
+            m_firstDay = oldestDay(m_db);
+        Transaction transaction(m_db);
         // Whole days, oldest first, up to the day of the batch's last row: the same walk of the
         // date index as one DELETE of them all, so what is left is always the newest days.
         for (const QString& table : Tables) {
@@ -103,13 +105,13 @@ void StatementPurge::step()
                 finished = false;
                 break;
             }
-            const QString upTo = SelectValue(QStringLiteral("Select StmDate From %1 Where StmDate <= ?"
+            const QString upTo = m_db.selectValue(QStringLiteral("Select StmDate From %1 Where StmDate <= ?"
                                                             " Order By StmDate Limit 1 Offset ?")
                                                  .arg(table),
                                              {m_lastDay, left - 1})
                                      .toString();
             const bool all = upTo.isEmpty() || upTo == m_lastDay;
-            left -= ExecuteSql(QStringLiteral("Delete From %1 Where StmDate <= ?").arg(table),
+            left -= m_db.execute(QStringLiteral("Delete From %1 Where StmDate <= ?").arg(table),
                                {all ? m_lastDay : upTo});
             finished = finished && all;
         }
@@ -140,7 +142,7 @@ void StatementPurge::step()
 
 int StatementPurge::percentDone()
 {
-    const QString oldest = oldestDay();
+    const QString oldest = oldestDay(m_db);
     if (oldest.isEmpty() || oldest > m_lastDay)
         return 100;
     const qint64 all = fromCode(m_firstDay).daysTo(fromCode(m_lastDay)) + 1;

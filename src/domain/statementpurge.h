@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class Connection;
+
 // Taking away the statements and cancellations dated on or before a day. A day's rows go at once;
 // more (a file not opened for a long time) go in short transactions from the event loop, so the
 // counter works meanwhile. Whatever reads statements asks tidying() first: while it is true, rows
@@ -17,12 +19,12 @@ public:
     static QString progressText(int percent);
 
     // True when the rows dated on or before `lastDay` (yyyymmdd) all fall on that one day.
-    static bool oneDayAtMost(const QString& lastDay);
+    static bool oneDayAtMost(Connection& db, const QString& lastDay);
     // Takes them all away with two statements, inside the caller's transaction.
-    static void purgeAtOnce(const QString& lastDay);
+    static void purgeAtOnce(Connection& db, const QString& lastDay);
 
     // tidying() from now until finished (or destroyed).
-    explicit StatementPurge(const QString& lastDay, QObject* parent = nullptr);
+    StatementPurge(Connection& db, const QString& lastDay, QObject* parent = nullptr);
     ~StatementPurge() override;
 
     // Runs the batches from the event loop until none is left.
@@ -42,6 +44,7 @@ private:
     int percentDone();
     void end();
 
+    Connection& m_db;
     QString m_lastDay;
     QString m_firstDay;
     int m_rows = 1000;

@@ -2,37 +2,38 @@
 
 #include "base/formatting.h"
 #include "base/stations.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "domain/statementpurge.h"
 
 namespace {
 
-void ensureSettingsRow()
+void ensureSettingsRow(Connection& db)
 {
-    if (SelectValue(QStringLiteral("Select count(*) From CafeSetup")).toInt() > 0)
+    if (db.selectValue(QStringLiteral("Select count(*) From CafeSetup")).toInt() > 0)
         return;
     const QString shop = QStringLiteral("ร้านอินเตอร์เน็ต");
-    ExecuteSql(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
+    db.execute(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
                               " CafeComNum, CafeIsUse, CafeRecSts) Values (?, ?, 20, 0, 10, '0', '1')"),
                {shop, shop});
 }
 
 // The last day to purge, when more than that one day is left for after the board is shown.
-QString purgeOldStatements(QDate today)
+QString purgeOldStatements(Connection& db, QDate today)
 {
     // One calendar year back; from 29 February that is 28 February.
     const QString code = DateToCode(today.addYears(-1));
-    if (!StatementPurge::oneDayAtMost(code))
+    if (!StatementPurge::oneDayAtMost(db, code))
         return code;
-    StatementPurge::purgeAtOnce(code);
+    StatementPurge::purgeAtOnce(db, code);
     return QString();
 }
 
-ShopIdentity readShopIdentity()
+ShopIdentity readShopIdentity(Connection& db)
 {
     ShopIdentity shop;
-    QSqlQuery row = OpenRecordset(QStringLiteral("Select CafeName, CafeComNum  From CafeSetup"));
+    QSqlQuery row = db.openRecordset(QStringLiteral("Select CafeName, CafeComNum  From CafeSetup"));
     if (row.next()) {
         shop.stationCount = row.value(1).toInt();
         shop.cafeName = row.value(0).toString();
@@ -42,38 +43,38 @@ ShopIdentity readShopIdentity()
 
 } // namespace
 
-StartupResult RunStartup(const QDateTime& now)
+StartupResult RunStartup(Connection& db, const QDateTime& now)
 {
-    Transaction transaction;
-    ensureSettingsRow();
+    Transaction transaction(db);
+    ensureSettingsRow(db);
     StartupResult result;
-    result.purgeLater = purgeOldStatements(now.date());
-    result.shop = readShopIdentity();
-    result.board = PrepareStationBoard(result.shop.stationCount, now);
+    result.purgeLater = purgeOldStatements(db, now.date());
+    result.shop = readShopIdentity(db);
+    result.board = PrepareStationBoard(db, result.shop.stationCount, now);
     transaction.commit();
     return result;
 }
 
-int ReadStationCount()
+int ReadStationCount(Connection& db)
 {
-    const QVariant count = SelectValue(QStringLiteral("Select CafeComNum  From CafeSetup"));
+    const QVariant count = db.selectValue(QStringLiteral("Select CafeComNum  From CafeSetup"));
     return count.isNull() ? 20 : count.toInt();
 }
 
-StationBoardData PrepareStationBoard(int stationCount, const QDateTime& now)
+StationBoardData PrepareStationBoard(Connection& db, int stationCount, const QDateTime& now)
 {
     const QString top = Stations::number(stationCount);
     // A rental on a station above the count is dropped without a statement.
-    ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"), {top});
-    return ReadStationBoard(stationCount, now);
+    db.execute(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"), {top});
+    return ReadStationBoard(db, stationCount, now);
 }
 
-StationBoardData ReadStationBoard(int stationCount, const QDateTime& now)
+StationBoardData ReadStationBoard(Connection& db, int stationCount, const QDateTime& now)
 {
     const QString top = Stations::number(stationCount);
     StationBoardData board;
     board.stationCount = stationCount;
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
+    QSqlQuery rows = db.openRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
                                                   "  From Computer Where ComID <= ? And ComRecSts='1' Order By ComID"),
                                    {top});
     while (rows.next()) {

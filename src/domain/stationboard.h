@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+class Connection;
+
 // One running rental as the board shows it.
 struct OccupiedStation
 {
@@ -38,12 +40,12 @@ struct StartupResult
     StationBoardData board;
     QString purgeLater;
 };
-StartupResult RunStartup(const QDateTime& now);
+StartupResult RunStartup(Connection& db, const QDateTime& now);
 
 // The station count stored in the settings (20 when there is no row).
-int ReadStationCount();
+int ReadStationCount(Connection& db);
 // Frees the stations above the count and reads the running rentals within it.
-StationBoardData PrepareStationBoard(int stationCount, const QDateTime& now);
+StationBoardData PrepareStationBoard(Connection& db, int stationCount, const QDateTime& now);
 // The running rentals within the count as they stand, writing nothing: what another counter did
 // shows on this one's board.
-StationBoardData ReadStationBoard(int stationCount, const QDateTime& now);
+StationBoardData ReadStationBoard(Connection& db, int stationCount, const QDateTime& now);

@@ -2,33 +2,34 @@
 
 #include "base/formatting.h"
 #include "domain/rentals.h"
-#include "store/database.h"
+#include "store/connection.h"
 #include "store/dbvalues.h"
 
 #include <algorithm>
 
-QList<StationCharge> ChargesSoFar(const QDateTime& now)
+QList<StationCharge> ChargesSoFar(Connection& db, const QDateTime& now)
 {
     QList<StationCharge> charges;
     QStringList custIds;
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
+    QList<QDateTime> checkIns;
+    QSqlQuery rows = db.openRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
                                                   " Where ComRecSts='1' Order By ComID"));
     while (rows.next()) {
         StationCharge station;
         station.comId = rows.value(0).toString();
         custIds << trimmedText(rows.value(1));
         station.custName = trimmedText(rows.value(2));
-        const QDateTime checkIn = fromDbMoment(rows.value(3));
-        station.minutes = checkIn.isValid() ? MinutesElapsed(checkIn, now) : 0;
+        checkIns << fromDbMoment(rows.value(3));
         charges.append(station);
     }
     rows.finish();
     if (charges.isEmpty())
         return charges;
-    const QHash<QString, RentRates> rates = CustomerRates(custIds, ShopRates());
+    const QHash<QString, RentRates> rates = CustomerRates(db, custIds, ShopRates(db));
     for (qsizetype i = 0; i < charges.size(); ++i) {
-        const RentRates customer = rates.value(custIds.at(i));
-        charges[i].charge = ComputeRent(charges[i].minutes, customer.rate, customer.minimum);
+        const RentalCharge charge = ValueRental(checkIns.at(i), now, rates.value(custIds.at(i)));
+        charges[i].minutes = charge.minutes;
+        charges[i].charge = charge.rent;
     }
     return charges;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class Connection;
+
 // What each running rental would cost if it were paid now: the same valuation as a check-out, but
 // nothing is written, so the operator can answer "how much?" at any time.
 struct StationCharge {
@@ -16,7 +18,7 @@ struct StationCharge {
 };
 
 // Every occupied station, in station order, valued at `now` at its customer's rates.
-QList<StationCharge> ChargesSoFar(const QDateTime& now);
+QList<StationCharge> ChargesSoFar(Connection& db, const QDateTime& now);
 
 // The time used as hh.mm with all its hours: "01.35", "101.00"; "00.00" before the first minute.
 QString UsedTimeText(qint64 minutes);

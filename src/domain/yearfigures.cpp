@@ -1,7 +1,7 @@
 #include "domain/yearfigures.h"
 
 #include "base/formatting.h"
-#include "store/database.h"
+#include "store/connection.h"
 
 #include <QHash>
 
@@ -14,10 +14,10 @@ QVariantList range(QDate from, QDate to)
 
 } // namespace
 
-QList<DayIncome> IncomeByDay(QDate from, QDate to)
+QList<DayIncome> IncomeByDay(Connection& db, QDate from, QDate to)
 {
     QSqlQuery query =
-        OpenRecordset(QStringLiteral("Select StmDate, StmCount, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt"
+        db.openRecordset(QStringLiteral("Select StmDate, StmCount, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt"
                                      " From StatementDay Where StmDate Between ? And ? Order By StmDate"),
                       range(from, to));
     QList<DayIncome> days;
@@ -29,13 +29,13 @@ QList<DayIncome> IncomeByDay(QDate from, QDate to)
     return days;
 }
 
-QList<HourIncome> IncomeByHour(QDate from, QDate to)
+QList<HourIncome> IncomeByHour(Connection& db, QDate from, QDate to)
 {
     QList<HourIncome> hours(24);
     for (int hour = 0; hour < 24; ++hour)
         hours[hour].hour = hour;
     QSqlQuery query =
-        OpenRecordset(QStringLiteral("Select StmHour, Sum(StmCount), Sum(SumOfStmNetAmt) From StatementHour"
+        db.openRecordset(QStringLiteral("Select StmHour, Sum(StmCount), Sum(SumOfStmNetAmt) From StatementHour"
                                      " Where StmDate Between ? And ? Group By StmHour"),
                       range(from, to));
     while (query.next()) {
@@ -48,16 +48,16 @@ QList<HourIncome> IncomeByHour(QDate from, QDate to)
     return hours;
 }
 
-QList<StationUse> StationUseShares(QDate from, QDate to)
+QList<StationUse> StationUseShares(Connection& db, QDate from, QDate to)
 {
     QList<StationUse> stations;
     QHash<QString, qsizetype> index;
-    QSqlQuery shop = OpenRecordset(QStringLiteral("Select ComID From Computer Order By ComID"));
+    QSqlQuery shop = db.openRecordset(QStringLiteral("Select ComID From Computer Order By ComID"));
     while (shop.next()) {
         index.insert(shop.value(0).toString(), stations.size());
         stations.append({shop.value(0).toString()});
     }
-    QSqlQuery query = OpenRecordset(
+    QSqlQuery query = db.openRecordset(
         QStringLiteral("Select StmComID, Sum(StmCount), Sum(SumOfStmTimeUse) From StatementStation"
                        " Where StmDate Between ? And ? Group By StmComID Order By StmComID"),
         range(from, to));

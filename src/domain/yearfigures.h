@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class Connection;
+
 // The figures behind the owner's charts over whole days from .. to, read from the sums the
 // database keeps in step with Statement: a range of ten years costs a few thousand rows, not
 // millions.
@@ -18,7 +20,7 @@ struct DayIncome {
     Money net;
 };
 // One entry per day with paid rentals, in date order: the income summary's day lines.
-QList<DayIncome> IncomeByDay(QDate from, QDate to);
+QList<DayIncome> IncomeByDay(Connection& db, QDate from, QDate to);
 
 struct HourIncome {
     int hour = 0; // of the check-out, 0 to 23
@@ -26,7 +28,7 @@ struct HourIncome {
     Money net;
 };
 // Always 24 entries, hour 0 first.
-QList<HourIncome> IncomeByHour(QDate from, QDate to);
+QList<HourIncome> IncomeByHour(Connection& db, QDate from, QDate to);
 
 struct StationUse {
     QString comId;
@@ -35,4 +37,4 @@ struct StationUse {
     double share = 0; // of the range's minutes, 0 to 1 (more when rentals overlapped on a station)
 };
 // The shop's stations in their order, then any other station the statements name.
-QList<StationUse> StationUseShares(QDate from, QDate to);
+QList<StationUse> StationUseShares(Connection& db, QDate from, QDate to);

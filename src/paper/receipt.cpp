@@ -1,7 +1,7 @@
 #include "paper/receipt.h"
 
 #include "base/formatting.h"
-#include "store/database.h"
+#include "store/connection.h"
 #include "store/dbvalues.h"
 #include "paper/rollwriter.h"
 
@@ -19,9 +19,9 @@ QString ReceiptAmountText(Money amount)
     return FormatAmount(amount, true, 2) + QStringLiteral(" บาท");
 }
 
-std::optional<ReceiptData> ReadReceiptData(const QString& stmId)
+std::optional<ReceiptData> ReadReceiptData(Connection& db, const QString& stmId)
 {
-    QSqlQuery row = OpenRecordset(
+    QSqlQuery row = db.openRecordset(
         QStringLiteral("Select StmID, StmComID, StmCustID, StmCustName, StmTimeIn, StmTimeOut,"
                        " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt From Statement Where StmID = ?"),
         {stmId.trimmed()});
@@ -39,10 +39,10 @@ std::optional<ReceiptData> ReadReceiptData(const QString& stmId)
     data.discount = Money::fromVariant(row.value(8));
     data.net = Money::fromVariant(row.value(9));
     row.finish();
-    data.paidBy = StatementPaymentMethod(data.stmId);
+    data.paidBy = StatementPaymentMethod(db, data.stmId);
 
     QSqlQuery shop =
-        OpenRecordset(QStringLiteral("Select CafeName, CafeAddress From CafeSetup Order By rowid Limit 1"));
+        db.openRecordset(QStringLiteral("Select CafeName, CafeAddress From CafeSetup Order By rowid Limit 1"));
     if (shop.next()) {
         data.cafeName = trimmedText(shop.value(0));
         data.cafeAddress = trimmedText(shop.value(1));
@@ -92,9 +92,9 @@ Receipt BuildReceipt(const ReceiptData& data, int paperMillimetres, bool copy)
     return out.finish();
 }
 
-QList<ReceiptListing> ReceiptsOfDay(QDate day)
+QList<ReceiptListing> ReceiptsOfDay(Connection& db, QDate day)
 {
-    QSqlQuery rows = OpenRecordset(
+    QSqlQuery rows = db.openRecordset(
         QStringLiteral("Select StmID, StmComID, StmCustID, StmCustName, StmTimeOut, StmNetAmt From Statement"
                        " Where StmDate = ? Order By StmID Desc"),
         {DateToCode(day)});

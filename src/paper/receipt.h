@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class Connection;
+
 // What a receipt tells about one paid rental.
 struct ReceiptData {
     QString cafeName;
@@ -28,7 +30,7 @@ struct ReceiptData {
 
 // The paid rental under this statement number, with the shop's name and address and how it was
 // paid; nothing when there is no such statement.
-std::optional<ReceiptData> ReadReceiptData(const QString& stmId);
+std::optional<ReceiptData> ReadReceiptData(Connection& db, const QString& stmId);
 
 // A receipt laid out on a roll of paper, one page of positioned texts and rules in twips as the
 // reports' pages are. It records a payment made: it says how it was paid and never offers a way to
@@ -55,4 +57,4 @@ struct ReceiptListing {
 };
 
 // The statements of a day, newest first.
-QList<ReceiptListing> ReceiptsOfDay(QDate day);
+QList<ReceiptListing> ReceiptsOfDay(Connection& db, QDate day);

@@ -2,7 +2,6 @@
 
 #include "base/formatting.h"
 #include "store/connection.h"
-#include "store/database.h"
 
 #include <QSqlQuery>
 
@@ -17,9 +16,9 @@ QString amountOfUnits(const QString& units, const QString& name)
 }
 
 // Rows of Statement dated before the range and within it, from the day sums.
-std::pair<qint64, qint64> rowsBeforeAndWithin(const QVariantList& range)
+std::pair<qint64, qint64> rowsBeforeAndWithin(Connection& db, const QVariantList& range)
 {
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select Coalesce(Sum(Case When StmDate < ? Then StmCount End), 0),"
+    QSqlQuery query = db.openRecordset(QStringLiteral("Select Coalesce(Sum(Case When StmDate < ? Then StmCount End), 0),"
                                                    " Coalesce(Sum(Case When StmDate Between ? And ? Then StmCount End), 0)"
                                                    " From StatementDay Where StmDate <= ?"),
                                     {range.value(0), range.value(0), range.value(1), range.value(1)});
@@ -31,17 +30,17 @@ std::pair<qint64, qint64> rowsBeforeAndWithin(const QVariantList& range)
 // Every statement takes the from and to date codes as its two parameters. StmID after the
 // report's own order makes the order unique, so that a page read on its own matches the pages
 // read in one pass.
-ListingStatements rentalStatements(ReportKind kind, const QVariantList& range)
+ListingStatements rentalStatements(Connection& db, ReportKind kind, const QVariantList& range)
 {
     const bool byTimeIn = kind == ReportKind::RentalsByTimeIn;
     const QString order = byTimeIn ? QStringLiteral(" Order By StmTimeIn, StmID") : QStringLiteral(" Order By StmTimeOut, StmID");
     // A range holding most of the rows up to its end is read in the order of the listing from its
     // index, which reaches the first page at once, keeping the date index out of that road. A
     // short range is read by its dates and sorted.
-    const auto [before, within] = rowsBeforeAndWithin(range);
+    const auto [before, within] = rowsBeforeAndWithin(db, range);
     const QString where =
         QStringLiteral(" Where ") +
-        (within > before ? CounterConnection().dialect().notByIndex(QStringLiteral("StmDate"))
+        (within > before ? db.dialect().notByIndex(QStringLiteral("StmDate"))
                          : QStringLiteral("StmDate")) +
         QStringLiteral(" Between ? And ?");
     return ListingStatements{
@@ -72,9 +71,9 @@ ListingStatements cancelledStatements(const QVariantList& range)
 
 // One row per day of payment with the day's latest check-out and sums, in date order: the GROUP BY
 // over Statement, read from the day sums that the database keeps in step with it.
-std::unique_ptr<ReportRowSource> incomeSummaryRows(const QVariantList& range, const ReportLayout& layout)
+std::unique_ptr<ReportRowSource> incomeSummaryRows(Connection& db, const QVariantList& range, const ReportLayout& layout)
 {
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select StmDate, MaxOfStmTimeOut, %1, %2, %3 From StatementDay"
+    QSqlQuery query = db.openRecordset(QStringLiteral("Select StmDate, MaxOfStmTimeOut, %1, %2, %3 From StatementDay"
                                                    " Where StmDate Between ? And ? Order By StmDate")
                                         .arg(amountOfUnits(QStringLiteral("SumOfStmAmt"), QStringLiteral("SumOfStmAmt")),
                                              amountOfUnits(QStringLiteral("SumOfStmDiscAmt"), QStringLiteral("SumOfStmDiscAmt")),
@@ -140,25 +139,25 @@ ReportLayout ReportLayoutFor(ReportKind kind)
     return ReportLayout::rep0001();
 }
 
-std::unique_ptr<ReportRowSource> OpenReportRows(ReportKind kind, QDate from, QDate to)
+std::unique_ptr<ReportRowSource> OpenReportRows(Connection& db, ReportKind kind, QDate from, QDate to)
 {
     const QVariantList range = {DateToCode(from), DateToCode(to)};
     const ReportLayout layout = ReportLayoutFor(kind);
     switch (kind) {
     case ReportKind::RentalsByTimeIn:
     case ReportKind::RentalsByTimeOut:
-        return std::make_unique<ListingRowSource>(rentalStatements(kind, range), layout.fields());
+        return std::make_unique<ListingRowSource>(db, rentalStatements(db, kind, range), layout.fields());
     case ReportKind::IncomeSummary:
-        return incomeSummaryRows(range, layout);
+        return incomeSummaryRows(db, range, layout);
     case ReportKind::Cancelled:
-        return std::make_unique<ListingRowSource>(cancelledStatements(range), layout.fields());
+        return std::make_unique<ListingRowSource>(db, cancelledStatements(range), layout.fields());
     }
     return nullptr;
 }
 
-std::unique_ptr<ReportDocument> OpenReport(ReportKind kind, QDate from, QDate to, const QString& cafeName,
+std::unique_ptr<ReportDocument> OpenReport(Connection& db, ReportKind kind, QDate from, QDate to, const QString& cafeName,
                                            QDate printDate)
 {
-    return std::make_unique<ReportDocument>(ReportLayoutFor(kind), OpenReportRows(kind, from, to), cafeName,
+    return std::make_unique<ReportDocument>(ReportLayoutFor(kind), OpenReportRows(db, kind, from, to), cafeName,
                                             ReportTitle(kind, from, to), printDate);
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class Connection;
+
 // The four reports of the report window, in the order of its options.
 enum class ReportKind {
     RentalsByTimeIn = 0,  // rep0001, ordered by time in
@@ -30,7 +32,7 @@ QString ReportTitle(ReportKind kind, QDate from, QDate to);
 ReportLayout ReportLayoutFor(ReportKind kind);
 
 // The rows of a report over whole days from .. to (a normalised range), ready for its layout.
-std::unique_ptr<ReportRowSource> OpenReportRows(ReportKind kind, QDate from, QDate to);
+std::unique_ptr<ReportRowSource> OpenReportRows(Connection& db, ReportKind kind, QDate from, QDate to);
 // The report with its title and captions: what the Report command previews.
-std::unique_ptr<ReportDocument> OpenReport(ReportKind kind, QDate from, QDate to, const QString& cafeName,
+std::unique_ptr<ReportDocument> OpenReport(Connection& db, ReportKind kind, QDate from, QDate to, const QString& cafeName,
                                            QDate printDate);

@@ -71,6 +71,8 @@ class TestRentals : public QObject
 private slots:
     void computeRent_data();
     void computeRent();
+    void valueRental_data();
+    void valueRental();
     void minutesUsedAtCheckOut_data();
     void minutesUsedAtCheckOut();
     void statementNumber_data();
@@ -129,6 +131,34 @@ void TestRentals::computeRent()
     QCOMPARE(ComputeRent(minutes, rate, minimum), rent);
 }
 
+void TestRentals::valueRental_data()
+{
+    QTest::addColumn<QDateTime>("checkIn");
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<qint64>("minutes");
+    QTest::addColumn<Money>("rent");
+
+    const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:05:30"));
+    QTest::newRow("95 min at 15, min 20: 23.75 raised") << checkIn << at(QStringLiteral("2005-09-21 15:40:10"))
+                                                        << qint64(95) << baht("24");
+    QTest::newRow("within the first minute: the minimum")
+        << checkIn << at(QStringLiteral("2005-09-21 14:05:59")) << qint64(0) << baht("20");
+    QTest::newRow("unreadable check-in: the minimum") << QDateTime() << at(QStringLiteral("2005-09-21 15:40:10"))
+                                                      << qint64(0) << baht("20");
+    QTest::newRow("no moment to value at: the minimum") << checkIn << QDateTime() << qint64(0) << baht("20");
+}
+
+void TestRentals::valueRental()
+{
+    QFETCH(QDateTime, checkIn);
+    QFETCH(QDateTime, moment);
+    QFETCH(qint64, minutes);
+    QFETCH(Money, rent);
+    const RentalCharge charge = ValueRental(checkIn, moment, RentRates{baht("15"), baht("20")});
+    QCOMPARE(charge.minutes, minutes);
+    QCOMPARE(charge.rent, rent);
+}
+
 void TestRentals::minutesUsedAtCheckOut_data()
 {
     QTest::addColumn<QString>("checkIn");
@@ -148,7 +178,7 @@ void TestRentals::minutesUsedAtCheckOut()
     QFETCH(qint64, minutes);
     TestDatabase db;
     db.occupy(QStringLiteral("01"), QString(), QStringLiteral("walk-in"), at(checkIn));
-    const auto bill = PrepareCheckOut(QStringLiteral("01"), at(checkOut));
+    const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), at(checkOut));
     QVERIFY(bill);
     QCOMPARE(bill->minutes, minutes);
 }
@@ -192,7 +222,7 @@ void TestRentals::statementNumber()
         ExecuteSql(QStringLiteral("Insert Into ") + table + QStringLiteral(" (StmID, StmDate, StmComID) Values (?, '20050101', '01')"),
                    {id});
     const StatementTable which = table == QLatin1String("Statement") ? StatementTable::Statement : StatementTable::StatementDelete;
-    QCOMPARE(NextStatementNumber(which, today), next);
+    QCOMPARE(NextStatementNumber(CounterConnection(), which, today), next);
 }
 
 void TestRentals::customerRates_data()
@@ -233,13 +263,13 @@ void TestRentals::customerRates()
     db.addMember(QStringLiteral("CD1"), QStringLiteral("F"), QStringLiteral("02"));
     db.addMember(QStringLiteral("ef1"), QStringLiteral("G"), QStringLiteral("07"));
     db.addMember(QStringLiteral("EF1"), QStringLiteral("H"), QStringLiteral("02"));
-    const RentRates rates = CustomerRates(custId);
+    const RentRates rates = CustomerRates(CounterConnection(), custId);
     QCOMPARE(rates.rate, rate);
     QCOMPARE(rates.minimum, minimum);
     // The running rentals are valued the same way, all at once.
-    const RentRates shop = ShopRates();
+    const RentRates shop = ShopRates(CounterConnection());
     const QHash<QString, RentRates> all =
-        CustomerRates(QStringList{QStringLiteral("00010"), custId, QStringLiteral("aB1")}, shop);
+        CustomerRates(CounterConnection(), QStringList{QStringLiteral("00010"), custId, QStringLiteral("aB1")}, shop);
     QCOMPARE(all.value(custId).rate, rate);
     QCOMPARE(all.value(custId).minimum, minimum);
     QCOMPARE(all.value(QStringLiteral("00010")).rate, baht("15"));
@@ -273,7 +303,7 @@ void TestRentals::checkInWritesTheStation()
 {
     TestDatabase db;
     const QDateTime now = at(QStringLiteral("2005-09-21 14:05:30"));
-    QCOMPARE(WriteCheckIn(QStringLiteral("03"), QString(), QStringLiteral("walk-in"), 90, now), RentalResult::Done);
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("03"), QString(), QStringLiteral("walk-in"), 90, now), RentalResult::Done);
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("CustID")).toString(), QString());
     QVERIFY(!stationField(QStringLiteral("03"), QStringLiteral("CustID")).isNull());
@@ -281,7 +311,7 @@ void TestRentals::checkInWritesTheStation()
     QCOMPARE(fromDbMoment(stationField(QStringLiteral("03"), QStringLiteral("ComChkIn"))), now);
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComTimeLock")).toInt(), 90);
 
-    QCOMPARE(WriteCheckIn(QStringLiteral("77"), QString(), QStringLiteral("x"), 0, now), RentalResult::NoStation);
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("77"), QString(), QStringLiteral("x"), 0, now), RentalResult::NoStation);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
 }
 
@@ -289,17 +319,17 @@ void TestRentals::memberLookupAtCheckIn()
 {
     TestDatabase db;
     db.addMember(QStringLiteral("00007"), QStringLiteral("Somchai"), QStringLiteral("00"));
-    QCOMPARE(LookupMember(QStringLiteral("00007")).value_or(CheckInMember()).name, QStringLiteral("Somchai"));
+    QCOMPARE(LookupMember(CounterConnection(), QStringLiteral("00007")).value_or(CheckInMember()).name, QStringLiteral("Somchai"));
     // Looked up as typed: blanks around the code find nobody.
-    QVERIFY(!LookupMember(QStringLiteral(" 00007 ")));
-    QVERIFY(!LookupMember(QStringLiteral("O'Brien")));
+    QVERIFY(!LookupMember(CounterConnection(), QStringLiteral(" 00007 ")));
+    QVERIFY(!LookupMember(CounterConnection(), QStringLiteral("O'Brien")));
 
-    QVERIFY(!IsCustomerPlaying(QStringLiteral("00007")));
+    QVERIFY(!IsCustomerPlaying(CounterConnection(), QStringLiteral("00007")));
     db.occupy(QStringLiteral("05"), QStringLiteral("00007"), QStringLiteral("Somchai"), at(QStringLiteral("2005-09-21 10:00:00")));
-    QVERIFY(IsCustomerPlaying(QStringLiteral("00007")));
+    QVERIFY(IsCustomerPlaying(CounterConnection(), QStringLiteral("00007")));
     // A finished rental keeps its code on the free row; it does not count.
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '05'"));
-    QVERIFY(!IsCustomerPlaying(QStringLiteral("00007")));
+    QVERIFY(!IsCustomerPlaying(CounterConnection(), QStringLiteral("00007")));
 }
 
 void TestRentals::paymentWritesStatementAndFreesStation()
@@ -313,13 +343,13 @@ void TestRentals::paymentWritesStatementAndFreesStation()
     const QDateTime out = at(QStringLiteral("2005-09-21 15:40:10"));
 
     // The walk-in pays the shop's rate: the worked example.
-    const auto bill = PrepareCheckOut(QStringLiteral("02"), out);
+    const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("02"), out);
     QVERIFY(bill);
     QCOMPARE(bill->minutes, 95);
     QCOMPARE(bill->rent, baht("32"));
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
 
-    QCOMPARE(*RecordPayment(*bill, baht("2")), QStringLiteral("20050000001"));
+    QCOMPARE(*RecordPayment(CounterConnection(), *bill, baht("2")), QStringLiteral("20050000001"));
     QCOMPARE(fromDbMoment(stationField(QStringLiteral("02"), QStringLiteral("ComChkOut"))), out);
     QCOMPARE(Money::fromVariant(stationField(QStringLiteral("02"), QStringLiteral("ComPayAmt"))), baht("32"));
     QSqlQuery row = OpenRecordset(QStringLiteral("Select StmDate, StmCustID, StmCustName, StmComID, StmTimeIn, StmTimeOut,"
@@ -339,11 +369,11 @@ void TestRentals::paymentWritesStatementAndFreesStation()
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
 
     // The member pays the type's rate and is recorded under the trimmed code, with the next number.
-    const auto member = PrepareCheckOut(QStringLiteral("01"), out);
+    const auto member = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), out);
     QCOMPARE(member->custId, QStringLiteral("00010"));
     QCOMPARE(member->custName, QStringLiteral("Anan"));
     QCOMPARE(member->rent, baht("24")); // 15 x 95/60 = 23.75
-    QCOMPARE(*RecordPayment(*member, Money()), QStringLiteral("20050000002"));
+    QCOMPARE(*RecordPayment(CounterConnection(), *member, Money()), QStringLiteral("20050000002"));
     QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmCustID = '00010' And StmNetAmt = 24")), 1);
 }
 
@@ -356,11 +386,11 @@ void TestRentals::paymentMethodIsStoredBesideTheStatement()
     db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("old"), in, out, baht("20"));
     db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), in);
     db.occupy(QStringLiteral("02"), QString(), QStringLiteral("b"), in);
-    const QString cash = *RecordPayment(*PrepareCheckOut(QStringLiteral("01"), out), Money());
-    const QString qr = *RecordPayment(*PrepareCheckOut(QStringLiteral("02"), out), baht("1"), PaymentMethod::PromptPay);
-    QCOMPARE(StatementPaymentMethod(QStringLiteral("20050000001")), PaymentMethod::Cash);
-    QCOMPARE(StatementPaymentMethod(cash), PaymentMethod::Cash);
-    QCOMPARE(StatementPaymentMethod(qr), PaymentMethod::PromptPay);
+    const QString cash = *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), QStringLiteral("01"), out), Money());
+    const QString qr = *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), QStringLiteral("02"), out), baht("1"), PaymentMethod::PromptPay);
+    QCOMPARE(StatementPaymentMethod(CounterConnection(), QStringLiteral("20050000001")), PaymentMethod::Cash);
+    QCOMPARE(StatementPaymentMethod(CounterConnection(), cash), PaymentMethod::Cash);
+    QCOMPARE(StatementPaymentMethod(CounterConnection(), qr), PaymentMethod::PromptPay);
     QCOMPARE(db.count(QStringLiteral("StatementPayment")), 2);
     // Removing the statement (purge, full reset) takes its method with it.
     ExecuteSql(QStringLiteral("Delete From Statement Where StmID = ?"), {qr});
@@ -373,11 +403,11 @@ void TestRentals::paymentCarriesOverMidnightToThePaymentDay()
 {
     TestDatabase db;
     db.occupy(QStringLiteral("04"), QString(), QStringLiteral("night owl"), at(QStringLiteral("2005-12-31 23:30:00")));
-    const auto bill = PrepareCheckOut(QStringLiteral("04"), at(QStringLiteral("2006-01-01 00:40:00")));
+    const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("04"), at(QStringLiteral("2006-01-01 00:40:00")));
     QCOMPARE(bill->minutes, 70);
     ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmComID) Values ('20050000456', '20051231', '01')"));
     // Paid in the new year: the new year's day and the new year's numbering.
-    QCOMPARE(*RecordPayment(*bill, Money()), QStringLiteral("20060000001"));
+    QCOMPARE(*RecordPayment(CounterConnection(), *bill, Money()), QStringLiteral("20060000001"));
     QCOMPARE(SelectValue(QStringLiteral("Select StmDate From Statement Where StmID = '20060000001'")).toString(),
              QStringLiteral("20060101"));
 }
@@ -386,9 +416,9 @@ void TestRentals::missingStationRowWritesNothing()
 {
     TestDatabase db;
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
-    QCOMPARE(PrepareCheckOut(QStringLiteral("99"), now), std::nullopt);
-    QVERIFY(!CancelRental(QStringLiteral("99"), now));
-    QCOMPARE(MoveRentalRows(QStringLiteral("99"), QStringLiteral("02")), RentalResult::Gone);
+    QCOMPARE(PrepareCheckOut(CounterConnection(), QStringLiteral("99"), now), std::nullopt);
+    QVERIFY(!CancelRental(CounterConnection(), QStringLiteral("99"), now));
+    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("99"), QStringLiteral("02")), RentalResult::Gone);
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
 }
@@ -399,11 +429,11 @@ void TestRentals::stationAboveTheCountTakesNoRental()
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
-    QCOMPARE(WriteCheckIn(QStringLiteral("11"), QStringLiteral("A1"), QStringLiteral("Anan"), 0, now),
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("11"), QStringLiteral("A1"), QStringLiteral("Anan"), 0, now),
              RentalResult::NoStation);
-    QCOMPARE(WriteCheckIn(QStringLiteral("10"), QStringLiteral("A2"), QStringLiteral("Ploy"), 0, now),
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("10"), QStringLiteral("A2"), QStringLiteral("Ploy"), 0, now),
              RentalResult::Done);
-    QCOMPARE(MoveRentalRows(QStringLiteral("10"), QStringLiteral("12")), RentalResult::Taken);
+    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("10"), QStringLiteral("12")), RentalResult::Taken);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1' And ComID = '10'")), 1);
 }
@@ -430,7 +460,7 @@ void TestRentals::commandIsAllOrNothing()
     const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:00:00"));
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
     db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), checkIn, 60);
-    const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
+    const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), now);
     const QString chkOutBefore = stationField(QStringLiteral("01"), QStringLiteral("ComChkOut")).toString();
     db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"), QStringLiteral("boom"),
                    failingRows);
@@ -438,11 +468,11 @@ void TestRentals::commandIsAllOrNothing()
     bool failed = false;
     try {
         if (command == QLatin1String("pay"))
-            RecordPayment(*bill, Money());
+            RecordPayment(CounterConnection(), *bill, Money());
         else if (command == QLatin1String("cancel"))
-            CancelRental(QStringLiteral("01"), now.addSecs(600));
+            CancelRental(CounterConnection(), QStringLiteral("01"), now.addSecs(600));
         else
-            MoveRentalRows(QStringLiteral("01"), QStringLiteral("02"));
+            MoveRentalRows(CounterConnection(), QStringLiteral("01"), QStringLiteral("02"));
     } catch (const DatabaseError& error) {
         failed = error.message().contains(QLatin1String("boom"));
     }
@@ -455,7 +485,7 @@ void TestRentals::commandIsAllOrNothing()
     QCOMPARE(stationField(QStringLiteral("02"), QStringLiteral("CustName")).toString(), QString());
     // Nothing is left open: the next command goes through once the fault is gone.
     db.stopFailing();
-    QCOMPARE(*RecordPayment(*bill, Money()), QStringLiteral("20050000001"));
+    QCOMPARE(*RecordPayment(CounterConnection(), *bill, Money()), QStringLiteral("20050000001"));
 }
 
 void TestRentals::cancellationAtShopRateWithItsOwnNumbering()
@@ -470,11 +500,11 @@ void TestRentals::cancellationAtShopRateWithItsOwnNumbering()
                     at(QStringLiteral("2005-09-21 11:00:00")), baht("20"));
     const QDateTime now = at(QStringLiteral("2005-09-21 15:40:10"));
 
-    const auto member = CancelRental(QStringLiteral("01"), now);
+    const auto member = CancelRental(CounterConnection(), QStringLiteral("01"), now);
     QVERIFY(member);
     QCOMPARE(member->stmId, QStringLiteral("20050000001"));
     QCOMPARE(member->bill.rent, baht("32")); // the shop's 20, not the type's 6
-    const auto walkIn = CancelRental(QStringLiteral("02"), now);
+    const auto walkIn = CancelRental(CounterConnection(), QStringLiteral("02"), now);
     QCOMPARE(walkIn->stmId, QStringLiteral("20050000002"));
     QCOMPARE(walkIn->bill.minutes, 0);
     QCOMPARE(walkIn->bill.rent, baht("10")); // the shop's minimum
@@ -518,19 +548,19 @@ void TestRentals::everyCommandCommitsOnce()
 
     const int commits = writingTransactions([&] {
         if (command == QLatin1String("in")) {
-            QCOMPARE(WriteCheckIn(QStringLiteral("02"), QString(), QStringLiteral("x"), 0, now),
+            QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("02"), QString(), QStringLiteral("x"), 0, now),
                      RentalResult::Done);
         } else if (command == QLatin1String("pay")) {
-            const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
-            QVERIFY(bill && RecordPayment(*bill, Money()));
+            const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), now);
+            QVERIFY(bill && RecordPayment(CounterConnection(), *bill, Money()));
         } else if (command == QLatin1String("value")) {
-            const auto bill = PrepareCheckOut(QStringLiteral("01"), now);
+            const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), now);
             QVERIFY(bill);
-            RecordValuation(*bill);
+            RecordValuation(CounterConnection(), *bill);
         } else if (command == QLatin1String("cancel")) {
-            QVERIFY(CancelRental(QStringLiteral("01"), now));
+            QVERIFY(CancelRental(CounterConnection(), QStringLiteral("01"), now));
         } else {
-            QCOMPARE(MoveRentalRows(QStringLiteral("01"), QStringLiteral("02")), RentalResult::Done);
+            QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("01"), QStringLiteral("02")), RentalResult::Done);
         }
     });
     if (QTest::currentTestFailed())
@@ -554,8 +584,8 @@ void TestRentals::serverKeepsItsPreparedStatements()
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
     for (const QString& comId : {QStringLiteral("01"), QStringLiteral("02")}) {
         db.occupy(comId, QString(), QStringLiteral("walk-in"), now.addSecs(-3600));
-        const auto bill = PrepareCheckOut(comId, now);
-        QVERIFY(bill && RecordPayment(*bill, Money()));
+        const auto bill = PrepareCheckOut(CounterConnection(), comId, now);
+        QVERIFY(bill && RecordPayment(CounterConnection(), *bill, Money()));
     }
     // Prepared once for the connection, run for both payments.
     const QVariantList kept = SelectRow(
@@ -573,7 +603,7 @@ void TestRentals::moveCarriesTheRental()
     // The target's row still holds its last rental's values.
     ExecuteSql(QStringLiteral("Update Computer Set CustID = 'old', CustName = 'old', ComChkIn = '2005-01-01 00:00:00',"
                               " ComTimeLock = 15 Where ComID = '07'"));
-    QCOMPARE(MoveRentalRows(QStringLiteral("01"), QStringLiteral("07")), RentalResult::Done);
+    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("01"), QStringLiteral("07")), RentalResult::Done);
     QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("CustID")).toString(), QStringLiteral("00010"));
@@ -581,7 +611,7 @@ void TestRentals::moveCarriesTheRental()
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComChkIn")).toString(), QStringLiteral("2005-09-21 14:05:30"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComTimeLock")).toInt(), 90);
     // The rent still counts from the first station's check-in.
-    QCOMPARE(PrepareCheckOut(QStringLiteral("07"), at(QStringLiteral("2005-09-21 15:40:10")))->minutes, 95);
+    QCOMPARE(PrepareCheckOut(CounterConnection(), QStringLiteral("07"), at(QStringLiteral("2005-09-21 15:40:10")))->minutes, 95);
 }
 
 void TestRentals::stationsDueOnMinuteBoundaries()
@@ -593,8 +623,8 @@ void TestRentals::stationsDueOnMinuteBoundaries()
     db.occupy(QStringLiteral("04"), QString(), QStringLiteral("paid"), at(QStringLiteral("2005-09-21 08:00:00")), 30);
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '04'"));
 
-    QVERIFY(StationsDue(at(QStringLiteral("2005-09-21 14:59:59"))).isEmpty());
-    const QList<DueStation> due = StationsDue(at(QStringLiteral("2005-09-21 15:00:00")));
+    QVERIFY(StationsDue(CounterConnection(), at(QStringLiteral("2005-09-21 14:59:59"))).isEmpty());
+    const QList<DueStation> due = StationsDue(CounterConnection(), at(QStringLiteral("2005-09-21 15:00:00")));
     QCOMPARE(due.size(), 2);
     QCOMPARE(due.at(0).comId, QStringLiteral("01"));
     QCOMPARE(due.at(0).custName, QStringLiteral("a"));
@@ -608,16 +638,16 @@ void TestRentals::extraTimeOnlyForTheSameRental()
     TestDatabase db;
     const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:00:30"));
     db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), checkIn, 60);
-    QCOMPARE(AddExtraTime(QStringLiteral("01"), checkIn, 90), std::optional<int>(150));
+    QCOMPARE(AddExtraTime(CounterConnection(), QStringLiteral("01"), checkIn, 90), std::optional<int>(150));
     QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt(), 150);
     // The next alert comes when 150 minutes have passed since the same check-in.
-    QVERIFY(StationsDue(at(QStringLiteral("2005-09-21 16:29:59"))).isEmpty());
-    QCOMPARE(StationsDue(at(QStringLiteral("2005-09-21 16:30:00"))).size(), 1);
+    QVERIFY(StationsDue(CounterConnection(), at(QStringLiteral("2005-09-21 16:29:59"))).isEmpty());
+    QCOMPARE(StationsDue(CounterConnection(), at(QStringLiteral("2005-09-21 16:30:00"))).size(), 1);
 
     // Another rental on the station, or none: nothing is written.
-    QCOMPARE(AddExtraTime(QStringLiteral("01"), checkIn.addSecs(-60), 30), std::nullopt);
+    QCOMPARE(AddExtraTime(CounterConnection(), QStringLiteral("01"), checkIn.addSecs(-60), 30), std::nullopt);
     ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = '01'"));
-    QCOMPARE(AddExtraTime(QStringLiteral("01"), checkIn, 30), std::nullopt);
+    QCOMPARE(AddExtraTime(CounterConnection(), QStringLiteral("01"), checkIn, 30), std::nullopt);
     QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComTimeLock")).toInt(), 150);
 }
 

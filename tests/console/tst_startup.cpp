@@ -1,5 +1,6 @@
 #include "base/stations.h"
 #include "domain/stationboard.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "domain/statementpurge.h"
@@ -27,7 +28,7 @@ private slots:
 void TestStartup::firstStartCreatesTheSettingsRow()
 {
     TestDatabase db;
-    const StartupResult result = RunStartup(QDateTime(QDate(2005, 9, 21), QTime(9, 0)));
+    const StartupResult result = RunStartup(CounterConnection(), QDateTime(QDate(2005, 9, 21), QTime(9, 0)));
     QCOMPARE(result.shop.cafeName, QStringLiteral("ร้านอินเตอร์เน็ต"));
     QCOMPARE(result.shop.stationCount, 10);
     QCOMPARE(result.board.stationCount, 10);
@@ -40,7 +41,7 @@ void TestStartup::firstStartCreatesTheSettingsRow()
     QCOMPARE(row.value(QStringLiteral("CafeRecSts")).toString(), QStringLiteral("1"));
     QVERIFY(!row.next());
 
-    RunStartup(QDateTime(QDate(2005, 9, 22), QTime(9, 0)));
+    RunStartup(CounterConnection(), QDateTime(QDate(2005, 9, 22), QTime(9, 0)));
     QCOMPARE(db.count(QStringLiteral("CafeSetup")), 1);
 }
 
@@ -48,7 +49,7 @@ void TestStartup::existingSettingsAreRead()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("ร้าน O'Neil \"100%\""), Money::fromBaht(15), Money::fromBaht(5), 12);
-    const StartupResult result = RunStartup(QDateTime(QDate(2005, 9, 21), QTime(9, 0)));
+    const StartupResult result = RunStartup(CounterConnection(), QDateTime(QDate(2005, 9, 21), QTime(9, 0)));
     QCOMPARE(result.shop.cafeName, QStringLiteral("ร้าน O'Neil \"100%\""));
     QCOMPARE(result.shop.stationCount, 12);
 }
@@ -86,13 +87,13 @@ void TestStartup::purgeKeepsTheLastYear()
                                   " Select StmID, StmDate, StmComID, '***' From Statement Where StmID = ?"),
                    {id});
     }
-    const StartupResult result = RunStartup(QDateTime(today, QTime(8, 0)));
+    const StartupResult result = RunStartup(CounterConnection(), QDateTime(today, QTime(8, 0)));
     // More than a day's rows are left for after the board is shown, then go in batches.
     if (severalDays) {
         QCOMPARE(result.purgeLater, lastPurged.toString(QStringLiteral("yyyyMMdd")));
         QCOMPARE(db.count(QStringLiteral("Statement")), days.size());
         StatementPurge::setBatchRows(1);
-        StatementPurge purge(result.purgeLater);
+        StatementPurge purge(CounterConnection(), result.purgeLater);
         QVERIFY(StatementPurge::tidying());
         QSignalSpy progressed(&purge, &StatementPurge::progressed);
         purge.start();
@@ -117,7 +118,7 @@ void TestStartup::stationsAboveTheCountAreFreed()
     const QDateTime now(QDate(2005, 9, 21), QTime(15, 0));
     for (const QString& id : {QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("54")})
         db.occupy(id, QString(), QStringLiteral("guest ") + id, now.addSecs(-3600));
-    const StartupResult result = RunStartup(now);
+    const StartupResult result = RunStartup(CounterConnection(), now);
     QCOMPARE(result.board.occupied.size(), 1);
     QCOMPARE(result.board.occupied.first().comId, QStringLiteral("12"));
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
@@ -143,7 +144,7 @@ void TestStartup::occupiedStationsAndOverdueRows()
     const QDateTime now(QDate(2005, 9, 21), QTime(15, 0, 10));
     db.occupy(QStringLiteral("03"), QStringLiteral(" 00012 "), QStringLiteral(" สมชาย ใจดี "), now.addSecs(-60 * minutesAgo),
               timeLock);
-    const StartupResult result = RunStartup(now);
+    const StartupResult result = RunStartup(CounterConnection(), now);
     QCOMPARE(result.board.occupied.size(), 1);
     const OccupiedStation& station = result.board.occupied.first();
     QCOMPARE(station.custId, QStringLiteral("00012"));
@@ -156,9 +157,9 @@ void TestStartup::occupiedStationsAndOverdueRows()
 void TestStartup::stationCountWithoutSettingsRow()
 {
     TestDatabase db;
-    QCOMPARE(ReadStationCount(), 20);
+    QCOMPARE(ReadStationCount(CounterConnection()), 20);
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 7);
-    QCOMPARE(ReadStationCount(), 7);
+    QCOMPARE(ReadStationCount(CounterConnection()), 7);
 }
 
 void TestStartup::buttonCount_data()

@@ -5,6 +5,7 @@
 #include "paper/promptpayqr.h"
 #include "paper/receipt.h"
 #include "domain/stationcharges.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "paper/reportpainter.h"
@@ -77,7 +78,7 @@ void TestCounter::chargesSoFar()
     db.addMember(QStringLiteral("00008"), QStringLiteral("orphan"), QStringLiteral("77"));
     db.occupy(QStringLiteral("05"), custId, QStringLiteral(" customer "), QDateTime(Now.date(), checkIn));
 
-    const QList<StationCharge> charges = ChargesSoFar(Now);
+    const QList<StationCharge> charges = ChargesSoFar(CounterConnection(), Now);
     QCOMPARE(charges.size(), 1);
     QCOMPARE(charges.first().comId, QStringLiteral("05"));
     QCOMPARE(charges.first().custName, QStringLiteral("customer"));
@@ -97,7 +98,7 @@ void TestCounter::chargesSoFarWriteNothingAndMatchThePayment()
     db.occupy(QStringLiteral("11"), QString(), QStringLiteral("b"), Now.addSecs(-61 * 60));
     db.occupy(QStringLiteral("07"), QStringLiteral("00007"), QStringLiteral("c"), Now.addSecs(-25));
 
-    const QList<StationCharge> charges = ChargesSoFar(Now);
+    const QList<StationCharge> charges = ChargesSoFar(CounterConnection(), Now);
     QCOMPARE(db.count(QStringLiteral("Computer"),
                       QStringLiteral("ComChkOut Is Not Null Or ComPayAmt Is Not Null")),
              0);
@@ -106,7 +107,7 @@ void TestCounter::chargesSoFarWriteNothingAndMatchThePayment()
     QStringList stations;
     for (const StationCharge& charge : charges) {
         stations << charge.comId;
-        const std::optional<RentalBill> bill = PrepareCheckOut(charge.comId, Now);
+        const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), charge.comId, Now);
         QVERIFY(bill);
         QCOMPARE(charge.minutes, bill->minutes);
         QCOMPARE(charge.charge, bill->rent);
@@ -223,15 +224,15 @@ void TestCounter::qrCodeReadsBackAsThePayload()
 void TestCounter::counterSettingsAreStoredInTheirOwnTable()
 {
     TestDatabase db;
-    const CounterSettings defaults = LoadCounterSettings();
+    const CounterSettings defaults = LoadCounterSettings(CounterConnection());
     QCOMPARE(defaults.promptPayId, QString());
     QCOMPARE(defaults.receiptMode, CounterSettings::Ask);
     QCOMPARE(defaults.paperMillimetres, 80);
 
-    SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Always, 58});
-    SaveCounterSettings({QStringLiteral("1234567890123"), CounterSettings::Never, 58});
+    SaveCounterSettings(CounterConnection(), {QStringLiteral("0812345678"), CounterSettings::Always, 58});
+    SaveCounterSettings(CounterConnection(), {QStringLiteral("1234567890123"), CounterSettings::Never, 58});
     QCOMPARE(db.count(QStringLiteral("CounterSetup")), 1);
-    const CounterSettings stored = LoadCounterSettings();
+    const CounterSettings stored = LoadCounterSettings(CounterConnection());
     QCOMPARE(stored.promptPayId, QStringLiteral("1234567890123"));
     QCOMPARE(stored.receiptMode, CounterSettings::Never);
     QCOMPARE(stored.paperMillimetres, 58);
@@ -258,7 +259,7 @@ void TestCounter::olderDatabaseGainsTheCounterTable()
     OpenDatabase(db.path(), QString());
     QCOMPARE(SelectValue(QStringLiteral("PRAGMA user_version")).toInt(), Schema::CurrentVersion);
     QCOMPARE(db.count(QStringLiteral("CounterSetup")), 0);
-    QCOMPARE(LoadCounterSettings().receiptMode, CounterSettings::Ask);
+    QCOMPARE(LoadCounterSettings(CounterConnection()).receiptMode, CounterSettings::Ask);
     QCOMPARE(SelectValue(QStringLiteral("Select CafeName From CafeSetup")).toString(),
              QStringLiteral("kept"));
 }
@@ -299,15 +300,15 @@ void TestCounter::receiptTextsInOrder()
     ExecuteSql(QStringLiteral("Update CafeSetup Set CafeAddress = ?"),
                {QStringLiteral("12/3 ถนนนิมมานเหมินท์ เชียงใหม่")});
     // A shop that takes PromptPay: the receipt of a payment made still offers no code to pay.
-    SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Ask, 80});
+    SaveCounterSettings(CounterConnection(), {QStringLiteral("0812345678"), CounterSettings::Ask, 80});
     db.addStatement(QStringLiteral("20050000007"), QStringLiteral("00012"), QStringLiteral("สมชาย ใจดี"),
                     QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)),
                     QDateTime(QDate(2005, 9, 21), QTime(15, 40, 10)), Money::fromBaht(32),
                     Money::fromBaht(2));
     ExecuteSql(QStringLiteral("Update Statement Set StmComID = '05'"));
 
-    QVERIFY(!ReadReceiptData(QStringLiteral("20050000008")));
-    const std::optional<ReceiptData> data = ReadReceiptData(QStringLiteral("20050000007"));
+    QVERIFY(!ReadReceiptData(CounterConnection(), QStringLiteral("20050000008")));
+    const std::optional<ReceiptData> data = ReadReceiptData(CounterConnection(), QStringLiteral("20050000007"));
     QVERIFY(data);
     const Receipt receipt = BuildReceipt(*data, 80);
 

@@ -5,6 +5,7 @@
 #include "desk/board/boardcharges.h"
 #include "domain/countersettings.h"
 #include "domain/promptpay.h"
+#include "store/connection.h"
 #include "widgets/promptpayqrview.h"
 #include "paper/receipt.h"
 #include "desk/board/receiptprinting.h"
@@ -312,7 +313,7 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
     QFETCH(QString, message);
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
-    SaveCounterSettings({QStringLiteral("0899999999"), CounterSettings::Ask, 80});
+    SaveCounterSettings(CounterConnection(), {QStringLiteral("0899999999"), CounterSettings::Ask, 80});
     ScriptedMessages messages;
     frmSetup window;
     window.show();
@@ -330,12 +331,12 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
         QCOMPARE(messages.questions(), QStringList()); // not even asked to save
         QVERIFY(window.isVisible());
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(LoadCounterSettings().promptPayId, QStringLiteral("0899999999"));
+        QCOMPARE(LoadCounterSettings(CounterConnection()).promptPayId, QStringLiteral("0899999999"));
         window.close();
     } else {
         QCOMPARE(messages.errors(), QStringList());
         QVERIFY(!window.isVisible());
-        QCOMPARE(LoadCounterSettings().promptPayId, stored);
+        QCOMPARE(LoadCounterSettings(CounterConnection()).promptPayId, stored);
     }
 }
 
@@ -359,7 +360,7 @@ void TestCounterWindows::settingsStoreTheReceiptChoices()
         QTest::keyClick(&window, Qt::Key_F2);
         QVERIFY(!window.isVisible());
     }
-    const CounterSettings settings = LoadCounterSettings();
+    const CounterSettings settings = LoadCounterSettings(CounterConnection());
     QCOMPARE(settings.receiptMode, CounterSettings::Always);
     QCOMPARE(settings.paperMillimetres, 58);
     frmSetup again;
@@ -430,7 +431,7 @@ void TestCounterWindows::receiptAfterPayment()
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money::fromBaht(10), 10);
     db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"),
               QDateTime(Now.date(), QTime(14, 40)));
-    SaveCounterSettings({QString(), CounterSettings::ReceiptMode(mode), 80});
+    SaveCounterSettings(CounterConnection(), {QString(), CounterSettings::ReceiptMode(mode), 80});
     FakeClock clock(Now);
     ScriptedMessages messages;
     messages.answer(Messages::Answer(answer));
@@ -461,7 +462,7 @@ void TestCounterWindows::printedReceiptReadsInThai()
     db.setSettings(QStringLiteral("ร้านเน็ตหน้าโรงเรียน"), Money::fromBaht(20), Money::fromBaht(10), 10);
     db.occupy(QStringLiteral("03"), QString(), QStringLiteral("สมหญิง ใจงาม"),
               QDateTime(Now.date(), QTime(14, 5, 30)));
-    SaveCounterSettings({QStringLiteral("0812345678"), CounterSettings::Always, 58});
+    SaveCounterSettings(CounterConnection(), {QStringLiteral("0812345678"), CounterSettings::Always, 58});
     FakeClock clock(Now);
     ScriptedMessages messages;
     PdfPrinting printing;
@@ -478,7 +479,7 @@ void TestCounterWindows::printedReceiptReadsInThai()
     // come back as characters: the text reads exactly as laid out, in the receipt's order.
     QStringList laidOut;
     for (const ReportItem& item :
-         BuildReceipt(*ReadReceiptData(QStringLiteral("20050000001")), 58).page.items) {
+         BuildReceipt(*ReadReceiptData(CounterConnection(), QStringLiteral("20050000001")), 58).page.items) {
         if (item.kind == ReportItem::Text)
             laidOut << item.text;
     }

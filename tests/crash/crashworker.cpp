@@ -17,6 +17,7 @@
 //
 // crash_worker DATABASE LOG SEED RUN   (DATABASE: a file or a server address)
 #include "domain/rentals.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "domain/fullreset.h"
 #include "domain/shopsettings.h"
@@ -72,7 +73,7 @@ void payAndLog(int log, QRandomGenerator& random, const RentalBill& bill)
                   .arg((bill.rent - discount).units())
                   .arg(method == PaymentMethod::PromptPay ? QLatin1Char('P') : QLatin1Char('C')),
               true);
-    const std::optional<QString> stmId = RecordPayment(bill, discount, method);
+    const std::optional<QString> stmId = RecordPayment(CounterConnection(), bill, discount, method);
     // A kill between the commit and its outcome line leaves a payment there but unlogged; a server's
     // commit is over too soon to be hit by chance, so the outcome waits a moment.
     QThread::usleep(random.bounded(2000u));
@@ -113,7 +114,7 @@ int main(int argc, char** argv)
             if (action < 35) {
                 const QString comId = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
                 const QString custId = QStringLiteral("R%1-%2").arg(run).arg(n);
-                if (!comId.isEmpty() && WriteCheckIn(comId, custId, QStringLiteral("ลูกค้า ") + custId, 0,
+                if (!comId.isEmpty() && WriteCheckIn(CounterConnection(), comId, custId, QStringLiteral("ลูกค้า ") + custId, 0,
                                                      now) == RentalResult::Done)
                     writeLine(log, QStringLiteral("in ") + custId, false);
             } else if (action < 42) {
@@ -121,29 +122,29 @@ int main(int argc, char** argv)
                 above.removeIf([](const QString& id) { return id <= QLatin1String("10"); });
                 const QString comId = pick(random, above);
                 if (count == 12 && !comId.isEmpty())
-                    WriteCheckIn(comId, QStringLiteral("F%1-%2").arg(run).arg(n), QStringLiteral("stand-in"),
+                    WriteCheckIn(CounterConnection(), comId, QStringLiteral("F%1-%2").arg(run).arg(n), QStringLiteral("stand-in"),
                                  0, now);
             } else if (action < 65) {
                 const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));
                 if (!comId.isEmpty()) {
-                    if (const auto bill = PrepareCheckOut(comId, now))
+                    if (const auto bill = PrepareCheckOut(CounterConnection(), comId, now))
                         payAndLog(log, random, *bill);
                 }
             } else if (action < 75) {
                 const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));
                 if (!comId.isEmpty())
-                    CancelRental(comId, now);
+                    CancelRental(CounterConnection(), comId, now);
             } else if (action < 90) {
                 const QString source = pick(random, stations(QStringLiteral("1"), QStringLiteral("10")));
                 const QString target = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
                 if (!source.isEmpty() && !target.isEmpty())
-                    MoveRentalRows(source, target);
+                    MoveRentalRows(CounterConnection(), source, target);
             } else {
-                std::optional<ShopSettings> settings = ShopSetup::LoadSettings();
+                std::optional<ShopSettings> settings = ShopSetup::LoadSettings(CounterConnection());
                 if (settings) {
                     settings->stationCount = count == 10 ? 12 : 10;
                     settings->cafeName = QStringLiteral("ร้าน %1").arg(n);
-                    ShopSetup::SaveSettings(*settings);
+                    ShopSetup::SaveSettings(CounterConnection(), *settings);
                 }
             }
         }

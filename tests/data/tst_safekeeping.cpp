@@ -1,4 +1,5 @@
 #include "store/backups.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/databasecopy.h"
 #include "store/datalocation.h"
@@ -251,7 +252,7 @@ void TestSafekeeping::fullResetIsFollowedByACopy()
     addStatements(20);
     Safekeeping safekeeping(db.path());
     QSignalSpy written(&safekeeping, &Safekeeping::backupWritten);
-    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome),
+    QCOMPARE(int(FullReset::Run(CounterConnection(), FullReset::ConfirmationCode, Morning).outcome),
              int(FullReset::Result::Cleared));
     QVERIFY(safekeeping.waitUntilIdle(60000));
     QCOMPARE(written.count(), 1);
@@ -478,7 +479,7 @@ void TestSafekeeping::everyWriteKeepsTheBooksPrivate()
     QCOMPARE(Backups::writeRoutine(db.path(), Morning, &copy), QString());
     note("backups folder", Backups::folder(db.path()));
     note("routine copy", copy);
-    QCOMPARE(int(FullReset::Run(FullReset::ConfirmationCode, Morning).outcome),
+    QCOMPARE(int(FullReset::Run(CounterConnection(), FullReset::ConfirmationCode, Morning).outcome),
              int(FullReset::Result::Cleared));
     note("copy before the reset", FullReset::BackupPath(db.path(), Morning));
     CloseDatabase();

@@ -228,19 +228,19 @@ void TestMemberRules::memberChargedAtItsTypeUntilTheTypeIsDeleted()
     TestDatabase db;
     db.setSettings(QStringLiteral("ร้าน"), Money::fromBaht(20), Money::fromBaht(5), 10);
     db.addMember(QStringLiteral("00101"), QStringLiteral("มานี"), QStringLiteral("06"));
-    QCOMPARE(CustomerRates(QStringLiteral("00101")).rate, Money::fromBaht(20));
+    QCOMPARE(CustomerRates(CounterConnection(), QStringLiteral("00101")).rate, Money::fromBaht(20));
 
     MemberTypes::save(
         CounterConnection(),
         {QStringLiteral("06"), QStringLiteral("นักศึกษา"), QStringLiteral("12.5"), QStringLiteral("1,000")},
         true);
-    const RentRates typed = CustomerRates(QStringLiteral("00101"));
+    const RentRates typed = CustomerRates(CounterConnection(), QStringLiteral("00101"));
     QCOMPARE(typed.rate, Money::fromUnits(125000));
     QCOMPARE(typed.minimum, Money::fromBaht(1));
 
     MemberTypes::remove(CounterConnection(), QStringLiteral("06"));
     QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTypeID = '06'")), 1);
-    const RentRates shop = CustomerRates(QStringLiteral("00101"));
+    const RentRates shop = CustomerRates(CounterConnection(), QStringLiteral("00101"));
     QCOMPARE(shop.rate, Money::fromBaht(20));
     QCOMPARE(shop.minimum, Money::fromBaht(5));
 }
@@ -431,7 +431,7 @@ void TestMemberRules::codesIgnoreLatinCase()
 
     const std::optional<MemberRow> member = Members::find(CounterConnection(), typed);
     QCOMPARE(member ? member->id : QString(), found);
-    const std::optional<CheckInMember> atCheckIn = LookupMember(typed);
+    const std::optional<CheckInMember> atCheckIn = LookupMember(CounterConnection(), typed);
     QCOMPARE(atCheckIn ? atCheckIn->code : QString(), found);
     QCOMPARE(atCheckIn ? atCheckIn->name : QString(), found.isEmpty() ? QString() : QStringLiteral("สมาชิก ") + found);
     const auto fault = Members::check(CounterConnection(), memberEntry(typed), true);
@@ -787,7 +787,7 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     // The full reset takes the shop's members away; card members stay, and so do their pieces.
     ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('00001', 'บัตร ab', '1')"));
     QCOMPARE(searched(QStringLiteral("ab"), 7), scanned(QStringLiteral("ab")));
-    FullReset::DeleteAllData();
+    FullReset::DeleteAllData(CounterConnection());
     QVERIFY(db.count(QStringLiteral("Member")) > 0);
     QCOMPARE(piecesOnFile(), piecesOfNames());
     QCOMPARE(searched(QStringLiteral("ab"), 7), scanned(QStringLiteral("ab")));

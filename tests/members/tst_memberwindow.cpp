@@ -542,7 +542,7 @@ void TestMemberWindow::historyOfTheCurrentMember()
     {
         // While old statements are still being taken away the history is not read.
         ScriptedMessages messages;
-        StatementPurge purge(QStringLiteral("20040921"));
+        StatementPurge purge(CounterConnection(), QStringLiteral("20040921"));
         window.buttonClick(QStringLiteral("History"));
         QVERIFY(!shown);
         QCOMPARE(messages.infos(), QStringList{StatementPurge::TidyingMessage});

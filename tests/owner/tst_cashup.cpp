@@ -1,4 +1,5 @@
 #include "domain/rentals.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "domain/cashup.h"
@@ -28,7 +29,7 @@ QString pay(const QString& comId, const QString& in, const QString& out, Money d
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'x', ComChkIn = ?, ComRecSts = '1' Where ComID = ?"),
         {in, comId});
-    return *RecordPayment(*PrepareCheckOut(comId, at(out)), discount, method);
+    return *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, at(out)), discount, method);
 }
 
 QString statementChecksum()
@@ -81,10 +82,10 @@ void TestCashUp::shiftSplitsCashFromPromptPay()
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'y', ComChkIn = '2005-09-21 10:00:00', ComRecSts = '1'"
                        " Where ComID = '04'"));
-    QVERIFY(CancelRental(QStringLiteral("04"), at(QStringLiteral("2005-09-21 10:45:00"))));
+    QVERIFY(CancelRental(CounterConnection(), QStringLiteral("04"), at(QStringLiteral("2005-09-21 10:45:00"))));
     const QString before = statementChecksum();
 
-    const CashUp shift = ReadOpenShift(at(QStringLiteral("2005-09-21 12:00:00")));
+    const CashUp shift = ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")));
     QCOMPARE(shift.from, at(QStringLiteral("2005-09-21 09:00:00")));
     QCOMPARE(shift.cash.count, 2);
     QCOMPARE(shift.cash.rent, baht("50"));
@@ -107,7 +108,7 @@ void TestCashUp::shiftSplitsCashFromPromptPay()
     QCOMPARE(shift.cancellations.at(0).comId, QStringLiteral("04"));
     QCOMPARE(shift.cancellations.at(0).amount, baht("15"));
 
-    const CashUp stored = RecordCashUp(at(QStringLiteral("2005-09-21 12:00:00")), Money(), baht("45.50"),
+    const CashUp stored = RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")), Money(), baht("45.50"),
                                        QStringLiteral(" short "));
     QCOMPARE(stored.difference, baht("-2.5"));
     QCOMPARE(stored.note, QStringLiteral("short"));
@@ -137,11 +138,11 @@ void TestCashUp::shiftEndsAtTheCashUp()
     TestDatabase db;
     pay(QStringLiteral("01"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         Money(), PaymentMethod::Cash);
-    RecordCashUp(at(QStringLiteral("2005-09-21 10:00:00")), Money(), baht("20"), QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 10:00:00")), Money(), baht("20"), QString());
     // Paid in the same second as the cash-up: the next shift's, all the same.
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("1"), PaymentMethod::PromptPay);
-    const CashUp next = ReadOpenShift(at(QStringLiteral("2005-09-21 18:00:00")));
+    const CashUp next = ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00")));
     QCOMPARE(next.from, at(QStringLiteral("2005-09-21 10:00:00")));
     QCOMPARE(next.cash.count, 0);
     QCOMPARE(next.promptPay.count, 1);
@@ -155,14 +156,14 @@ void TestCashUp::emptyShiftsInTheSameSecond()
 {
     TestDatabase db;
     const QDateTime now = at(QStringLiteral("2005-09-21 22:00:00"));
-    const CashUp empty = ReadOpenShift(now);
+    const CashUp empty = ReadOpenShift(CounterConnection(), now);
     QCOMPARE(empty.paid().count, 0);
     QVERIFY(!empty.from.isValid());
-    const CashUp first = RecordCashUp(now, Money(), Money(), QStringLiteral("first"));
-    const CashUp second = RecordCashUp(now, Money(), baht("3"), QStringLiteral("second"));
+    const CashUp first = RecordCashUp(CounterConnection(), now, Money(), Money(), QStringLiteral("first"));
+    const CashUp second = RecordCashUp(CounterConnection(), now, Money(), baht("3"), QStringLiteral("second"));
     QVERIFY(second.id > first.id);
     QCOMPARE(second.difference, baht("3"));
-    const QList<CashUp> listed = ListCashUps(now.date(), now.date());
+    const QList<CashUp> listed = ListCashUps(CounterConnection(), now.date(), now.date());
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(0).note, QStringLiteral("first"));
     QCOMPARE(listed.at(1).note, QStringLiteral("second"));
@@ -172,13 +173,13 @@ void TestCashUp::emptyShiftsInTheSameSecond()
 void TestCashUp::openingFloatIsProposedStoredAndExpected()
 {
     TestDatabase db;
-    QCOMPARE(ReadOpenShift(at(QStringLiteral("2005-09-21 08:00:00"))).openingFloat, Money());
+    QCOMPARE(ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 08:00:00"))).openingFloat, Money());
     pay(QStringLiteral("01"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("2"), PaymentMethod::Cash); // 18
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         Money(), PaymentMethod::PromptPay); // not in the drawer
     const CashUp first =
-        RecordCashUp(at(QStringLiteral("2005-09-21 12:00:00")), baht("500"), baht("517.50"), QString());
+        RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")), baht("500"), baht("517.50"), QString());
     QCOMPARE(first.expectedCash(), baht("518"));
     QCOMPARE(first.difference, baht("-0.50"));
     QSqlQuery row = OpenRecordset(QStringLiteral("Select CupFloat, CupExpectedCash, CupDiffAmt From CashUp"));
@@ -186,14 +187,14 @@ void TestCashUp::openingFloatIsProposedStoredAndExpected()
     QCOMPARE(Money::fromVariant(row.value(0)), baht("500"));
     QCOMPARE(Money::fromVariant(row.value(1)), baht("518"));
     QCOMPARE(Money::fromVariant(row.value(2)), baht("-0.50"));
-    QCOMPARE(ReadCashUp(first.id)->openingFloat, baht("500"));
-    QCOMPARE(ReadCashUp(first.id)->expectedCash(), baht("518"));
-    QCOMPARE(ListCashUps(QDate(2005, 9, 21), QDate(2005, 9, 21)).value(0).openingFloat, baht("500"));
+    QCOMPARE(ReadCashUp(CounterConnection(), first.id)->openingFloat, baht("500"));
+    QCOMPARE(ReadCashUp(CounterConnection(), first.id)->expectedCash(), baht("518"));
+    QCOMPARE(ListCashUps(CounterConnection(), QDate(2005, 9, 21), QDate(2005, 9, 21)).value(0).openingFloat, baht("500"));
 
     // The next shift starts with what this one left in the drawer.
     pay(QStringLiteral("03"), QStringLiteral("2005-09-21 13:00:00"), QStringLiteral("2005-09-21 14:00:00"),
         Money(), PaymentMethod::Cash); // 20
-    const CashUp next = ReadOpenShift(at(QStringLiteral("2005-09-21 18:00:00")));
+    const CashUp next = ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00")));
     QCOMPARE(next.openingFloat, baht("517.50"));
     QCOMPARE(next.expectedCash(), baht("537.50"));
 }
@@ -210,12 +211,12 @@ void TestCashUp::cashUpsOfTheVersionBeforeGainAFloat()
     CloseDatabase();
 
     OpenDatabase(db.path(), QString());
-    const QList<CashUp> listed = ListCashUps(QDate(2005, 9, 21), QDate(2005, 9, 21));
+    const QList<CashUp> listed = ListCashUps(CounterConnection(), QDate(2005, 9, 21), QDate(2005, 9, 21));
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.at(0).openingFloat, Money());
     QCOMPARE(listed.at(0).expectedCash(), baht("30"));
-    QCOMPARE(ReadOpenShift(at(QStringLiteral("2005-09-21 18:00:00"))).openingFloat, baht("30"));
-    RecordCashUp(at(QStringLiteral("2005-09-21 18:00:00")), baht("30"), baht("30"), QString());
+    QCOMPARE(ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00"))).openingFloat, baht("30"));
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00")), baht("30"), baht("30"), QString());
     QCOMPARE(db.count(QStringLiteral("CashUp"), QStringLiteral("CupFloat = 30")), 1);
 }
 
@@ -225,26 +226,26 @@ void TestCashUp::pastCashUpsAndTheirLines()
     pay(QStringLiteral("01"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
         baht("2"), PaymentMethod::Cash);
     const CashUp monday =
-        RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("18"), QString());
+        RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("18"), QString());
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("3"), PaymentMethod::Cash);
     const CashUp tuesday =
-        RecordCashUp(at(QStringLiteral("2005-09-21 23:59:59")), Money(), baht("10"), QString());
-    RecordCashUp(at(QStringLiteral("2005-09-22 00:00:00")), Money(), Money(), QString());
+        RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 23:59:59")), Money(), baht("10"), QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-22 00:00:00")), Money(), Money(), QString());
 
-    QCOMPARE(ListCashUps(QDate(2005, 9, 20), QDate(2005, 9, 20)).size(), 1);
-    const QList<CashUp> two = ListCashUps(QDate(2005, 9, 20), QDate(2005, 9, 21));
+    QCOMPARE(ListCashUps(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 20)).size(), 1);
+    const QList<CashUp> two = ListCashUps(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 21));
     QCOMPARE(two.size(), 2);
     QCOMPARE(two.at(1).difference, baht("-7"));
     QVERIFY(two.at(1).discounts.isEmpty()); // the list carries no lines
 
-    const std::optional<CashUp> again = ReadCashUp(tuesday.id);
+    const std::optional<CashUp> again = ReadCashUp(CounterConnection(), tuesday.id);
     QVERIFY(again);
     QCOMPARE(again->discounts.size(), 1);
     QCOMPARE(again->discounts.at(0).comId, QStringLiteral("02"));
     QCOMPARE(again->cash.net, baht("17"));
-    QCOMPARE(ReadCashUp(monday.id)->discounts.at(0).comId, QStringLiteral("01"));
-    QVERIFY(!ReadCashUp(tuesday.id + 5));
+    QCOMPARE(ReadCashUp(CounterConnection(), monday.id)->discounts.at(0).comId, QStringLiteral("01"));
+    QVERIFY(!ReadCashUp(CounterConnection(), tuesday.id + 5));
 }
 
 void TestCashUp::countedCash_data()
@@ -294,12 +295,12 @@ void TestCashUp::largestCountComesBackExactly()
     TestDatabase db;
     const QDateTime now = at(QStringLiteral("2005-09-21 22:00:00"));
     const Money largest = *ReadCountedCash(QStringLiteral("99999999999.99"), nullptr);
-    const CashUp stored = RecordCashUp(now, Money(), largest, QString());
-    const std::optional<CashUp> read = ReadCashUp(stored.id);
+    const CashUp stored = RecordCashUp(CounterConnection(), now, Money(), largest, QString());
+    const std::optional<CashUp> read = ReadCashUp(CounterConnection(), stored.id);
     QVERIFY(read);
     QCOMPARE(read->counted, largest);
     QCOMPARE(read->difference, largest);
-    QCOMPARE(ListCashUps(now.date(), now.date()).value(0).counted, largest);
+    QCOMPARE(ListCashUps(CounterConnection(), now.date(), now.date()).value(0).counted, largest);
     QCOMPARE(Money::fromVariant(SelectValue(QStringLiteral("Select CupCounted From CashUp"))), largest);
 }
 
@@ -396,14 +397,14 @@ void TestCashUp::fullResetStartsAfresh()
     TestDatabase db;
     pay(QStringLiteral("01"), QStringLiteral("2026-01-05 09:00:00"), QStringLiteral("2026-01-05 10:00:00"),
         Money(), PaymentMethod::PromptPay);
-    RecordCashUp(at(QStringLiteral("2026-01-05 11:00:00")), Money(), Money(), QString());
-    FullReset::DeleteAllData();
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2026-01-05 11:00:00")), Money(), Money(), QString());
+    FullReset::DeleteAllData(CounterConnection());
     QCOMPARE(db.count(QStringLiteral("CashUp")), 0);
     QCOMPARE(db.count(QStringLiteral("StatementPayment")), 0);
     // Numbering starts again at 1: the new rental belongs to the new shift.
     pay(QStringLiteral("01"), QStringLiteral("2026-01-05 12:00:00"), QStringLiteral("2026-01-05 13:00:00"),
         Money(), PaymentMethod::Cash);
-    QCOMPARE(ReadOpenShift(at(QStringLiteral("2026-01-05 14:00:00"))).cash.count, 1);
+    QCOMPARE(ReadOpenShift(CounterConnection(), at(QStringLiteral("2026-01-05 14:00:00"))).cash.count, 1);
 }
 
 QTEST_MAIN(TestCashUp)

@@ -1,6 +1,7 @@
 #include "base/stations.h"
 #include "domain/rentals.h"
 #include "domain/countersettings.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "domain/cashup.h"
@@ -62,7 +63,7 @@ void pay(const QString& comId, const QString& in, const QString& out, Money disc
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'x', ComChkIn = ?, ComRecSts = '1' Where ComID = ?"),
         {in, comId});
-    RecordPayment(*PrepareCheckOut(comId, at(out)), discount, method);
+    RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, at(out)), discount, method);
 }
 
 template <typename T> T* child(const QWidget& parent, const char* name)
@@ -316,7 +317,7 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
     TestDatabase db;
     db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
     gCafeName = QStringLiteral("ร้านทดสอบ");
-    SaveCounterSettings({QString(), CounterSettings::Ask, 58});
+    SaveCounterSettings(CounterConnection(), {QString(), CounterSettings::Ask, 58});
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
         baht("2"), PaymentMethod::Cash);
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
@@ -345,7 +346,7 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
                  .contains(QRegularExpression(QStringLiteral("Page size:\\s+164(\\.\\d+)? x"))),
              qPrintable(path));
     QStringList laidOut;
-    const std::optional<CashUp> stored = ReadCashUp(1);
+    const std::optional<CashUp> stored = ReadCashUp(CounterConnection(), 1);
     QVERIFY(stored);
     for (const ReportItem& item : BuildCashUpRoll(*stored, gCafeName, 58).page.items) {
         if (item.kind == ReportItem::Text)
@@ -362,7 +363,7 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
 void TestOwnerWindows::cashUpWithAnOpeningFloat()
 {
     TestDatabase db;
-    RecordCashUp(at(QStringLiteral("2005-09-21 08:00:00")), Money(), baht("500"), QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 08:00:00")), Money(), baht("500"), QString());
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
         baht("2"), PaymentMethod::Cash); // 28
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
@@ -437,7 +438,7 @@ void TestOwnerWindows::cashUpListsFitTheirColumns()
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'y', ComChkIn = '2005-09-21 10:00:00', ComRecSts = '1'"
                        " Where ComID = '12'"));
-    QVERIFY(CancelRental(QStringLiteral("12"), at(QStringLiteral("2005-09-21 10:45:00"))));
+    QVERIFY(CancelRental(CounterConnection(), QStringLiteral("12"), at(QStringLiteral("2005-09-21 10:45:00"))));
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
     ScriptedMessages messages;
     PrintDialogs printing;
@@ -474,9 +475,9 @@ void TestOwnerWindows::pastCashUpsFromTheReportWindow()
     PrintDialogs printing;
     pay(QStringLiteral("02"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
         baht("1"), PaymentMethod::Cash);
-    RecordCashUp(at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("19"), QString());
-    RecordCashUp(at(QStringLiteral("2005-09-21 23:00:00")), Money(), baht("5"), QStringLiteral("เกิน"));
-    RecordCashUp(at(QStringLiteral("2005-09-22 08:00:00")), Money(), Money(), QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("19"), QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 23:00:00")), Money(), baht("5"), QStringLiteral("เกิน"));
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-22 08:00:00")), Money(), Money(), QString());
 
     FrmReport report;
     showActive(report);

@@ -1,6 +1,7 @@
 #include "base/formatting.h"
 #include "domain/rentals.h"
 #include "domain/stationboard.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "domain/yearfigures.h"
@@ -20,7 +21,7 @@ const QDate To(2007, 12, 31);
 QStringList summarised()
 {
     const QStringList fields = ReportLayoutFor(ReportKind::IncomeSummary).fields();
-    const auto source = OpenReportRows(ReportKind::IncomeSummary, From, To);
+    const auto source = OpenReportRows(CounterConnection(), ReportKind::IncomeSummary, From, To);
     QStringList lines;
     for (const ReportRow& row : source->rows(0, source->rowCount())) {
         const auto value = [&](const char* field) { return row.value(fields.indexOf(QLatin1String(field))); };
@@ -42,7 +43,7 @@ QStringList charted()
     QStringList lines;
     Money net;
     qint64 count = 0;
-    for (const DayIncome& day : IncomeByDay(From, To)) {
+    for (const DayIncome& day : IncomeByDay(CounterConnection(), From, To)) {
         lines << QStringLiteral("%1 %2 %3 %4")
                      .arg(day.day.toString(Qt::ISODate))
                      .arg(day.rent.units())
@@ -54,7 +55,7 @@ QStringList charted()
     lines << QStringLiteral("total %1").arg(net.units());
     Money hourNet;
     qint64 hourCount = 0;
-    for (const HourIncome& hour : IncomeByHour(From, To)) {
+    for (const HourIncome& hour : IncomeByHour(CounterConnection(), From, To)) {
         hourNet += hour.net;
         hourCount += hour.count;
     }
@@ -62,7 +63,7 @@ QStringList charted()
         lines << QStringLiteral("hours %1 %2").arg(hourNet.units()).arg(hourCount);
     qint64 minutes = 0;
     qint64 stationCount = 0;
-    for (const StationUse& station : StationUseShares(From, To)) {
+    for (const StationUse& station : StationUseShares(CounterConnection(), From, To)) {
         minutes += station.minutes;
         stationCount += station.count;
     }
@@ -82,7 +83,7 @@ void pay(const QString& comId, const QDateTime& in, const QDateTime& out, Money 
         QStringLiteral("Update Computer Set CustID = '', CustName = 'ลูกค้า', ComChkIn = ?, ComRecSts = '1',"
                        " ComTimeLock = 0 Where ComID = ?"),
         {toDbMoment(in), comId});
-    RecordPayment(*PrepareCheckOut(comId, out), discount, PaymentMethod::PromptPay);
+    RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, out), discount, PaymentMethod::PromptPay);
 }
 
 } // namespace
@@ -125,10 +126,10 @@ void TestYearFigures::equalTheIncomeSummaryThroughEveryChange()
         " Where StmDate = '20060101')"));
     QCOMPARE(charted(), summarised());
 
-    RunStartup(QDateTime(QDate(2006, 9, 21), QTime(8, 0)));
+    RunStartup(CounterConnection(), QDateTime(QDate(2006, 9, 21), QTime(8, 0)));
     QCOMPARE(charted(), summarised());
 
-    FullReset::DeleteAllData();
+    FullReset::DeleteAllData(CounterConnection());
     QCOMPARE(charted(), summarised());
     QCOMPARE(db.count(QStringLiteral("StatementHour")) + db.count(QStringLiteral("StatementStation")), 0);
 }
@@ -144,7 +145,7 @@ void TestYearFigures::hoursAndStations()
     pay(QStringLiteral("05"), QDateTime(QDate(2005, 9, 21), QTime(13, 0)),
         QDateTime(QDate(2005, 9, 21), QTime(13, 30)), Money::fromBaht(1));
 
-    const QList<HourIncome> hours = IncomeByHour(QDate(2005, 9, 20), QDate(2005, 9, 21));
+    const QList<HourIncome> hours = IncomeByHour(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 21));
     QCOMPARE(hours.size(), 24);
     QCOMPARE(hours.at(0).count, 1);
     QCOMPARE(hours.at(0).net, Money::fromBaht(30));
@@ -152,7 +153,7 @@ void TestYearFigures::hoursAndStations()
     QCOMPARE(hours.at(13).net, Money::fromBaht(9));
     QCOMPARE(hours.at(12).count, 0);
 
-    const QList<StationUse> stations = StationUseShares(QDate(2005, 9, 20), QDate(2005, 9, 21));
+    const QList<StationUse> stations = StationUseShares(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 21));
     QCOMPARE(stations.size(), 54);
     QCOMPARE(stations.at(1).comId, QStringLiteral("02"));
     QCOMPARE(stations.at(1).minutes, 180);
@@ -161,8 +162,8 @@ void TestYearFigures::hoursAndStations()
     QCOMPARE(stations.at(0).share, 0.0);
 
     // One day: only what was paid that day.
-    QCOMPARE(StationUseShares(QDate(2005, 9, 20), QDate(2005, 9, 20)).at(1).minutes, 90);
-    QCOMPARE(IncomeByDay(QDate(2005, 9, 21), QDate(2005, 9, 21)).size(), 1);
+    QCOMPARE(StationUseShares(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 20)).at(1).minutes, 90);
+    QCOMPARE(IncomeByDay(CounterConnection(), QDate(2005, 9, 21), QDate(2005, 9, 21)).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestYearFigures)

@@ -1,6 +1,7 @@
 #include "base/formatting.h"
 #include "domain/rentals.h"
 #include "domain/stationboard.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "domain/statementpurge.h"
@@ -50,7 +51,7 @@ QStringList grouped()
 QStringList summarised()
 {
     const QStringList fields = ReportLayoutFor(ReportKind::IncomeSummary).fields();
-    const auto source = OpenReportRows(ReportKind::IncomeSummary, From, To);
+    const auto source = OpenReportRows(CounterConnection(), ReportKind::IncomeSummary, From, To);
     QStringList lines;
     for (const ReportRow& row : source->rows(0, source->rowCount())) {
         const auto value = [&](const char* field) { return row.value(fields.indexOf(QLatin1String(field))); };
@@ -65,7 +66,7 @@ QStringList summarised()
 // The rental listing's count and totals beside the same over its view.
 QStringList listingHead()
 {
-    const auto source = OpenReportRows(ReportKind::RentalsByTimeOut, From, To);
+    const auto source = OpenReportRows(CounterConnection(), ReportKind::RentalsByTimeOut, From, To);
     QStringList ours{QString::number(source->rowCount())};
     for (const Money total : source->totals())
         ours << QString::number(total.units());
@@ -89,9 +90,9 @@ void pay(const QString& comId, const QDateTime& in, const QDateTime& out, Money 
     ExecuteSql(QStringLiteral("Update Computer Set CustID = '', CustName = 'ลูกค้า', ComChkIn = ?, ComRecSts = '1',"
                               " ComTimeLock = 0 Where ComID = ?"),
                {toDbMoment(in), comId});
-    const std::optional<RentalBill> bill = PrepareCheckOut(comId, out);
+    const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), comId, out);
     QVERIFY(bill);
-    RecordPayment(*bill, discount);
+    RecordPayment(CounterConnection(), *bill, discount);
 }
 
 } // namespace
@@ -137,11 +138,11 @@ void TestIncomeSummary::equalsTheGroupByThroughEveryChange()
 
     // The yearly purge of a start on 21/09/2006 takes every day up to 21/09/2005: several days, so
     // in batches after the board, the sums in step after each.
-    const StartupResult startup = RunStartup(QDateTime(QDate(2006, 9, 21), QTime(8, 0)));
+    const StartupResult startup = RunStartup(CounterConnection(), QDateTime(QDate(2006, 9, 21), QTime(8, 0)));
     QCOMPARE(startup.purgeLater, QStringLiteral("20050921"));
     StatementPurge::setBatchRows(2);
     auto batches = qScopeGuard([] { StatementPurge::setBatchRows(0); });
-    StatementPurge purge(startup.purgeLater);
+    StatementPurge purge(CounterConnection(), startup.purgeLater);
     int batchesOutOfStep = 0;
     connect(&purge, &StatementPurge::progressed, this,
             [&] { batchesOutOfStep += summarised() != grouped(); });
@@ -153,7 +154,7 @@ void TestIncomeSummary::equalsTheGroupByThroughEveryChange()
     QCOMPARE(summarised(), grouped());
     QCOMPARE(listingHead(), listingHeadScanned());
 
-    FullReset::DeleteAllData();
+    FullReset::DeleteAllData(CounterConnection());
     QCOMPARE(summarised(), grouped());
     QCOMPARE(summarised(), QStringList{line(QStringLiteral("total"), Money(), Money(), Money())});
     QCOMPARE(listingHead(), listingHeadScanned());
@@ -201,7 +202,7 @@ void TestIncomeSummary::listingsReadTheViewInTheirOrder()
             cells << query.value(field).toString();
         expected << cells.join(QLatin1Char('|'));
     }
-    const auto source = OpenReportRows(ReportKind(kind), from, to);
+    const auto source = OpenReportRows(CounterConnection(), ReportKind(kind), from, to);
     QCOMPARE(source->rowCount(), expected.size());
     const auto text = [](const ReportRow& row) {
         QStringList cells;

@@ -1,5 +1,6 @@
 #include "base/formatting.h"
 #include "paper/receipt.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "paper/reportexport.h"
@@ -67,7 +68,7 @@ void addManyRentals(int n)
 
 std::unique_ptr<ReportDocument> open(ReportKind kind, QDate from, QDate to)
 {
-    return OpenReport(kind, from, to, CafeName, PrintDate);
+    return OpenReport(CounterConnection(), kind, from, to, CafeName, PrintDate);
 }
 
 // Every page, each read on its own.
@@ -718,7 +719,7 @@ void TestReports::pdfTextIsTheTextLaidOut()
               at(21, 9, 0), at(21, 10, 30), 1250, 50);
     addRental(QStringLiteral("20050000002"), QStringLiteral("08"), QStringLiteral("00012"), QStringLiteral("ปู่ชื่น ฤดี"),
               at(21, 9, 30), at(21, 10, 0), 10);
-    auto document = OpenReport(ReportKind::RentalsByTimeIn, QDate(2005, 9, 21), QDate(2005, 9, 21),
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, QDate(2005, 9, 21), QDate(2005, 9, 21),
                                QStringLiteral("ร้านทดสอบ"), PrintDate);
     const QString path = db.folder() + QStringLiteral("/report.pdf");
     QCOMPARE(ExportReportPdf(*document, path), ReportOutput::Done);

@@ -1,3 +1,4 @@
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/serveraddress.h"
 #include "domain/fullreset.h"
@@ -101,7 +102,7 @@ void TestFullReset::answerDecides()
     TestDatabase db;
     fillShop(db);
     const QList<int> before = allCounts(db);
-    const FullReset::Result result = FullReset::Run(answer, Now);
+    const FullReset::Result result = FullReset::Run(CounterConnection(), answer, Now);
     QCOMPARE(int(result.outcome), outcome);
     if (outcome == FullReset::Result::Cleared) {
         QCOMPARE(db.count(QStringLiteral("Statement")), 0);
@@ -121,7 +122,7 @@ void TestFullReset::resetKeepsCardMembersTypesSettingsAndStations()
 {
     TestDatabase db;
     fillShop(db);
-    QCOMPARE(int(FullReset::Run(QStringLiteral("41209"), Now).outcome), int(FullReset::Result::Cleared));
+    QCOMPARE(int(FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now).outcome), int(FullReset::Result::Cleared));
 
     QCOMPARE(db.count(QStringLiteral("Statement")), 0);
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
@@ -145,7 +146,7 @@ void TestFullReset::backupHoldsTheDataAsItWasBeforeTheReset()
         QSKIP("the copy of a database file");
     TestDatabase db;
     fillShop(db);
-    const FullReset::Result result = FullReset::Run(QStringLiteral("41209"), Now);
+    const FullReset::Result result = FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now);
     QCOMPARE(int(result.outcome), int(FullReset::Result::Cleared));
     QVERIFY(result.error.isEmpty());
     QCOMPARE(QFileInfo(result.backupPath).fileName(), QStringLiteral("Brimvale-before-reset-20050921-140509.db"));
@@ -183,7 +184,7 @@ void TestFullReset::failedBackupDeletesNothing()
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier copy");
     }
-    const FullReset::Result result = FullReset::Run(QStringLiteral("41209"), Now);
+    const FullReset::Result result = FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now);
     QCOMPARE(int(result.outcome), int(FullReset::Result::BackupFailed));
     QCOMPARE(result.backupPath, target);
     QVERIFY(result.error.contains(QFileInfo(target).fileName()));
@@ -214,7 +215,7 @@ void TestFullReset::failingDeletionDeletesNothing()
     // The last of the four statements fails: the three before it must not stay done.
     db.failUpdates(QStringLiteral("Computer"), QStringLiteral("ComRecSts"),
                    QStringLiteral("stations unavailable"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, FullReset::DeleteAllData());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, FullReset::DeleteAllData(CounterConnection()));
     QCOMPARE(allCounts(db), before);
 }
 
@@ -229,7 +230,7 @@ void TestFullReset::serverResetWaitsForTheOtherCounters()
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("second-counter"));
         other.setConnectOptions(ServerAddress::connectOptions(db.path()).value_or(QString()));
         QVERIFY(other.open());
-        const FullReset::Result refused = FullReset::Run(QStringLiteral("41209"), Now);
+        const FullReset::Result refused = FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now);
         QCOMPARE(int(refused.outcome), int(FullReset::Result::OthersConnected));
         QCOMPARE(refused.otherCounters, 1);
         QCOMPARE(allCounts(db), before);
@@ -237,7 +238,7 @@ void TestFullReset::serverResetWaitsForTheOtherCounters()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("second-counter"));
     // The server ends the session a moment after the client leaves.
-    QTRY_COMPARE(int(FullReset::Run(QStringLiteral("41209"), Now).outcome), int(FullReset::Result::Cleared));
+    QTRY_COMPARE(int(FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now).outcome), int(FullReset::Result::Cleared));
     QCOMPARE(db.count(QStringLiteral("Statement")), 0);
 }
 

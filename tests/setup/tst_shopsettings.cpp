@@ -1,3 +1,4 @@
+#include "store/connection.h"
 #include "store/database.h"
 #include "domain/shopsettings.h"
 #include "support/testdatabase.h"
@@ -47,7 +48,7 @@ void TestShopSettings::loadsTheStoredRow()
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
     ExecuteSql(QStringLiteral("Update CafeSetup Set CafeName = '  Lucky Net ', CafeAddress = ' 12 Soi 4 ',"
                               " CafeRentRate = 15.5, CafeMinRentAmt = 10, CafeComNum = 18"));
-    const std::optional<ShopSettings> settings = ShopSetup::LoadSettings();
+    const std::optional<ShopSettings> settings = ShopSetup::LoadSettings(CounterConnection());
     QVERIFY(settings);
     QCOMPARE(settings->cafeName, QStringLiteral("Lucky Net"));
     QCOMPARE(settings->cafeAddress, QStringLiteral("12 Soi 4"));
@@ -61,14 +62,14 @@ void TestShopSettings::emptyTableGetsTheDefaultRow()
 {
     TestDatabase db;
     ExecuteSql(QStringLiteral("Delete From CafeSetup"));
-    QVERIFY(!ShopSetup::LoadSettings());
+    QVERIFY(!ShopSetup::LoadSettings(CounterConnection()));
     QCOMPARE(db.count(QStringLiteral("CafeSetup")), 1);
     QCOMPARE(db.count(QStringLiteral("CafeSetup"),
                       QStringLiteral("CafeName = 'Internet Cafe' And CafeAddress = 'Internet Cafe' And CafeRentRate = 20"
                                      " And CafeMinRentAmt = 0 And CafeComNum = 10")),
              1);
     // The second opening finds the row and shows it.
-    const std::optional<ShopSettings> again = ShopSetup::LoadSettings();
+    const std::optional<ShopSettings> again = ShopSetup::LoadSettings(CounterConnection());
     QVERIFY(again);
     QCOMPARE(again->cafeName, QStringLiteral("Internet Cafe"));
     QCOMPARE(again->stationCount, 10);
@@ -148,10 +149,10 @@ void TestShopSettings::saveWritesEveryField()
     settings.rentRate = Money::fromUnits(125000);
     settings.minRentAmt = Money::fromBaht(8);
     settings.stationCount = 12;
-    QVERIFY(ShopSetup::SaveSettings(settings));
+    QVERIFY(ShopSetup::SaveSettings(CounterConnection(), settings));
 
     QCOMPARE(db.count(QStringLiteral("CafeSetup")), 1);
-    const std::optional<ShopSettings> stored = ShopSetup::LoadSettings();
+    const std::optional<ShopSettings> stored = ShopSetup::LoadSettings(CounterConnection());
     QVERIFY(stored);
     QCOMPARE(stored->cafeName, settings.cafeName);
     QCOMPARE(stored->cafeAddress, settings.cafeAddress);
@@ -171,9 +172,9 @@ void TestShopSettings::unchangedCountLeavesTheStationsAlone()
     db.occupy(QStringLiteral("20"), QString(), QStringLiteral("B"), CheckIn);
     ShopSettings settings = ShopSettings::fromTexts(QStringLiteral("new name"), QString(), QStringLiteral("25"),
                                                     QString(), QStringLiteral("15"));
-    QVERIFY(!ShopSetup::SaveSettings(settings));
+    QVERIFY(!ShopSetup::SaveSettings(CounterConnection(), settings));
     QCOMPARE(occupiedStations(), (QStringList{QStringLiteral("03"), QStringLiteral("20")}));
-    QCOMPARE(ShopSetup::LoadSettings()->cafeName, QStringLiteral("new name"));
+    QCOMPARE(ShopSetup::LoadSettings(CounterConnection())->cafeName, QStringLiteral("new name"));
 }
 
 void TestShopSettings::loweredCountFreesTheStationsAboveIt()
@@ -182,13 +183,13 @@ void TestShopSettings::loweredCountFreesTheStationsAboveIt()
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 20);
     for (const char* id : {"09", "15", "16", "20"})
         db.occupy(QLatin1String(id), QString(), QStringLiteral("guest"), CheckIn);
-    QVERIFY(ShopSetup::SaveSettings(
+    QVERIFY(ShopSetup::SaveSettings(CounterConnection(), 
         ShopSettings::fromTexts(QStringLiteral("shop"), QString(), QStringLiteral("20"), QString(), QStringLiteral("15"))));
     QCOMPARE(occupiedStations(), (QStringList{QStringLiteral("09"), QStringLiteral("15")}));
     // Dropped rentals leave no statement behind.
     QCOMPARE(db.count(QStringLiteral("Statement")), 0);
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
-    QCOMPARE(ShopSetup::LoadSettings()->stationCount, 15);
+    QCOMPARE(ShopSetup::LoadSettings(CounterConnection())->stationCount, 15);
 }
 
 void TestShopSettings::failedFreeingKeepsTheOldSettings()
@@ -198,10 +199,10 @@ void TestShopSettings::failedFreeingKeepsTheOldSettings()
     db.occupy(QStringLiteral("18"), QString(), QStringLiteral("guest"), CheckIn);
     failStationUpdates(db);
     QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                             ShopSetup::SaveSettings(ShopSettings::fromTexts(QStringLiteral("renamed"), QString(),
+                             ShopSetup::SaveSettings(CounterConnection(), ShopSettings::fromTexts(QStringLiteral("renamed"), QString(),
                                                                              QStringLiteral("30"), QString(),
                                                                              QStringLiteral("15"))));
-    const std::optional<ShopSettings> stored = ShopSetup::LoadSettings();
+    const std::optional<ShopSettings> stored = ShopSetup::LoadSettings(CounterConnection());
     QCOMPARE(stored->cafeName, QStringLiteral("shop"));
     QCOMPARE(stored->rentRate, Money::fromBaht(20));
     QCOMPARE(stored->stationCount, 20);
@@ -213,7 +214,7 @@ void TestShopSettings::saveRestoresAMissingRow()
     TestDatabase db;
     db.occupy(QStringLiteral("12"), QString(), QStringLiteral("guest"), CheckIn);
     ExecuteSql(QStringLiteral("Delete From CafeSetup"));
-    QVERIFY(ShopSetup::SaveSettings(
+    QVERIFY(ShopSetup::SaveSettings(CounterConnection(), 
         ShopSettings::fromTexts(QStringLiteral("shop"), QStringLiteral("addr"), QStringLiteral("20"), QStringLiteral("0"),
                                 QStringLiteral("11"))));
     QCOMPARE(db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = 'shop' And CafeComNum = 11")), 1);

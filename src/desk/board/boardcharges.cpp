@@ -1,6 +1,7 @@
 #include "desk/board/boardcharges.h"
 
 #include "base/clock.h"
+#include "store/connection.h"
 #include "widgets/twips.h"
 #include "desk/board/frmrent.h"
 #include "desk/board/stationbuttonbar.h"
@@ -130,7 +131,7 @@ void BoardCharges::refresh()
         return;
     QList<StationCharge> charges;
     try {
-        charges = ChargesSoFar(Clock::now());
+        charges = ChargesSoFar(CounterConnection(), Clock::now());
     } catch (const DatabaseError& error) {
         // The server out of reach: the charges wait for the board to be read again.
         if (error.fault() != DatabaseFault::Unreachable)

@@ -1,5 +1,6 @@
 #include "desk/board/countersettingspanel.h"
 
+#include "store/connection.h"
 #include "widgets/fieldentry.h"
 #include "base/messages.h"
 #include "domain/countersettings.h"
@@ -32,7 +33,7 @@ CounterSettingsPanel::CounterSettingsPanel(QWidget* parent) : QGroupBox(QStringL
     form->addRow(QStringLiteral("กระดาษใบเสร็จ :"), m_cboPaper);
     FieldEntry::install(m_txtPromptPay);
 
-    const CounterSettings settings = LoadCounterSettings();
+    const CounterSettings settings = LoadCounterSettings(CounterConnection());
     m_txtPromptPay->setText(settings.promptPayId);
     m_cboReceipt->setCurrentIndex(m_cboReceipt->findData(int(settings.receiptMode)));
     m_cboPaper->setCurrentIndex(m_cboPaper->findData(settings.paperMillimetres));
@@ -54,6 +55,6 @@ void CounterSettingsPanel::save()
     settings.promptPayId = PromptPay::normalizedId(m_txtPromptPay->text()).value_or(QString());
     settings.receiptMode = CounterSettings::ReceiptMode(m_cboReceipt->currentData().toInt());
     settings.paperMillimetres = m_cboPaper->currentData().toInt();
-    SaveCounterSettings(settings);
+    SaveCounterSettings(CounterConnection(), settings);
     m_txtPromptPay->setText(settings.promptPayId);
 }

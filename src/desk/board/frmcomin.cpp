@@ -1,6 +1,7 @@
 #include "desk/board/frmcomin.h"
 
 #include "domain/rentals.h"
+#include "store/connection.h"
 #include "widgets/fieldentry.h"
 #include "base/messages.h"
 #include "widgets/windowkeys.h"
@@ -143,7 +144,7 @@ void frmComIn::memberCodeEntered()
     }
     m_text2->clear();
     // Looked up as typed; the duplicate check and the stored code are the member's own.
-    const std::optional<CheckInMember> member = LookupMember(typed);
+    const std::optional<CheckInMember> member = LookupMember(CounterConnection(), typed);
     if (!member) {
         ShowError(NotFoundMessage);
         m_text1->setFocus(Qt::ActiveWindowFocusReason);
@@ -151,7 +152,7 @@ void frmComIn::memberCodeEntered()
     }
     m_text2->setText(member->name);
     const QString memId = member->code.trimmed();
-    if (IsCustomerPlaying(memId)) {
+    if (IsCustomerPlaying(CounterConnection(), memId)) {
         ShowError(DuplicateMessage);
         clearCustomer();
         m_text1->setFocus(Qt::ActiveWindowFocusReason);

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/formatting.h"
 #include "base/messages.h"
+#include "store/connection.h"
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
 #include "desk/board/boardcharges.h"
@@ -197,7 +198,7 @@ void FrmRent::buildWindow()
 void FrmRent::purgeLater(const QString& lastDay)
 {
     // A file not opened for a long time: its old statements go while the counter works.
-    m_purge = new StatementPurge(lastDay, this);
+    m_purge = new StatementPurge(CounterConnection(), lastDay, this);
     connect(m_purge, &StatementPurge::progressed, this, [this](int percent) {
         m_purgeLine->setText(StatementPurge::progressText(percent));
         m_purgeLine->show();
@@ -263,7 +264,7 @@ void FrmRent::inBackground(const std::function<void()>& work)
 
 void FrmRent::load()
 {
-    const StartupResult startup = RunStartup(Clock::now());
+    const StartupResult startup = RunStartup(CounterConnection(), Clock::now());
     gCafeName = startup.shop.cafeName;
     setWindowTitle(ApplicationTitle + QStringLiteral(" (") + gCafeName + QLatin1Char(')'));
     showStationBoard(startup.board);
@@ -291,7 +292,7 @@ void FrmRent::showWhereLeft()
 
 void FrmRent::RebuildStationBoard()
 {
-    showStationBoard(PrepareStationBoard(ReadStationCount(), Clock::now()));
+    showStationBoard(PrepareStationBoard(CounterConnection(), ReadStationCount(CounterConnection()), Clock::now()));
 }
 
 void FrmRent::showStationBoard(const StationBoardData& data)
@@ -350,16 +351,16 @@ void FrmRent::showOccupied(const QString& key, const OccupiedStation& station)
 void FrmRent::refreshBoard()
 {
     const QDateTime now = Clock::now();
-    const int count = ReadStationCount();
+    const int count = ReadStationCount(CounterConnection());
     if (count != m_board->rowCount()) {
         // Another counter changed the station count: a new board, as after the settings.
         if (inMoveMode())
             leaveMoveMode();
-        showStationBoard(ReadStationBoard(count, now));
+        showStationBoard(ReadStationBoard(CounterConnection(), count, now));
         SetCommandButtons(false, false, false, false, false, false);
         return;
     }
-    const StationBoardData data = ReadStationBoard(count, now);
+    const StationBoardData data = ReadStationBoard(CounterConnection(), count, now);
     QHash<QString, const OccupiedStation*> occupied;
     for (const OccupiedStation& station : data.occupied)
         occupied.insert(QStringLiteral("COM") + station.comId, &station);
@@ -713,7 +714,7 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
         try {
             now = Clock::now();
             return attempt([&] {
-                       result = WriteCheckIn(Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName,
+                       result = WriteCheckIn(CounterConnection(), Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName,
                                              dialog.retTime, now);
                    }) != Attempt::Refused;
         } catch (...) {
@@ -756,7 +757,7 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
 {
     std::optional<RentalBill> bill;
     if (attempt([&] {
-            bill = PrepareCheckOut(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+            bill = PrepareCheckOut(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
         }) != Attempt::Done)
         return;
     if (!bill) {
@@ -765,13 +766,13 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     }
     FrmPayCom dialog(this);
     dialog.setBill(caption, *bill);
-    dialog.setPromptPayId(LoadCounterSettings().promptPayId);
+    dialog.setPromptPayId(LoadCounterSettings(CounterConnection()).promptPayId);
     std::optional<std::optional<QString>> paid;
     std::exception_ptr failure;
     dialog.setSubmit([&] {
         try {
             return attempt([&] {
-                       paid.emplace(RecordPayment(*bill, dialog.retDiscount, dialog.retPaymentMethod));
+                       paid.emplace(RecordPayment(CounterConnection(), *bill, dialog.retDiscount, dialog.retPaymentMethod));
                    }) != Attempt::Refused;
         } catch (...) {
             failure = std::current_exception();
@@ -783,7 +784,7 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
         std::rethrow_exception(failure);
     if (!dialog.SelectedFlag) {
         // The rental goes on; its row keeps this valuation as every check-out's.
-        inBackground([&] { RecordValuation(*bill); });
+        inBackground([&] { RecordValuation(CounterConnection(), *bill); });
         return;
     }
     if (!paid)
@@ -801,7 +802,7 @@ void FrmRent::DeleteRental(const QString&, const QString& key)
 {
     std::optional<CancelledRental> cancelled;
     if (attempt([&] {
-            cancelled = CancelRental(Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+            cancelled = CancelRental(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
         }) != Attempt::Done)
         return;
     if (!cancelled) {
@@ -834,7 +835,7 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
 {
     RentalResult moved = RentalResult::Gone;
     if (attempt([&] {
-            moved = MoveRentalRows(Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey),
+            moved = MoveRentalRows(CounterConnection(), Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey),
                                    m_seen.value(sourceKey));
         }) != Attempt::Done) {
         leaveMoveMode();
@@ -875,7 +876,7 @@ void FrmRent::timerTick()
     QList<DueStation> due;
     inBackground([&] {
         refreshBoard();
-        due = StationsDue(Clock::now());
+        due = StationsDue(CounterConnection(), Clock::now());
     });
     for (const DueStation& station : std::as_const(due)) {
         const QString key = QStringLiteral("COM") + station.comId;
@@ -901,7 +902,7 @@ void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minu
 {
     // Only the rental the alert was raised for: a freed, moved or new rental is left alone.
     std::optional<int> timeLock;
-    if (attempt([&] { timeLock = AddExtraTime(Stations::comIdFromKey(key), checkIn, minutes); }) !=
+    if (attempt([&] { timeLock = AddExtraTime(CounterConnection(), Stations::comIdFromKey(key), checkIn, minutes); }) !=
         Attempt::Done)
         return;
     if (!timeLock) {

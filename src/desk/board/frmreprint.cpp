@@ -1,6 +1,7 @@
 #include "desk/board/frmreprint.h"
 
 #include "base/formatting.h"
+#include "store/connection.h"
 #include "widgets/windowparts.h"
 #include "paper/receipt.h"
 
@@ -36,7 +37,7 @@ FrmReprint::FrmReprint(QDate day, QWidget* parent) : QDialog(parent)
                                     QStringLiteral("เวลาออก"), QStringLiteral("สุทธิ")});
     const int width = setUpReportList(m_lstReceipts, {1500, 900, 2600, 1900, 1100});
     m_lstReceipts->headerItem()->setTextAlignment(ColNet, Qt::AlignRight | Qt::AlignVCenter);
-    for (const ReceiptListing& receipt : ReceiptsOfDay(day)) {
+    for (const ReceiptListing& receipt : ReceiptsOfDay(CounterConnection(), day)) {
         const QString customer = receipt.custId.isEmpty()
                                      ? receipt.custName
                                      : receipt.custId + QLatin1Char(' ') + receipt.custName;

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/filenames.h"
 #include "base/messages.h"
+#include "store/connection.h"
 #include "widgets/windowparts.h"
 #include "domain/countersettings.h"
 #include "desk/board/frmreprint.h"
@@ -99,12 +100,12 @@ void setFileChooser(FileChooser chooser)
 
 bool print(QWidget* parent, const QString& stmId, bool copy)
 {
-    const std::optional<ReceiptData> data = ReadReceiptData(stmId);
+    const std::optional<ReceiptData> data = ReadReceiptData(CounterConnection(), stmId);
     if (!data) {
         ShowError(NoSuchStatement.arg(stmId.trimmed()));
         return false;
     }
-    const Receipt receipt = BuildReceipt(*data, LoadCounterSettings().paperMillimetres, copy);
+    const Receipt receipt = BuildReceipt(*data, LoadCounterSettings(CounterConnection()).paperMillimetres, copy);
     const QString title = QStringLiteral("ใบเสร็จ ") + data->stmId;
 
     QPrinter printer(QPrinter::HighResolution);
@@ -130,7 +131,7 @@ bool print(QWidget* parent, const QString& stmId, bool copy)
 
 void afterPayment(QWidget* parent, const QString& stmId)
 {
-    switch (LoadCounterSettings().receiptMode) {
+    switch (LoadCounterSettings(CounterConnection()).receiptMode) {
     case CounterSettings::Never:
         return;
     case CounterSettings::Ask:

@@ -7,6 +7,7 @@
 #include "domain/countersettings.h"
 #include "paper/cashupsheet.h"
 #include "paper/reportpdfwriter.h"
+#include "store/connection.h"
 #include "widgets/rollprinting.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ bool writePdf(const QString& path, const CashUp& cashUp)
 bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
 {
     // On the counter's receipt printer, the roll it is set up for.
-    const RollSheet sheet = BuildCashUpRoll(cashUp, gCafeName, LoadCounterSettings().paperMillimetres);
+    const RollSheet sheet = BuildCashUpRoll(cashUp, gCafeName, LoadCounterSettings(CounterConnection()).paperMillimetres);
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(RollPageLayout(sheet));
     printer.setFullPage(true);

@@ -4,6 +4,7 @@
 #include "base/formatting.h"
 #include "base/messages.h"
 #include "base/stations.h"
+#include "store/connection.h"
 #include "widgets/windowkeys.h"
 #include "desk/owner/cashupoutput.h"
 #include "paper/cashupsheet.h"
@@ -153,7 +154,7 @@ FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
         return false;
     });
 
-    m_shift = ReadOpenShift(Clock::now());
+    m_shift = ReadOpenShift(CounterConnection(), Clock::now());
     m_txtFloat->setText(FormatAmount(m_shift.openingFloat, false, 2));
     showShift();
     m_txtCounted->setFocus();
@@ -209,7 +210,7 @@ void FrmCashUp::confirm()
     const std::optional<Money> counted = typedAmount(m_txtCounted, ReadCountedCash);
     if (!counted)
         return;
-    m_shift = RecordCashUp(Clock::now(), *opening, *counted, m_txtNote->text());
+    m_shift = RecordCashUp(CounterConnection(), Clock::now(), *opening, *counted, m_txtNote->text());
     showShift();
     m_cmdPrint->setFocus();
     CashUpOutput::print(this, m_shift);

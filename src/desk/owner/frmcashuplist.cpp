@@ -1,6 +1,7 @@
 #include "desk/owner/frmcashuplist.h"
 
 #include "base/formatting.h"
+#include "store/connection.h"
 #include "widgets/windowkeys.h"
 #include "desk/owner/cashupoutput.h"
 #include "paper/cashupsheet.h"
@@ -17,7 +18,7 @@ FrmCashUpList::FrmCashUpList(QDate first, QDate last, QWidget* parent) : QDialog
 {
     setObjectName(QStringLiteral("FrmCashUpList"));
     setWindowTitle(QStringLiteral("ปิดยอดย้อนหลัง"));
-    m_cashUps = ListCashUps(first, last);
+    m_cashUps = ListCashUps(CounterConnection(), first, last);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
@@ -84,5 +85,5 @@ std::optional<CashUp> FrmCashUpList::chosen() const
     if (row < 0 || row >= m_cashUps.size())
         return std::nullopt;
     // With its lines, read again from the statements.
-    return ReadCashUp(m_cashUps.at(row).id);
+    return ReadCashUp(CounterConnection(), m_cashUps.at(row).id);
 }

@@ -4,6 +4,7 @@
 #include "base/formatting.h"
 #include "base/messages.h"
 #include "base/stations.h"
+#include "store/connection.h"
 #include "widgets/windowkeys.h"
 #include "desk/owner/chartsheet.h"
 #include "desk/owner/ownercharts.h"
@@ -102,17 +103,17 @@ QChartView* FrmCharts::chartView(int index)
         // The figures are read once: a saved page draws its chart afresh from them.
         if (index == 0 && m_first == m_last) {
             // One bar would say nothing: a single day is shown by its hours.
-            figures.make = [hours = IncomeByHour(m_first, m_last)] {
+            figures.make = [hours = IncomeByHour(CounterConnection(), m_first, m_last)] {
                 return OwnerCharts::incomeByHour(hours, QStringLiteral("รายได้สุทธิของวันตามชั่วโมงที่ชำระ"));
             };
         } else if (index == 0) {
-            figures.make = [days = IncomeByDay(m_first, m_last)] { return OwnerCharts::incomeByDay(days); };
+            figures.make = [days = IncomeByDay(CounterConnection(), m_first, m_last)] { return OwnerCharts::incomeByDay(days); };
         } else if (index == 1) {
-            figures.make = [hours = IncomeByHour(m_first, m_last)] {
+            figures.make = [hours = IncomeByHour(CounterConnection(), m_first, m_last)] {
                 return OwnerCharts::incomeByHour(hours);
             };
         } else {
-            const QList<StationUse> stations = StationUseShares(m_first, m_last);
+            const QList<StationUse> stations = StationUseShares(CounterConnection(), m_first, m_last);
             figures.notes = OwnerCharts::stationUseNotes(stations);
             figures.make = [stations] { return OwnerCharts::stationUse(stations); };
         }

@@ -2,6 +2,7 @@
 
 #include "base/stations.h"
 #include "base/clock.h"
+#include "store/connection.h"
 #include "widgets/thaidateedit.h"
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
@@ -139,7 +140,7 @@ void FrmReport::runReport()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<ReportDocument> document;
     try {
-        document = OpenReport(kind, range.from, range.to, gCafeName, Clock::today());
+        document = OpenReport(CounterConnection(), kind, range.from, range.to, gCafeName, Clock::today());
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

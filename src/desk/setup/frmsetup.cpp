@@ -1,6 +1,7 @@
 #include "desk/setup/frmsetup.h"
 
 #include "base/clock.h"
+#include "store/connection.h"
 #include "widgets/fieldentry.h"
 #include "base/messages.h"
 #include "widgets/windowkeys.h"
@@ -108,7 +109,7 @@ void frmSetup::buildWindow()
 
 void frmSetup::loadSettings()
 {
-    const std::optional<ShopSettings> settings = ShopSetup::LoadSettings();
+    const std::optional<ShopSettings> settings = ShopSetup::LoadSettings(CounterConnection());
     if (!settings)
         return;
     m_txtCafe->setText(settings->cafeName);
@@ -161,7 +162,7 @@ void frmSetup::save()
 
     const ShopSettings settings = ShopSettings::fromTexts(m_txtCafe->text(), m_txtAddr->text(), m_txtRentRate->text(),
                                                           m_txtMinAmt->text(), m_txtComNum->text());
-    const bool countChanged = ShopSetup::SaveSettings(settings);
+    const bool countChanged = ShopSetup::SaveSettings(CounterConnection(), settings);
     m_counter->save();
     if (countChanged)
         emit stationBoardChanged();
@@ -172,7 +173,7 @@ void frmSetup::save()
 
 void frmSetup::runFullReset()
 {
-    const FullReset::Result result = FullReset::Run(InputBox(ResetPrompt, ResetTitle), Clock::now());
+    const FullReset::Result result = FullReset::Run(CounterConnection(), InputBox(ResetPrompt, ResetTitle), Clock::now());
     switch (result.outcome) {
     case FullReset::Result::NotConfirmed:
         break;
