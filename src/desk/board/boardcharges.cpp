@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "store/connection.h"
 #include "widgets/twips.h"
-#include "desk/board/frmrent.h"
+#include "desk/board/boardmodel.h"
 #include "desk/board/stationbuttonbar.h"
 #include "domain/stationcharges.h"
 #include "store/database.h"
@@ -70,29 +70,28 @@ void fitColumn(QTreeView* view, int column, int twips, const QString& widest)
 
 } // namespace
 
-BoardCharges::BoardCharges(FrmRent* window) : QObject(window), m_window(window)
+BoardCharges::BoardCharges(BoardModel* board, QTreeView* view, StationButtonBar* buttons, QWidget* parent)
+    : QObject(parent), m_board(board), m_view(view), m_buttons(buttons)
 {
-    QStandardItemModel* board = window->board();
     for (const auto& [column, text] :
          {std::pair{TimeColumn, TimeHeader}, std::pair{ChargeColumn, ChargeHeader}}) {
         auto* header = new QStandardItem(text);
         header->setTextAlignment(Qt::AlignCenter);
         board->setHorizontalHeaderItem(column, header);
     }
-    fitColumn(window->boardView(), TimeColumn, 1100, QStringLiteral("000.00"));
-    fitColumn(window->boardView(), ChargeColumn, 1600, QStringLiteral("00,000 บาท"));
+    fitColumn(view, TimeColumn, 1100, QStringLiteral("000.00"));
+    fitColumn(view, ChargeColumn, 1600, QStringLiteral("00,000 บาท"));
 
-    m_statusLine = new QLabel(window);
+    m_statusLine = new QLabel(parent);
     m_statusLine->setObjectName(QStringLiteral("lblChargeSoFar"));
     QFont font = m_statusLine->font();
     font.setPointSize(font.pointSize() + 2);
     font.setBold(true);
     m_statusLine->setFont(font);
 
-    connect(window->minuteTimer(), &QTimer::timeout, this, &BoardCharges::refresh);
-    connect(window->boardView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &BoardCharges::refresh);
-    connect(window->boardView()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &BoardCharges::refresh);
     // The commands change rows, buttons and tooltips one after the other; one refresh once they are done.
     connect(board, &QAbstractItemModel::rowsInserted, this,
@@ -126,7 +125,7 @@ void BoardCharges::scheduleRefresh()
 
 void BoardCharges::refresh()
 {
-    QStandardItemModel* board = m_window->board();
+    BoardModel* board = m_board;
     if (!IsDatabaseOpen() || board->rowCount() == 0 || m_refreshing)
         return;
     QList<StationCharge> charges;
@@ -144,11 +143,9 @@ void BoardCharges::refresh()
         byKey.insert(QStringLiteral("COM") + charge.comId, &charge);
 
     for (int row = 0; row < board->rowCount(); ++row) {
-        const QStandardItem* station = board->item(row, FrmRent::ColStation);
-        const QString key = station->data(Qt::UserRole).toString();
-        QToolButton* button = m_window->stationButtons()->button(key);
-        const bool occupied = button && StationButtonBar::image(button) == StationButtonBar::Occupied;
-        const StationCharge* charge = occupied ? byKey.value(key) : nullptr;
+        const QStandardItem* station = board->item(row, BoardModel::ColStation);
+        const QString key = board->keyAt(row);
+        const StationCharge* charge = board->isOccupied(key) ? byKey.value(key) : nullptr;
 
         ValueCell* time = cellAt(board, row, TimeColumn);
         ValueCell* amount = cellAt(board, row, ChargeColumn);
@@ -156,7 +153,8 @@ void BoardCharges::refresh()
         if (charge) {
             time->setValue(UsedTimeText(charge->minutes), charge->minutes);
             amount->setValue(ChargeAmountText(charge->charge), charge->charge.units());
-            button->setToolTip(charge->custName + QLatin1Char('\n') + ChargeText(*charge));
+            if (QToolButton* button = m_buttons->button(key))
+                button->setToolTip(charge->custName + QLatin1Char('\n') + ChargeText(*charge));
         } else {
             time->setValue(Blank, -1);
             amount->setValue(Blank, -1);
@@ -167,11 +165,8 @@ void BoardCharges::refresh()
         }
     }
 
-    const QString selected = m_window->selectedKey();
+    const QString selected = board->selectedKey(m_view);
     const StationCharge* charge = selected.isEmpty() ? nullptr : byKey.value(selected);
-    const QToolButton* button = selected.isEmpty() ? nullptr : m_window->stationButtons()->button(selected);
-    m_statusLine->setText(charge && button && StationButtonBar::image(button) == StationButtonBar::Occupied
-                              ? ChargeStatusText(*charge)
-                              : QString());
+    m_statusLine->setText(charge && board->isOccupied(selected) ? ChargeStatusText(*charge) : QString());
     m_refreshing = false;
 }

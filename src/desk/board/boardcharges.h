@@ -2,8 +2,11 @@
 
 #include <QObject>
 
-class FrmRent;
+class BoardModel;
 class QLabel;
+class QTreeView;
+class QWidget;
+class StationButtonBar;
 
 // Shows on the main window what each running rental would cost if paid now: the time used and
 // the charge in two columns at the right end of the board (each sorting by its value), a line in
@@ -20,7 +23,8 @@ public:
     static inline const QString TimeHeader = QStringLiteral("เวลาที่ใช้");
     static inline const QString ChargeHeader = QStringLiteral("ค่าเช่าถึงขณะนี้");
 
-    explicit BoardCharges(FrmRent* window);
+    // The status line is parent's; the tooltips are those of the buttons.
+    BoardCharges(BoardModel* board, QTreeView* view, StationButtonBar* buttons, QWidget* parent);
 
     // The line to place under the board.
     QLabel* statusLine() const { return m_statusLine; }
@@ -30,7 +34,9 @@ public:
 private:
     void scheduleRefresh();
 
-    FrmRent* m_window;
+    BoardModel* m_board;
+    QTreeView* m_view;
+    StationButtonBar* m_buttons;
     QLabel* m_statusLine;
     bool m_refreshing = false;
     bool m_pending = false;

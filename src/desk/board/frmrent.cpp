@@ -3,7 +3,7 @@
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmpaycom.h"
 #include "base/stations.h"
-#include "desk/board/frmshowmessage.h"
+#include "desk/board/movemode.h"
 #include "domain/rentals.h"
 #include "desk/board/stationbuttonbar.h"
 #include "base/clock.h"
@@ -13,6 +13,7 @@
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
 #include "desk/board/boardcharges.h"
+#include "desk/board/timeupalerts.h"
 #include "domain/countersettings.h"
 #include "desk/board/receiptprinting.h"
 #include "store/changenotifier.h"
@@ -42,33 +43,20 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <exception>
 
 namespace {
 
-const QString Blank = QStringLiteral(" ");
 // Each counter's screen is its own: the window's place is kept per user, not in the shop's database.
 const QString SettingsOwner = QStringLiteral("brimvale");
 const QString PlaceKey = QStringLiteral("window/main");
 
-QColor toColor(int color)
-{
-    // The colour value keeps red in its low byte, as the board's colours are given.
-    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
-}
-
-int fromColor(const QColor& color)
-{
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
-
 } // namespace
 
 FrmRent::FrmRent(QWidget* parent)
-    : QMainWindow(parent), m_runDialog([](QDialog& dialog) { runModalToOwner(dialog); }), m_beep([] { QApplication::beep(); })
+    : QMainWindow(parent), m_runDialog([](QDialog& dialog) { runModalToOwner(dialog); })
 {
     setObjectName(QStringLiteral("FrmRent"));
     buildWindow();
@@ -144,17 +132,16 @@ void FrmRent::buildWindow()
     auto* pictureLayout = new QVBoxLayout(m_picture1);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_board = new QStandardItemModel(0, ColumnCount, this);
-    m_board->setHorizontalHeaderLabels({QStringLiteral("เครื่อง"), QStringLiteral("รหัส"), QStringLiteral("ชื่อ-สกุล"),
-                                        QStringLiteral("เวลาเข้า"), QStringLiteral("ชม.")});
+    m_board = new BoardModel(this);
+    connect(m_board, &BoardModel::stationChanged, this, &FrmRent::showStation);
+    // Painted at once, also in the middle of a longer command (the alert that follows a red row).
+    connect(m_board, &BoardModel::colorChanged, this, [this] { m_listView1->viewport()->repaint(); });
     m_listView1 = new QTreeView(m_picture1);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
     m_listView1->setModel(m_board);
     setUpReportList(m_listView1, {800, 700, 2900, 1800, 700});
     m_listView1->header()->setSectionsClickable(true);
     m_listView1->header()->setSortIndicatorShown(false);
-    for (int column : {int(ColCode), int(ColTimeIn), int(ColHours)})
-        m_board->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignCenter);
     m_listView1->installEventFilter(this);
     connect(m_listView1, &QTreeView::clicked, this, &FrmRent::boardClicked);
     // The arrow keys select as a click does; in move mode the selection stays on the source.
@@ -174,10 +161,14 @@ void FrmRent::buildWindow()
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(60000);
     connect(m_timer1, &QTimer::timeout, this, &FrmRent::timerTick);
+    m_alerts = new TimeUpAlerts(m_board, this);
+    connect(m_alerts, &TimeUpAlerts::extraTimeRequested, this, &FrmRent::addPlayTime);
+    m_move = new MoveMode(m_board, m_toolbar1, {m_picture1, m_toolbar2}, this);
 
     WindowKeys::install(this, [this](QKeyEvent* event) { return handleKey(event->key()); });
 
-    auto* charges = new BoardCharges(this);
+    auto* charges = new BoardCharges(m_board, m_listView1, m_toolbar1, this);
+    connect(m_timer1, &QTimer::timeout, charges, &BoardCharges::refresh);
     pictureLayout->addWidget(charges->statusLine());
 
     m_serverLine = new QLabel(m_picture1);
@@ -297,55 +288,32 @@ void FrmRent::RebuildStationBoard()
 
 void FrmRent::showStationBoard(const StationBoardData& data)
 {
-    m_board->removeRows(0, m_board->rowCount());
     m_toolbar1->clear();
     // The new board stands in station order: the next header click sorts afresh.
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    // One height for every row, tall enough for Thai marks above and below the line.
-    const QFontMetrics metrics(m_listView1->font());
-    const QSize rowSize(
-        0, std::max(metrics.height(), metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) + 4);
     const int buttons = Stations::buttonCount(data.stationCount);
     for (int i = 1; i <= buttons; ++i) {
-        const QString key = Stations::key(i);
-        QToolButton* button = m_toolbar1->addButton(key, Stations::buttonCaption(i));
-        if (i > data.stationCount) {
-            button->setEnabled(false);
-            continue;
-        }
-        QList<QStandardItem*> row;
-        for (int column = 0; column < ColumnCount; ++column) {
-            auto* item = new QStandardItem(column == ColStation ? Stations::boardText(i) : Blank);
-            item->setData(key, Qt::UserRole);
-            if (column == ColStation)
-                item->setData(rowSize, Qt::SizeHintRole);
-            if (column == ColCode || column == ColTimeIn || column == ColHours)
-                item->setTextAlignment(Qt::AlignCenter);
-            row.append(item);
-        }
-        m_board->appendRow(row);
-        ChangeListviewColor(key, ColorBlack);
+        QToolButton* button = m_toolbar1->addButton(Stations::key(i), Stations::buttonCaption(i));
+        button->setEnabled(i <= data.stationCount);
     }
-    m_seen.clear();
-    for (const OccupiedStation& station : data.occupied) {
-        const QString key = QStringLiteral("COM") + station.comId;
-        if (m_toolbar1->button(key) && boardRow(key) >= 0)
-            showOccupied(key, station);
-    }
+    // One height for every row, tall enough for Thai marks above and below the line.
+    const QFontMetrics metrics(m_listView1->font());
+    m_board->rebuild(data, QSize(0, std::max(metrics.height(),
+                                             metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) +
+                                        4));
 }
 
-void FrmRent::showOccupied(const QString& key, const OccupiedStation& station)
+void FrmRent::showStation(const QString& key)
 {
     QToolButton* button = m_toolbar1->button(key);
-    StationButtonBar::setImage(button, StationButtonBar::Occupied);
-    setBoardCells(key, {station.custId, station.custName, ThaiDateTimeText(station.checkIn),
-                        station.timeLock > 0 ? MinutesToTimeText(station.timeLock) : Blank});
-    ChangeListviewColor(key, station.overdue ? ColorRed : ColorBlack);
-    button->setToolTip(station.custName);
+    if (!button)
+        return;
+    const BoardModel::Station station = m_board->station(key);
+    StationButtonBar::setImage(button, station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
+    button->setToolTip(station.occupied ? station.custName : QString());
     // In move mode only free stations can be clicked.
-    button->setEnabled(!inMoveMode());
-    m_seen.insert(key, {station.custId, station.checkIn});
+    button->setEnabled(!station.occupied || !inMoveMode());
 }
 
 void FrmRent::refreshBoard()
@@ -360,82 +328,31 @@ void FrmRent::refreshBoard()
         SetCommandButtons(false, false, false, false, false, false);
         return;
     }
-    const StationBoardData data = ReadStationBoard(CounterConnection(), count, now);
-    QHash<QString, const OccupiedStation*> occupied;
-    for (const OccupiedStation& station : data.occupied)
-        occupied.insert(QStringLiteral("COM") + station.comId, &station);
-    for (int row = 0; row < m_board->rowCount(); ++row) {
-        const QString key = m_board->item(row, ColStation)->data(Qt::UserRole).toString();
-        QToolButton* button = m_toolbar1->button(key);
-        if (!button)
-            continue;
-        const OccupiedStation* station = occupied.value(key);
-        if (!station) {
-            if (StationButtonBar::image(button) == StationButtonBar::Occupied) {
-                StationButtonBar::setImage(button, StationButtonBar::Free);
-                button->setToolTip(QString());
-                button->setEnabled(true);
-                setBoardCells(key, {Blank, Blank, Blank, Blank});
-                ChangeListviewColor(key, ColorBlack);
-                m_seen.remove(key);
-            }
-            continue;
-        }
-        const auto seen = m_seen.constFind(key);
-        const bool sameRental = StationButtonBar::image(button) == StationButtonBar::Occupied && seen != m_seen.cend() &&
-                                seen->custId == station->custId &&
-                                toDbMoment(seen->checkIn) == toDbMoment(station->checkIn);
-        const QString hours = station->timeLock > 0 ? MinutesToTimeText(station->timeLock) : Blank;
-        // The same rental keeps its colour unless its booked time changed (extra time given elsewhere).
-        if (!sameRental || cellText(key, ColHours) != hours)
-            showOccupied(key, *station);
-    }
+    m_board->update(ReadStationBoard(CounterConnection(), count, now));
     // The commands follow the selected station's new state while the board is in use.
     const bool inUse = commandEnabled(QStringLiteral("New")) || commandEnabled(QStringLiteral("Pay"));
     if (!inMoveMode() && inUse)
         boardClicked();
 }
 
-void FrmRent::setBoardCells(const QString& key, const QStringList& cells)
-{
-    const int row = boardRow(key);
-    if (row < 0)
-        return;
-    for (int i = 0; i < cells.size() && i + 1 < ColumnCount; ++i)
-        m_board->item(row, i + 1)->setText(cells.at(i).isEmpty() ? Blank : cells.at(i));
-}
-
 int FrmRent::boardRow(const QString& key) const
 {
-    for (int row = 0; row < m_board->rowCount(); ++row) {
-        if (m_board->item(row, ColStation)->data(Qt::UserRole).toString() == key)
-            return row;
-    }
-    return -1;
+    return m_board->row(key);
 }
 
 QString FrmRent::cellText(const QString& key, int column) const
 {
-    const int row = boardRow(key);
-    return row < 0 ? QString() : m_board->item(row, column)->text();
+    return m_board->text(key, column);
 }
 
 int FrmRent::rowColor(const QString& key) const
 {
-    const int row = boardRow(key);
-    return row < 0 ? ColorBlack : fromColor(m_board->item(row, ColStation)->foreground().color());
+    return m_board->color(key);
 }
 
 void FrmRent::ChangeListviewColor(const QString& key, int color)
 {
-    const int row = boardRow(key);
-    if (row < 0)
-        return;
-    const QBrush brush(toColor(color));
-    for (int column = 0; column < ColumnCount; ++column)
-        m_board->item(row, column)->setForeground(brush);
-    // Painted at once, also in the middle of a longer command (the alert that follows a red row).
-    m_listView1->viewport()->repaint();
+    m_board->setColor(key, color);
 }
 
 void FrmRent::SetCommandButtons(bool newOn, bool changeOn, bool deleteOn, bool cancelOn, bool payOn, bool historyOn)
@@ -456,10 +373,7 @@ bool FrmRent::commandEnabled(const QString& key) const
 
 QString FrmRent::selectedKey() const
 {
-    const QModelIndex current = m_listView1->currentIndex();
-    if (!current.isValid() || !m_listView1->selectionModel()->isRowSelected(current.row(), QModelIndex()))
-        return {};
-    return m_board->item(current.row(), ColStation)->data(Qt::UserRole).toString();
+    return m_board->selectedKey(m_listView1);
 }
 
 void FrmRent::selectBoardRow(const QString& key)
@@ -475,7 +389,7 @@ void FrmRent::selectBoardRow(const QString& key)
 
 bool FrmRent::inMoveMode() const
 {
-    return !m_picture1->isEnabled();
+    return m_move->active();
 }
 
 QToolButton* FrmRent::selectedStationButton() const
@@ -491,7 +405,7 @@ void FrmRent::boardClicked()
     const QToolButton* button = selectedStationButton();
     if (!button)
         return;
-    if (StationButtonBar::image(button) == StationButtonBar::Free)
+    if (!m_board->isOccupied(button->objectName()))
         SetCommandButtons(true, false, false, false, false, false);
     else
         SetCommandButtons(false, true, true, false, true, true);
@@ -552,9 +466,9 @@ void FrmRent::stationButtonClick(QToolButton* button)
 {
     if (!button)
         return;
-    if (StationButtonBar::image(button) == StationButtonBar::Free) {
+    if (!m_board->isOccupied(button->objectName())) {
         if (inMoveMode())
-            MoveRental(cellText(selectedKey(), ColStation), selectedKey(), button->text(), button->objectName());
+            MoveRental(cellText(m_move->source(), ColStation), m_move->source(), button->text(), button->objectName());
         else
             StartRental(button->text(), button->objectName());
     } else {
@@ -578,11 +492,11 @@ void FrmRent::commandClick(const QString& key)
     if (!button || inMoveMode())
         return;
     const QString station = button->objectName();
-    const int image = StationButtonBar::image(button);
+    const bool occupied = m_board->isOccupied(station);
     if (key == QLatin1String("New")) {
-        if (image == StationButtonBar::Free)
+        if (!occupied)
             stationButtonClick(button);
-    } else if (image != StationButtonBar::Occupied) {
+    } else if (!occupied) {
         return;
     } else if (key == QLatin1String("Pay")) {
         stationButtonClick(button);
@@ -603,24 +517,13 @@ void FrmRent::commandClick(const QString& key)
 
 void FrmRent::enterMoveMode()
 {
-    // The board keeps its selection on the source; only free stations can be clicked.
-    m_picture1->setEnabled(false);
-    m_toolbar2->setEnabled(false);
-    for (QToolButton* button : m_toolbar1->buttons()) {
-        if (StationButtonBar::image(button) == StationButtonBar::Occupied)
-            button->setEnabled(false);
-    }
+    m_move->enter(selectedKey());
     SetCommandButtons(false, false, false, true, false, false);
 }
 
 void FrmRent::leaveMoveMode()
 {
-    m_picture1->setEnabled(true);
-    m_toolbar2->setEnabled(true);
-    for (QToolButton* button : m_toolbar1->buttons()) {
-        if (StationButtonBar::image(button) == StationButtonBar::Occupied)
-            button->setEnabled(true);
-    }
+    m_move->leave();
     SetCommandButtons(false, true, true, false, true, true);
 }
 
@@ -695,7 +598,7 @@ void FrmRent::setDialogRunner(DialogRunner runner)
 
 void FrmRent::setBeeper(std::function<void()> beeper)
 {
-    m_beep = std::move(beeper);
+    m_alerts->setBeeper(std::move(beeper));
 }
 
 void FrmRent::runDialog(QDialog& dialog)
@@ -741,14 +644,13 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
     default:
         return;
     }
-    m_seen.insert(key, {dialog.retMemID.trimmed(), now});
-    setBoardCells(key, {dialog.retMemID, dialog.retMemName, ThaiDateTimeText(now),
-                        dialog.retTime > 0 ? MinutesToTimeText(dialog.retTime) : Blank});
+    OccupiedStation started;
+    started.custId = dialog.retMemID;
+    started.custName = dialog.retMemName;
+    started.checkIn = now;
+    started.timeLock = dialog.retTime;
+    m_board->occupy(key, started);
     selectBoardRow(key);
-    if (QToolButton* button = m_toolbar1->button(key)) {
-        StationButtonBar::setImage(button, StationButtonBar::Occupied);
-        button->setToolTip(dialog.retMemName);
-    }
     // The selected station is now occupied: offer its commands at once.
     boardClicked();
 }
@@ -757,7 +659,7 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
 {
     std::optional<RentalBill> bill;
     if (attempt([&] {
-            bill = PrepareCheckOut(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+            bill = PrepareCheckOut(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_board->seen(key));
         }) != Attempt::Done)
         return;
     if (!bill) {
@@ -802,7 +704,7 @@ void FrmRent::DeleteRental(const QString&, const QString& key)
 {
     std::optional<CancelledRental> cancelled;
     if (attempt([&] {
-            cancelled = CancelRental(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+            cancelled = CancelRental(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_board->seen(key));
         }) != Attempt::Done)
         return;
     if (!cancelled) {
@@ -814,14 +716,8 @@ void FrmRent::DeleteRental(const QString&, const QString& key)
 
 void FrmRent::showStationFreed(const QString& key)
 {
-    if (QToolButton* button = m_toolbar1->button(key)) {
-        StationButtonBar::setImage(button, StationButtonBar::Free);
-        button->setToolTip(QString());
-    }
+    m_board->free(key);
     selectBoardRow(key);
-    setBoardCells(key, {Blank, Blank, Blank, Blank});
-    ChangeListviewColor(key, ColorBlack);
-    m_seen.remove(key);
     boardClicked();
 }
 
@@ -836,7 +732,7 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
     RentalResult moved = RentalResult::Gone;
     if (attempt([&] {
             moved = MoveRentalRows(CounterConnection(), Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey),
-                                   m_seen.value(sourceKey));
+                                   m_board->seen(sourceKey));
         }) != Attempt::Done) {
         leaveMoveMode();
         return;
@@ -846,56 +742,17 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
         showConflict(moved == RentalResult::Taken ? TakenMessage(cellText(targetKey, ColStation)) : GoneMessage);
         return;
     }
-    const QString custName = cellText(sourceKey, ColName).trimmed();
-    m_seen.insert(targetKey, m_seen.take(sourceKey));
-
-    const int sourceRow = boardRow(sourceKey);
-    if (sourceRow >= 0 && boardRow(targetKey) >= 0) {
-        QStringList cells;
-        for (int column = ColCode; column < ColumnCount; ++column)
-            cells << cellText(sourceKey, column);
-        setBoardCells(targetKey, cells);
-        ChangeListviewColor(targetKey, rowColor(sourceKey));
-    }
-    setBoardCells(sourceKey, {Blank, Blank, Blank, Blank});
-    ChangeListviewColor(sourceKey, ColorBlack);
+    m_board->move(sourceKey, targetKey);
     selectBoardRow(targetKey);
     leaveMoveMode();
-    if (QToolButton* source = m_toolbar1->button(sourceKey)) {
-        source->setToolTip(QString());
-        StationButtonBar::setImage(source, StationButtonBar::Free);
-    }
-    if (QToolButton* target = m_toolbar1->button(targetKey)) {
-        target->setToolTip(custName);
-        StationButtonBar::setImage(target, StationButtonBar::Occupied);
-    }
 }
 
 void FrmRent::timerTick()
 {
-    QList<DueStation> due;
-    inBackground([&] {
+    inBackground([this] {
         refreshBoard();
-        due = StationsDue(CounterConnection(), Clock::now());
+        m_alerts->check();
     });
-    for (const DueStation& station : std::as_const(due)) {
-        const QString key = QStringLiteral("COM") + station.comId;
-        // A red row has had its alert: one per booked amount.
-        if (boardRow(key) < 0 || rowColor(key) != ColorBlack)
-            continue;
-        ChangeListviewColor(key, ColorRed);
-        m_beep();
-        m_beep();
-        auto* alert = new frmShowMessage(this);
-        alert->setStation(cellText(key, ColStation), key, station.custId, station.custName, station.checkIn);
-        connect(alert, &frmShowMessage::extraTimeRequested, this, &FrmRent::addPlayTime);
-        alert->show();
-        // Not transient for this window, so a dialog open on it does not block the alert.
-        if (QWindow* handle = alert->windowHandle())
-            handle->setTransientParent(nullptr);
-        alert->raise();
-        alert->activateWindow();
-    }
 }
 
 void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minutes)
@@ -910,8 +767,5 @@ void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minu
         refreshBoard();
         return;
     }
-    if (boardRow(key) < 0)
-        return;
-    m_board->item(boardRow(key), ColHours)->setText(MinutesToTimeText(*timeLock));
-    ChangeListviewColor(key, ColorBlack);
+    m_board->setTimeLock(key, *timeLock);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/board/boardmodel.h"
 #include "domain/rentals.h"
 #include "domain/stationboard.h"
 
@@ -17,21 +18,30 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class StationButtonBar;
+class MoveMode;
 class StatementPurge;
+class TimeUpAlerts;
 
 // The main window: the station board, the station buttons, the main menu and the rental commands.
 class FrmRent : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr int ColorBlack = 0;
-    static constexpr int ColorRed = 255;
+    static constexpr int ColorBlack = BoardModel::ColorBlack;
+    static constexpr int ColorRed = BoardModel::ColorRed;
     static inline const QString ApplicationTitle = QStringLiteral("Brimvale");
     static inline const QString ExitPrompt = QStringLiteral("ต้องการออกจากโปรแกรม  หรือไม่");
     // Another counter acted on the station between what the operator saw and the click.
     static inline const QString GoneMessage = QStringLiteral("รายการนี้ถูกปิดหรือย้ายจากเครื่องอื่นแล้ว");
     static QString TakenMessage(const QString& stationText);
-    enum Column { ColStation, ColCode, ColName, ColTimeIn, ColHours, ColumnCount };
+    enum Column {
+        ColStation = BoardModel::ColStation,
+        ColCode = BoardModel::ColCode,
+        ColName = BoardModel::ColName,
+        ColTimeIn = BoardModel::ColTimeIn,
+        ColHours = BoardModel::ColHours,
+        ColumnCount = BoardModel::ColumnCount
+    };
 
     explicit FrmRent(QWidget* parent = nullptr);
     ~FrmRent() override;
@@ -103,7 +113,8 @@ protected:
 private:
     void buildWindow();
     void showStationBoard(const StationBoardData& data);
-    void setBoardCells(const QString& key, const QStringList& cells);
+    // The station's button shows its state on the board.
+    void showStation(const QString& key);
     // The click behaviour of the board: the commands that suit the selected station.
     void boardClicked();
     void boardDoubleClicked();
@@ -121,7 +132,6 @@ private:
     void addPlayTime(const QString& key, const QDateTime& checkIn, int minutes);
     // Says why nothing was written and shows what the other counter did.
     void showConflict(const QString& message);
-    void showOccupied(const QString& key, const OccupiedStation& station);
     // Runs a command that needs the server. When the link is down the command wrote nothing and
     // the operator is told so (Refused), or the link broke during its commit and its outcome is
     // looked up once connected (Unsettled).
@@ -135,7 +145,7 @@ private:
     // A command that reads statements says so instead while old ones are still being taken away.
     bool stillTidying();
 
-    QStandardItemModel* m_board = nullptr;
+    BoardModel* m_board = nullptr;
     QWidget* m_picture1 = nullptr;
     QTreeView* m_listView1 = nullptr;
     StationButtonBar* m_toolbar1 = nullptr;
@@ -150,9 +160,8 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QList<QObject*> m_buttonsWithoutTip;
     DialogRunner m_runDialog;
-    std::function<void()> m_beep;
-    // The rental each occupied row shows: the commands act on it only while the station still holds it.
-    QHash<QString, SeenRental> m_seen;
+    MoveMode* m_move = nullptr;
+    TimeUpAlerts* m_alerts = nullptr;
     // Shown by showWhereLeft: its place is kept for the next start.
     bool m_keepsPlace = false;
 };
