@@ -155,4 +155,6 @@ private:
     QHash<QString, SeenRental> m_seen;
     // Shown by showWhereLeft: its place is kept for the next start.
     bool m_keepsPlace = false;
+    // Read at start-up only: a name changed in the settings shows after the next start.
+    QString m_shopName = ShopIdentity().cafeName;
 };

@@ -2,7 +2,6 @@
 
 #include "domain/usagehistory.h"
 #include "widgets/windowparts.h"
-#include "desk/board/receiptprinting.h"
 
 #include <QKeyEvent>
 #include <QAction>
@@ -97,5 +96,5 @@ void frmHistory::keyPressEvent(QKeyEvent* event)
 void frmHistory::printSelectedReceipt()
 {
     if (const QTreeWidgetItem* item = m_listView1->currentItem())
-        ReceiptPrinting::print(this, item->data(0, Qt::UserRole).toString(), true);
+        emit receiptRequested(item->data(0, Qt::UserRole).toString());
 }

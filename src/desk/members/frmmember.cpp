@@ -361,5 +361,6 @@ void frmMember::runHistory()
     }
     frmHistory window(this);
     window.InitForm(code);
+    emit historyOpened(&window);
     runModalToOwner(window);
 }
