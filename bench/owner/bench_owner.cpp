@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "desk/owner/frmcharts.h"
 #include "desk/owner/ownercharts.h"
+#include "domain/shopsettings.h"
 #include "domain/yearfigures.h"
 
 #include <QApplication>
@@ -166,7 +167,7 @@ void ChartsWindow(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        FrmCharts window(firstDay(), Today);
+        FrmCharts window(firstDay(), Today, ShopSetup::DefaultName);
         window.show();
         benchmark::DoNotOptimize(window.grab());
         const double ms = elapsedMs(timer);

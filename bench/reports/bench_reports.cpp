@@ -11,6 +11,7 @@
 #include "paper/reportexport.h"
 #include "widgets/reportpreview.h"
 #include "paper/reportqueries.h"
+#include "domain/shopsettings.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -160,7 +161,7 @@ void ReportFirstPage(benchmark::State& state, int option)
     BenchTable::Row& first = BenchTable::instance().row(firstPageRow(option));
     resetPeakMemory();
     for (auto _ : state) {
-        FrmReport window;
+        FrmReport window(ShopSetup::DefaultName);
         window.dtpDate1()->setDate(firstDay());
         window.dtpDate2()->setDate(Today);
         window.option1(option)->setChecked(true);

@@ -1,7 +1,5 @@
 #include "base/stations.h"
 
-QString gCafeName = QStringLiteral("Internet Cafe");
-
 namespace Stations {
 
 QString number(int station)

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-// The shop's name as read at start-up; shown in the main window's caption and printed on reports.
-extern QString gCafeName;
-
 // Station numbers, keys and texts as the board, the button bar and the statements use them.
 namespace Stations {
 

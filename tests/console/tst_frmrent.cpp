@@ -1,5 +1,4 @@
 #include "base/formatting.h"
-#include "base/stations.h"
 #include "desk/board/frmrent.h"
 #include "desk/board/stationbuttonbar.h"
 #include "store/database.h"
@@ -166,7 +165,6 @@ void TestFrmRent::captionAndTimer()
     QVERIFY(!window.minuteTimer()->isActive());
     window.load();
     QCOMPARE(window.windowTitle(), QStringLiteral("Brimvale (ร้านทดสอบ)"));
-    QCOMPARE(gCafeName, QStringLiteral("ร้านทดสอบ"));
     QCOMPARE(window.minuteTimer()->interval(), 60000);
     QVERIFY(window.minuteTimer()->isActive());
     QCOMPARE(enabledCommands(window), QStringList());

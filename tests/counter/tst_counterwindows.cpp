@@ -11,7 +11,9 @@
 #include "desk/board/receiptprinting.h"
 #include "store/database.h"
 #include "desk/members/frmhistory.h"
+#include "desk/members/frmmember.h"
 #include "desk/setup/frmsetup.h"
+#include "desk/board/windowlinks.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
@@ -146,6 +148,7 @@ private slots:
     void receiptNotPrintedKeepsThePayment_data();
     void receiptNotPrintedKeepsThePayment();
     void receiptAgainFromTheHistory();
+    void receiptAgainFromTheMembersHistory();
     void receiptAgainFromTodaysList_data();
     void receiptAgainFromTodaysList();
 };
@@ -316,6 +319,7 @@ void TestCounterWindows::settingsTakeOnlyAValidPromptPayId()
     SaveCounterSettings(CounterConnection(), {QStringLiteral("0899999999"), CounterSettings::Ask, 80});
     ScriptedMessages messages;
     frmSetup window;
+    WindowLinks::addCounterPanel(window);
     window.show();
     QApplication::setActiveWindow(&window);
     auto* field = window.findChild<QLineEdit*>(QStringLiteral("txtPromptPay"));
@@ -347,6 +351,7 @@ void TestCounterWindows::settingsStoreTheReceiptChoices()
     ScriptedMessages messages;
     {
         frmSetup window;
+        WindowLinks::addCounterPanel(window);
         window.show();
         QApplication::setActiveWindow(&window);
         auto* receipt = window.findChild<QComboBox*>(QStringLiteral("cboReceipt"));
@@ -364,6 +369,7 @@ void TestCounterWindows::settingsStoreTheReceiptChoices()
     QCOMPARE(settings.receiptMode, CounterSettings::Always);
     QCOMPARE(settings.paperMillimetres, 58);
     frmSetup again;
+    WindowLinks::addCounterPanel(again);
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboReceipt"))->currentData().toInt(),
              int(CounterSettings::Always));
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboPaper"))->currentData().toInt(), 58);
@@ -615,6 +621,7 @@ void TestCounterWindows::receiptAgainFromTheHistory()
     ScriptedMessages messages;
     PdfPrinting printing;
     frmHistory window;
+    WindowLinks::connectHistory(window);
     window.InitForm(QStringLiteral("00012"));
     window.show();
     auto* list = window.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
@@ -631,6 +638,43 @@ void TestCounterWindows::receiptAgainFromTheHistory()
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("20050000003")));
     window.close();
+}
+
+void TestCounterWindows::receiptAgainFromTheMembersHistory()
+{
+    TestDatabase db;
+    db.addMember(QStringLiteral("00102"), QStringLiteral("ชูใจ"), QStringLiteral("00"));
+    const QDateTime in(QDate(2005, 9, 20), QTime(10, 0));
+    db.addStatement(QStringLiteral("20050000009"), QStringLiteral("00102"), QStringLiteral("ชูใจ"), in,
+                    in.addSecs(3600), Money::fromBaht(20));
+    ScriptedMessages messages;
+    PdfPrinting printing;
+    FrmRent main;
+    main.show();
+    // The member window from the main window's menu, its history over it, the history's Receipt.
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<frmMember*>(QApplication::activeModalWidget()));
+        auto* members = qobject_cast<frmMember*>(QApplication::activeModalWidget());
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<frmHistory*>(QApplication::activeModalWidget()));
+            QWidget* history = QApplication::activeModalWidget();
+            auto* list = history->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+            list->setCurrentItem(list->topLevelItem(0));
+            action(history, QStringLiteral("Receipt"))->trigger();
+            action(history, QStringLiteral("Cancel"))->trigger();
+        });
+        members->list()->setCurrentIndex(members->list()->model()->index(0, 0));
+        members->button(QStringLiteral("History"))->trigger();
+        members->reject();
+    });
+    main.menuBar2()->findChild<QAction*>(QStringLiteral("Member"))->trigger();
+
+    QCOMPARE(printing.prints, 1);
+    const QString text = printing.text();
+    QVERIFY2(text.contains(QStringLiteral("20050000009")) && text.contains(QStringLiteral("สำเนา")),
+             qPrintable(text));
+    QCOMPARE(messages.errors(), QStringList());
+    main.close();
 }
 
 void TestCounterWindows::receiptAgainFromTodaysList_data()

@@ -1,4 +1,3 @@
-#include "base/stations.h"
 #include "domain/rentals.h"
 #include "domain/countersettings.h"
 #include "store/connection.h"
@@ -12,6 +11,7 @@
 #include "desk/owner/frmcharts.h"
 #include "domain/yearfigures.h"
 #include "desk/reports/frmreport.h"
+#include "desk/board/windowlinks.h"
 #include "support/fakeclock.h"
 #include "support/filemodes.h"
 #include "support/openwindows.h"
@@ -47,6 +47,9 @@
 #include <QWindow>
 
 namespace {
+
+// The name the windows are given, as the main window gives the one it read at start-up.
+const QString ShopName = QStringLiteral("ร้านทดสอบ");
 
 QDateTime at(const QString& text)
 {
@@ -104,7 +107,6 @@ int widest(const QAbstractItemView* view, int column)
 void nameTheShop(TestDatabase& db)
 {
     db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
-    gCafeName = QStringLiteral("ร้านทดสอบ");
 }
 
 void showActive(QWidget& window)
@@ -119,7 +121,6 @@ void showActive(QWidget& window)
 void busyYear(TestDatabase& db)
 {
     db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(150), Money(), 54);
-    gCafeName = QStringLiteral("ร้านทดสอบ");
     for (int month = 1; month <= 12; ++month) {
         for (int day : {1, 15}) {
             const QString date = QDate(2005, month, day).toString(Qt::ISODate);
@@ -249,7 +250,7 @@ void TestOwnerWindows::cashUpRefusesABadCount()
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
     ScriptedMessages messages;
     PrintDialogs printing;
-    FrmCashUp window;
+    FrmCashUp window(ShopName);
     showActive(window);
     type(typed);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
@@ -277,7 +278,7 @@ void TestOwnerWindows::cashUpStoresPrintsAndSaves()
     const QString path = dir.filePath(QStringLiteral("cashup.pdf"));
     CashUpOutput::setFileChooser([&](QWidget*, const QString&) { return path; });
 
-    FrmCashUp window;
+    FrmCashUp window(ShopName);
     showActive(window);
     QCOMPARE(window.windowHandle()->title(), QStringLiteral("ปิดยอด"));
     QCOMPARE(child<QLabel>(window, "lblExpectedCash")->text(), QStringLiteral("28.00"));
@@ -316,7 +317,6 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 54);
-    gCafeName = QStringLiteral("ร้านทดสอบ");
     SaveCounterSettings(CounterConnection(), {QString(), CounterSettings::Ask, 58});
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
         baht("2"), PaymentMethod::Cash);
@@ -331,7 +331,7 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
         return true;
     });
 
-    FrmCashUp window;
+    FrmCashUp window(ShopName);
     showActive(window);
     type(QStringLiteral("28"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
@@ -348,7 +348,7 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
     QStringList laidOut;
     const std::optional<CashUp> stored = ReadCashUp(CounterConnection(), 1);
     QVERIFY(stored);
-    for (const ReportItem& item : BuildCashUpRoll(*stored, gCafeName, 58).page.items) {
+    for (const ReportItem& item : BuildCashUpRoll(*stored, ShopName, 58).page.items) {
         if (item.kind == ReportItem::Text)
             laidOut << item.text;
     }
@@ -370,7 +370,7 @@ void TestOwnerWindows::cashUpWithAnOpeningFloat()
     ScriptedMessages messages;
     PrintDialogs printing;
 
-    FrmCashUp window;
+    FrmCashUp window(ShopName);
     showActive(window);
     auto* opening = child<QLineEdit>(window, "txtFloat");
     // What the last cash-up left in the drawer.
@@ -413,7 +413,7 @@ void TestOwnerWindows::cashUpPrintedToAFile()
         return true;
     });
 
-    FrmCashUp window;
+    FrmCashUp window(ShopName);
     showActive(window);
     type(QStringLiteral("30"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
@@ -443,7 +443,7 @@ void TestOwnerWindows::cashUpListsFitTheirColumns()
     ScriptedMessages messages;
     PrintDialogs printing;
 
-    FrmCashUp window;
+    FrmCashUp window(ShopName);
     showActive(window);
     auto* lines = child<QTreeWidget>(window, "lstLines");
     QCOMPARE(lines->topLevelItemCount(), 2);
@@ -460,7 +460,7 @@ void TestOwnerWindows::cashUpListsFitTheirColumns()
     QVERIFY(window.stored());
     window.close();
 
-    FrmCashUpList list(QDate(2005, 9, 21), QDate(2005, 9, 21));
+    FrmCashUpList list(QDate(2005, 9, 21), QDate(2005, 9, 21), ShopName);
     showActive(list);
     QCOMPARE(list.list()->topLevelItem(0)->text(0), QStringLiteral("21/09/2548 22.00"));
     QVERIFY(list.list()->columnWidth(0) >= widest(list.list(), 0));
@@ -479,7 +479,8 @@ void TestOwnerWindows::pastCashUpsFromTheReportWindow()
     RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 23:00:00")), Money(), baht("5"), QStringLiteral("เกิน"));
     RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-22 08:00:00")), Money(), Money(), QString());
 
-    FrmReport report;
+    FrmReport report(ShopName);
+    WindowLinks::connectReport(report, ShopName);
     showActive(report);
     report.dtpDate1()->setDate(QDate(2005, 9, 21));
     report.dtpDate2()->setDate(QDate(2005, 9, 20)); // exchanged when used
@@ -517,7 +518,8 @@ void TestOwnerWindows::chartsFromTheReportWindow()
     const QString png = dir.filePath(QStringLiteral("days.png"));
     const QString pdf = dir.filePath(QStringLiteral("stations"));
 
-    FrmReport report;
+    FrmReport report(ShopName);
+    WindowLinks::connectReport(report, ShopName);
     showActive(report);
     report.dtpDate1()->setDate(QDate(2005, 9, 20));
     report.dtpDate2()->setDate(QDate(2005, 9, 21));
@@ -622,7 +624,7 @@ void TestOwnerWindows::chartsReadWholeAtTheirDefaultSize()
     TestDatabase db;
     busyYear(db);
     ScriptedMessages messages;
-    FrmCharts charts(first, last);
+    FrmCharts charts(first, last, ShopName);
     showActive(charts);
     charts.tabs()->setCurrentIndex(tab);
     QChartView* view = charts.chartView(tab);
@@ -670,7 +672,7 @@ void TestOwnerWindows::savedChartIsAPageOfWholeTexts()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("stations.pdf"));
     const QString png = dir.filePath(QStringLiteral("stations.png"));
-    FrmCharts charts(QDate(2005, 9, 21), QDate(2005, 9, 21));
+    FrmCharts charts(QDate(2005, 9, 21), QDate(2005, 9, 21), ShopName);
     showActive(charts);
     charts.tabs()->setCurrentIndex(2);
     QString chosen = pdf;

@@ -1,5 +1,4 @@
 #include "desk/board/frmrent.h"
-#include "base/stations.h"
 #include "base/formatting.h"
 #include "store/connection.h"
 #include "store/database.h"
@@ -49,6 +48,8 @@ Q_DECLARE_METATYPE(ReportKind)
 namespace {
 
 const QDateTime Now(QDate(2005, 9, 21), QTime(14, 0));
+// The name the report window is given, as the main window gives the one it read at start-up.
+const QString ShopName = QStringLiteral("ร้านทดสอบ");
 
 // Paid rentals of 21/09/2005, one a minute from 09:00.
 void addRentals(int n)
@@ -154,6 +155,7 @@ private slots:
     void pickersShowAndTakeBuddhistEraYears();
     void escapeAndCancelCloseTheWindow();
     void mainWindowReportButtonOpensTheWindow();
+    void reportsCarryTheNameReadAtStartUp();
     void reportShowsAModalPreviewOfTheFirstPage();
 
     void previewPaintsOnlyThePageInView();
@@ -179,7 +181,6 @@ void TestReportWindows::init()
     m_db.emplace();
     m_clock.emplace(Now);
     m_messages.emplace();
-    gCafeName = QStringLiteral("ร้านทดสอบ");
 }
 
 void TestReportWindows::cleanup()
@@ -192,7 +193,7 @@ void TestReportWindows::cleanup()
 
 void TestReportWindows::reportWindowOpensOnTodayWithOptionOne()
 {
-    FrmReport window;
+    FrmReport window(ShopName);
     QCOMPARE(window.windowTitle(), QStringLiteral("รายงาน"));
     QCOMPARE(window.dtpDate1()->date(), Now.date());
     QCOMPARE(window.dtpDate2()->date(), Now.date());
@@ -249,7 +250,7 @@ void TestReportWindows::reportCommandRunsTheChosenReport()
     QFETCH(QString, title);
     QFETCH(int, rows);
     addRentals(3);
-    FrmReport window;
+    FrmReport window(ShopName);
     std::optional<Previewed> previewed;
     window.setPreviewHandler([&](ReportDocument& document) {
         // The pickers already show the range the report uses.
@@ -272,7 +273,7 @@ void TestReportWindows::reportCommandRunsTheChosenReport()
 
 void TestReportWindows::pickersShowAndTakeBuddhistEraYears()
 {
-    FrmReport window;
+    FrmReport window(ShopName);
     QString title;
     window.setPreviewHandler([&](ReportDocument& document) { title = document.title(); });
     window.show();
@@ -295,7 +296,7 @@ void TestReportWindows::pickersShowAndTakeBuddhistEraYears()
 void TestReportWindows::escapeAndCancelCloseTheWindow()
 {
     for (bool escape : {true, false}) {
-        FrmReport window;
+        FrmReport window(ShopName);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (escape)
@@ -322,10 +323,30 @@ void TestReportWindows::mainWindowReportButtonOpensTheWindow()
     QCOMPARE(opened, QStringLiteral("FrmReport"));
 }
 
+void TestReportWindows::reportsCarryTheNameReadAtStartUp()
+{
+    m_db->setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 10);
+    FrmRent main;
+    main.load();
+    // Renamed once the program runs: the reports keep the name read at start-up.
+    m_db->setSettings(QStringLiteral("ร้านใหม่"), Money::fromBaht(20), Money(), 10);
+    QString printed = QStringLiteral("(no report)");
+    QTimer::singleShot(0, this, [&] {
+        if (auto* window = qobject_cast<FrmReport*>(QApplication::activeModalWidget())) {
+            window->setPreviewHandler([&](ReportDocument& document) { printed = document.cafeName(); });
+            action(window->toolbar(), QStringLiteral("Report"))->trigger();
+            window->reject();
+        }
+    });
+    action(main.menuBar2(), QStringLiteral("Report"))->trigger();
+    QCOMPARE(printed, QStringLiteral("ร้านทดสอบ"));
+    main.close();
+}
+
 void TestReportWindows::reportShowsAModalPreviewOfTheFirstPage()
 {
     addRentals(40);
-    FrmReport window;
+    FrmReport window(ShopName);
     QStringList seen;
     QTimer::singleShot(0, this, [&] {
         auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
@@ -347,7 +368,7 @@ void TestReportWindows::reportShowsAModalPreviewOfTheFirstPage()
 void TestReportWindows::previewPaintsOnlyThePageInView()
 {
     addRentals(100);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), ShopName, Now.date());
     auto& source = dynamic_cast<ListingRowSource&>(document->source());
     ReportPreview preview(*document);
     QSignalSpy painted(&preview, &ReportPreview::pagePainted);
@@ -377,7 +398,7 @@ void TestReportWindows::previewPaintsOnlyThePageInView()
 
 void TestReportWindows::previewZooms()
 {
-    auto document = OpenReport(CounterConnection(), ReportKind::IncomeSummary, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::IncomeSummary, Now.date(), Now.date(), ShopName, Now.date());
     ReportPreview preview(*document);
     auto* view = preview.findChild<ReportPageView*>();
     QVERIFY(view);
@@ -393,7 +414,7 @@ void TestReportWindows::previewZooms()
 void TestReportWindows::previewSavesPdfAndCsv()
 {
     addRentals(3);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeOut, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeOut, Now.date(), Now.date(), ShopName, Now.date());
     ReportPreview preview(*document);
     QString chosen = m_db->folder() + QStringLiteral("/september");
     QStringList suggestions;
@@ -435,7 +456,7 @@ void TestReportWindows::previewSavesPdfAndCsv()
 void TestReportWindows::printerGetsThePagesAskedFor()
 {
     addRentals(100);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), ShopName, Now.date());
     QCOMPARE(document->pageCount(), 3);
     // The printer as the preview sets it up, printing into a file instead of a print queue.
     QPrinter printer(QPrinter::HighResolution);
@@ -492,7 +513,7 @@ void TestReportWindows::dialogsFromQtSpeakThai()
     QFETCH(QString, command);
     QFETCH(QStringList, dialogs);
     addRentals(3);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), ShopName, Now.date());
     ReportPreview preview(*document);
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));

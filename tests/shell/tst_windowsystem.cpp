@@ -2,6 +2,7 @@
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmrent.h"
 #include "desk/owner/cashupoutput.h"
+#include "domain/shopsettings.h"
 #include "widgets/application.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
@@ -214,7 +215,7 @@ void TestWindowSystem::printToFileWritesTheProposedName()
             ->button(proposed == expected ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
             ->click();
     });
-    const bool printed = CashUpOutput::print(nullptr, cashUp);
+    const bool printed = CashUpOutput::print(nullptr, cashUp, ShopSetup::DefaultName);
     qputenv("HOME", previousHome);
     QCOMPARE(proposed, expected);
     QCOMPARE(messages.errors(), QStringList());

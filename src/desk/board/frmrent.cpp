@@ -6,6 +6,7 @@
 #include "desk/board/movemode.h"
 #include "domain/rentals.h"
 #include "desk/board/stationbuttonbar.h"
+#include "desk/board/windowlinks.h"
 #include "base/clock.h"
 #include "base/formatting.h"
 #include "base/messages.h"
@@ -256,8 +257,8 @@ void FrmRent::inBackground(const std::function<void()>& work)
 void FrmRent::load()
 {
     const StartupResult startup = RunStartup(CounterConnection(), Clock::now());
-    gCafeName = startup.shop.cafeName;
-    setWindowTitle(ApplicationTitle + QStringLiteral(" (") + gCafeName + QLatin1Char(')'));
+    m_shopName = startup.shop.cafeName;
+    setWindowTitle(ApplicationTitle + QStringLiteral(" (") + m_shopName + QLatin1Char(')'));
     showStationBoard(startup.board);
     SetCommandButtons(false, false, false, false, false, false);
     if (!startup.purgeLater.isEmpty())
@@ -532,6 +533,7 @@ void FrmRent::showHistory(const QString& custId)
     if (stillTidying())
         return;
     frmHistory window(this);
+    WindowLinks::connectHistory(window);
     window.InitForm(custId);
     runDialog(window);
 }
@@ -540,10 +542,12 @@ void FrmRent::menuClick(const QString& key)
 {
     if (key == QLatin1String("Setup")) {
         frmSetup window(this);
+        WindowLinks::addCounterPanel(window);
         connect(&window, &frmSetup::stationBoardChanged, this, &FrmRent::RebuildStationBoard);
         runModalToOwner(window);
     } else if (key == QLatin1String("Member")) {
         frmMember window(this);
+        WindowLinks::connectMembers(window);
         runModalToOwner(window);
     } else if (key == QLatin1String("MemberType")) {
         frmMemberType window(this);
@@ -555,7 +559,8 @@ void FrmRent::menuClick(const QString& key)
     } else if (key == QLatin1String("Report")) {
         if (stillTidying())
             return;
-        FrmReport window(this);
+        FrmReport window(m_shopName, this);
+        WindowLinks::connectReport(window, m_shopName);
         runModalToOwner(window);
     } else if (key == QLatin1String("Receipt")) {
         if (!stillTidying())
@@ -563,7 +568,7 @@ void FrmRent::menuClick(const QString& key)
     } else if (key == QLatin1String("CashUp")) {
         if (stillTidying())
             return;
-        FrmCashUp window(this);
+        FrmCashUp window(m_shopName, this);
         runModalToOwner(window);
     } else if (key == QLatin1String("Exit")) {
         askToExit();

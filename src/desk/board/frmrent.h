@@ -164,4 +164,6 @@ private:
     TimeUpAlerts* m_alerts = nullptr;
     // Shown by showWhereLeft: its place is kept for the next start.
     bool m_keepsPlace = false;
+    // Read at start-up only: a name changed in the settings shows after the next start.
+    QString m_shopName = ShopIdentity().cafeName;
 };

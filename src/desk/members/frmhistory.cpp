@@ -3,7 +3,6 @@
 #include "domain/usagehistory.h"
 #include "store/connection.h"
 #include "widgets/windowparts.h"
-#include "desk/board/receiptprinting.h"
 
 #include <QKeyEvent>
 #include <QAction>
@@ -98,5 +97,5 @@ void frmHistory::keyPressEvent(QKeyEvent* event)
 void frmHistory::printSelectedReceipt()
 {
     if (const QTreeWidgetItem* item = m_listView1->currentItem())
-        ReceiptPrinting::print(this, item->data(0, Qt::UserRole).toString(), true);
+        emit receiptRequested(item->data(0, Qt::UserRole).toString());
 }

@@ -15,11 +15,15 @@ public:
     // Adds the rentals paid under the member code to the list (which it does not clear first).
     void InitForm(const QString& xMemID);
 
+signals:
+    // The Receipt command asks for the statement's receipt to be printed again, as a copy; whoever
+    // opened the window prints it over the window.
+    void receiptRequested(const QString& stmId);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Prints the receipt of the selected rental again.
     void printSelectedReceipt();
 
     QTreeWidget* m_listView1;

@@ -362,5 +362,6 @@ void frmMember::runHistory()
     }
     frmHistory window(this);
     window.InitForm(code);
+    emit historyOpened(&window);
     runModalToOwner(window);
 }

@@ -6,6 +6,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class frmHistory;
 struct MemberEntry;
 
 // The registered members (not the card members delivered with the database).
@@ -27,6 +28,10 @@ public:
     QComboBox* cboMemType() const { return m_cboMemType; }
     QDateEdit* dtpRegDate() const { return m_dtpRegDate; }
     QDateEdit* dtpLastDate() const { return m_dtpLastDate; }
+
+signals:
+    // The History command opened this history window, about to be shown modally.
+    void historyOpened(frmHistory* history);
 
 protected:
     void showButtonsFor(Mode mode) override;

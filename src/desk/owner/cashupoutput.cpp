@@ -3,7 +3,6 @@
 #include "base/filenames.h"
 #include "base/formatting.h"
 #include "base/messages.h"
-#include "base/stations.h"
 #include "domain/countersettings.h"
 #include "paper/cashupsheet.h"
 #include "paper/reportpdfwriter.h"
@@ -43,13 +42,13 @@ QString suggestedPath(const CashUp& cashUp)
 }
 
 // Through our own writer, so the Thai marks of the text layer survive; the operator is told the outcome.
-bool writePdf(const QString& path, const CashUp& cashUp)
+bool writePdf(const QString& path, const CashUp& cashUp, const QString& shopName)
 {
     const ReportPaper paper;
     QSaveFile file(path);
     const bool written =
         file.open(QIODevice::WriteOnly) &&
-        WriteReportPdf(file, BuildCashUpSheet(cashUp, gCafeName, paper), paper, title(cashUp)) &&
+        WriteReportPdf(file, BuildCashUpSheet(cashUp, shopName, paper), paper, title(cashUp)) &&
         file.commit();
     if (!written) {
         ShowError(CashUpOutput::PdfFailed.arg(QDir::toNativeSeparators(path)));
@@ -61,10 +60,10 @@ bool writePdf(const QString& path, const CashUp& cashUp)
 
 } // namespace
 
-bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
+bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp, const QString& shopName)
 {
     // On the counter's receipt printer, the roll it is set up for.
-    const RollSheet sheet = BuildCashUpRoll(cashUp, gCafeName, LoadCounterSettings(CounterConnection()).paperMillimetres);
+    const RollSheet sheet = BuildCashUpRoll(cashUp, shopName, LoadCounterSettings(CounterConnection(), ).paperMillimetres);
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(RollPageLayout(sheet));
     printer.setFullPage(true);
@@ -81,7 +80,7 @@ bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
     return true;
 }
 
-bool CashUpOutput::savePdf(QWidget* parent, const CashUp& cashUp)
+bool CashUpOutput::savePdf(QWidget* parent, const CashUp& cashUp, const QString& shopName)
 {
     const QString suggested = suggestedPath(cashUp);
     QString path = fileChooser() ? fileChooser()(parent, suggested)
@@ -92,7 +91,7 @@ bool CashUpOutput::savePdf(QWidget* parent, const CashUp& cashUp)
         return false;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    return writePdf(path, cashUp);
+    return writePdf(path, cashUp, shopName);
 }
 
 void CashUpOutput::setPrintDialogRunner(PrintDialogRunner runner)

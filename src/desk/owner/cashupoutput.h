@@ -14,11 +14,11 @@ namespace CashUpOutput {
 
 inline const QString PdfFailed = QStringLiteral("บันทึกไฟล์ %1 ไม่ได้");
 
-// Through the print dialog, on the receipt roll (a print-to-file is written by our own PDF writer);
-// false when the operator cancels it.
-bool print(QWidget* parent, const CashUp& cashUp);
+// The sheet carries the shop's name. Through the print dialog, on the receipt roll (a print-to-file
+// is written by our own PDF writer); false when the operator cancels it.
+bool print(QWidget* parent, const CashUp& cashUp, const QString& shopName);
 // Asks for a file and writes the sheet there; false when cancelled or not written (the operator is told).
-bool savePdf(QWidget* parent, const CashUp& cashUp);
+bool savePdf(QWidget* parent, const CashUp& cashUp, const QString& shopName);
 
 // Seams for tests: how the print dialog is run, and how the PDF file is chosen (an empty name
 // cancels). Empty functions restore the dialogs.

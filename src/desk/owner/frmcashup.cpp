@@ -58,7 +58,7 @@ std::optional<Money> typedAmount(QLineEdit* field, std::optional<Money> (*read)(
 
 } // namespace
 
-FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
+FrmCashUp::FrmCashUp(const QString& shopName, QWidget* parent) : QDialog(parent), m_shopName(shopName)
 {
     setObjectName(QStringLiteral("FrmCashUp"));
     setWindowTitle(QStringLiteral("ปิดยอด"));
@@ -139,8 +139,10 @@ FrmCashUp::FrmCashUp(QWidget* parent) : QDialog(parent)
             [this] { m_txtNote->setFocus(Qt::TabFocusReason); });
     connect(m_txtNote, &QLineEdit::returnPressed, this, &FrmCashUp::confirm);
     connect(m_cmdConfirm, &QPushButton::clicked, this, &FrmCashUp::confirm);
-    connect(m_cmdPrint, &QPushButton::clicked, this, [this] { CashUpOutput::print(this, m_shift); });
-    connect(m_cmdPdf, &QPushButton::clicked, this, [this] { CashUpOutput::savePdf(this, m_shift); });
+    connect(m_cmdPrint, &QPushButton::clicked, this,
+            [this] { CashUpOutput::print(this, m_shift, m_shopName); });
+    connect(m_cmdPdf, &QPushButton::clicked, this,
+            [this] { CashUpOutput::savePdf(this, m_shift, m_shopName); });
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     WindowKeys::install(this, [this](QKeyEvent* event) {
         if (event->key() == Qt::Key_F2 && !stored()) {
@@ -213,5 +215,5 @@ void FrmCashUp::confirm()
     m_shift = RecordCashUp(CounterConnection(), Clock::now(), *opening, *counted, m_txtNote->text());
     showShift();
     m_cmdPrint->setFocus();
-    CashUpOutput::print(this, m_shift);
+    CashUpOutput::print(this, m_shift, m_shopName);
 }

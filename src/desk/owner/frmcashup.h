@@ -15,7 +15,8 @@ class FrmCashUp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FrmCashUp(QWidget* parent = nullptr);
+    // The sheets carry the shop's name.
+    explicit FrmCashUp(const QString& shopName, QWidget* parent = nullptr);
 
     // Whether the cash-up has been stored, and as what.
     bool stored() const { return m_shift.id != 0; }
@@ -38,6 +39,7 @@ private:
     QTreeWidget* m_lstLines;
     QLineEdit* m_txtFloat;
     QLineEdit* m_txtCounted;
+    QString m_shopName;
     QLineEdit* m_txtNote;
     QPushButton* m_cmdConfirm;
     QPushButton* m_cmdPrint;

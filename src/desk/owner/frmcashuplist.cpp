@@ -14,7 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-FrmCashUpList::FrmCashUpList(QDate first, QDate last, QWidget* parent) : QDialog(parent)
+FrmCashUpList::FrmCashUpList(QDate first, QDate last, const QString& shopName, QWidget* parent)
+    : QDialog(parent), m_shopName(shopName)
 {
     setObjectName(QStringLiteral("FrmCashUpList"));
     setWindowTitle(QStringLiteral("ปิดยอดย้อนหลัง"));
@@ -63,11 +64,11 @@ FrmCashUpList::FrmCashUpList(QDate first, QDate last, QWidget* parent) : QDialog
 
     connect(m_cmdPrint, &QPushButton::clicked, this, [this] {
         if (const std::optional<CashUp> cashUp = chosen())
-            CashUpOutput::print(this, *cashUp);
+            CashUpOutput::print(this, *cashUp, m_shopName);
     });
     connect(m_cmdPdf, &QPushButton::clicked, this, [this] {
         if (const std::optional<CashUp> cashUp = chosen())
-            CashUpOutput::savePdf(this, *cashUp);
+            CashUpOutput::savePdf(this, *cashUp, m_shopName);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     WindowKeys::install(this, [this](QKeyEvent* event) {

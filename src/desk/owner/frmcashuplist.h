@@ -15,7 +15,8 @@ class FrmCashUpList : public QDialog
 {
     Q_OBJECT
 public:
-    FrmCashUpList(QDate first, QDate last, QWidget* parent = nullptr);
+    // The sheets carry the shop's name.
+    FrmCashUpList(QDate first, QDate last, const QString& shopName, QWidget* parent = nullptr);
 
     QTreeWidget* list() const { return m_list; }
 
@@ -26,4 +27,5 @@ private:
     QTreeWidget* m_list;
     QPushButton* m_cmdPrint;
     QPushButton* m_cmdPdf;
+    QString m_shopName;
 };

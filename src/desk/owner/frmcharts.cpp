@@ -3,7 +3,6 @@
 #include "base/filenames.h"
 #include "base/formatting.h"
 #include "base/messages.h"
-#include "base/stations.h"
 #include "store/connection.h"
 #include "widgets/windowkeys.h"
 #include "desk/owner/chartsheet.h"
@@ -37,7 +36,7 @@ QChartView* emptyView(QWidget* parent, const QString& name)
 
 } // namespace
 
-FrmCharts::FrmCharts(QDate first, QDate last, QWidget* parent) : QDialog(parent)
+FrmCharts::FrmCharts(QDate first, QDate last, const QString& shopName, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmCharts"));
     setWindowTitle(QStringLiteral("ภาพรวมรายได้"));
@@ -46,6 +45,7 @@ FrmCharts::FrmCharts(QDate first, QDate last, QWidget* parent) : QDialog(parent)
 
     m_first = first;
     m_last = last;
+    m_shopName = shopName;
     m_figures.resize(3);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabCharts"));
@@ -142,7 +142,7 @@ ReportPage FrmCharts::sheet(double pixelsPerTwip)
     const int index = m_tabs->currentIndex();
     chartView(index);
     const Figures& figures = m_figures.at(index);
-    return ChartSheet::build(std::unique_ptr<QChart>(figures.make()), gCafeName, m_first, m_last,
+    return ChartSheet::build(std::unique_ptr<QChart>(figures.make()), m_shopName, m_first, m_last,
                              figures.notes, pixelsPerTwip);
 }
 

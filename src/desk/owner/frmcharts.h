@@ -20,7 +20,7 @@ class FrmCharts : public QDialog
 {
     Q_OBJECT
 public:
-    FrmCharts(QDate first, QDate last, QWidget* parent = nullptr);
+    FrmCharts(QDate first, QDate last, const QString& shopName, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
     // What the chart on show cannot say by itself; hidden when there is nothing to say.
@@ -46,6 +46,7 @@ private:
 
     QDate m_first;
     QDate m_last;
+    QString m_shopName;
     QList<Figures> m_figures;
     QTabWidget* m_tabs;
     QLabel* m_note;

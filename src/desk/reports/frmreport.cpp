@@ -1,13 +1,10 @@
 #include "desk/reports/frmreport.h"
 
-#include "base/stations.h"
 #include "base/clock.h"
 #include "store/connection.h"
 #include "widgets/thaidateedit.h"
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
-#include "desk/owner/frmcashuplist.h"
-#include "desk/owner/frmcharts.h"
 #include "widgets/reportpreview.h"
 
 #include <QAction>
@@ -34,7 +31,7 @@ QDateEdit* datePicker(const QString& name, QWidget* parent)
 
 } // namespace
 
-FrmReport::FrmReport(QWidget* parent) : QDialog(parent)
+FrmReport::FrmReport(const QString& shopName, QWidget* parent) : QDialog(parent), m_shopName(shopName)
 {
     setObjectName(QStringLiteral("FrmReport"));
     setWindowTitle(QStringLiteral("รายงาน"));
@@ -122,15 +119,13 @@ ReportRange FrmReport::chosenRange()
 void FrmReport::showCharts()
 {
     const ReportRange range = chosenRange();
-    FrmCharts window(range.from, range.to, this);
-    window.exec();
+    emit chartsRequested(range.from, range.to);
 }
 
 void FrmReport::showCashUps()
 {
     const ReportRange range = chosenRange();
-    FrmCashUpList window(range.from, range.to, this);
-    window.exec();
+    emit cashUpsRequested(range.from, range.to);
 }
 
 void FrmReport::runReport()
@@ -140,7 +135,7 @@ void FrmReport::runReport()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<ReportDocument> document;
     try {
-        document = OpenReport(CounterConnection(), kind, range.from, range.to, gCafeName, Clock::today());
+        document = OpenReport(CounterConnection(), kind, range.from, range.to, m_shopName, Clock::today());
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

@@ -2,6 +2,7 @@
 
 #include "paper/reportqueries.h"
 
+#include <QDate>
 #include <QDialog>
 
 #include <functional>
@@ -18,10 +19,11 @@ class FrmReport : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FrmReport(QWidget* parent = nullptr);
+    // The reports carry the shop's name.
+    explicit FrmReport(const QString& shopName, QWidget* parent = nullptr);
 
-    // The toolbar's commands: "Report", "CashUps" (the cash-ups of the range), "Charts" (the range at
-    // a glance) and "Cancel".
+    // The toolbar's commands: "Report", "CashUps" (the cash-ups of the range, asked for with
+    // cashUpsRequested), "Charts" (the range at a glance, chartsRequested) and "Cancel".
     void toolbarClick(const QString& key);
 
     QDateEdit* dtpDate1() const { return m_dtpDate1; }
@@ -35,6 +37,12 @@ public:
     using PreviewHandler = std::function<void(ReportDocument&)>;
     void setPreviewHandler(PreviewHandler handler) { m_preview = std::move(handler); }
 
+signals:
+    // The cash-ups and the charts belong to the owner's windows: whoever opened this window shows
+    // them over it, modally, for the chosen range of whole days.
+    void cashUpsRequested(QDate first, QDate last);
+    void chartsRequested(QDate first, QDate last);
+
 private:
     void runReport();
     ReportRange chosenRange();
@@ -47,4 +55,5 @@ private:
     QDateEdit* m_dtpDate2 = nullptr;
     QButtonGroup* m_options = nullptr;
     PreviewHandler m_preview;
+    QString m_shopName;
 };

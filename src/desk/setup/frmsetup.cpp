@@ -6,7 +6,6 @@
 #include "base/messages.h"
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
-#include "desk/board/countersettingspanel.h"
 #include "domain/fullreset.h"
 #include "domain/shopsettings.h"
 
@@ -55,6 +54,7 @@ frmSetup::frmSetup(QWidget* parent) : QDialog(parent)
 void frmSetup::buildWindow()
 {
     auto* layout = new QVBoxLayout(this);
+    m_layout = layout;
 
     m_toolbar1 = makeCommandBar(
         QStringLiteral("Toolbar1"),
@@ -84,8 +84,6 @@ void frmSetup::buildWindow()
     m_check1 = new QCheckBox(QStringLiteral("ล้างข้อมูลทั้งหมดเพื่อเริ่มต้นใช้ระบบใหม่"), this);
     m_check1->setObjectName(QStringLiteral("Check1"));
     layout->addWidget(m_check1);
-    m_counter = new CounterSettingsPanel(this);
-    layout->addWidget(m_counter);
     layout->addStretch(1);
 
     // The limits are for typing; stored values show whole.
@@ -104,6 +102,14 @@ void frmSetup::buildWindow()
     m_txtCafe->setFocus();
 
     WindowKeys::install(this, [this](QKeyEvent* event) { return handleKey(event->key()); });
+    resize(520, sizeHint().height());
+}
+
+void frmSetup::addPanel(QWidget* panel, std::function<bool()> checkInput, std::function<void()> save)
+{
+    // Above the stretch that keeps the fields at the top.
+    m_layout->insertWidget(m_layout->count() - 1, panel);
+    m_panels.append({std::move(checkInput), std::move(save)});
     resize(520, sizeHint().height());
 }
 
@@ -155,15 +161,18 @@ void frmSetup::save()
         ShowError(CountTooHigh);
         m_txtComNum->setText(QString::number(count.count));
     }
-    if (!m_counter->checkInput())
-        return;
+    for (const Panel& panel : std::as_const(m_panels)) {
+        if (!panel.checkInput())
+            return;
+    }
     if (AskYesNo(SavePrompt, true) != Messages::Yes)
         return;
 
     const ShopSettings settings = ShopSettings::fromTexts(m_txtCafe->text(), m_txtAddr->text(), m_txtRentRate->text(),
                                                           m_txtMinAmt->text(), m_txtComNum->text());
     const bool countChanged = ShopSetup::SaveSettings(CounterConnection(), settings);
-    m_counter->save();
+    for (const Panel& panel : std::as_const(m_panels))
+        panel.save();
     if (countChanged)
         emit stationBoardChanged();
     if (m_check1->isChecked())

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
-class CounterSettingsPanel;
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolBar;
+class QVBoxLayout;
 
 // The shop's settings and the station count; its check box asks for the full data reset.
 class frmSetup : public QDialog
@@ -26,6 +29,11 @@ public:
 
     explicit frmSetup(QWidget* parent = nullptr);
 
+    // Adds a part that belongs to another side of the program below the shop's own fields: Save
+    // checks it (checkInput false stops the saving) before asking, and saves it after the shop's
+    // settings.
+    void addPanel(QWidget* panel, std::function<bool()> checkInput, std::function<void()> save);
+
     // The toolbar's commands by key: "Save" and "Cancel".
     void toolbarClick(const QString& key);
 
@@ -34,6 +42,11 @@ signals:
     void stationBoardChanged();
 
 private:
+    struct Panel {
+        std::function<bool()> checkInput;
+        std::function<void()> save;
+    };
+
     void buildWindow();
     void loadSettings();
     void save();
@@ -47,5 +60,6 @@ private:
     QLineEdit* m_txtMinAmt = nullptr;
     QLineEdit* m_txtComNum = nullptr;
     QCheckBox* m_check1 = nullptr;
-    CounterSettingsPanel* m_counter = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QList<Panel> m_panels;
 };
