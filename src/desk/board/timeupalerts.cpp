@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "desk/board/boardmodel.h"
 #include "desk/board/frmshowmessage.h"
+#include "store/connection.h"
 #include "domain/rentals.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ void TimeUpAlerts::setBeeper(std::function<void()> beeper)
 
 void TimeUpAlerts::check()
 {
-    const QList<DueStation> due = StationsDue(Clock::now());
+    const QList<DueStation> due = StationsDue(CounterConnection(), Clock::now());
     for (const DueStation& station : due) {
         const QString key = QStringLiteral("COM") + station.comId;
         if (m_board->row(key) < 0 || m_board->color(key) != BoardModel::ColorBlack)

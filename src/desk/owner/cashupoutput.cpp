@@ -63,7 +63,7 @@ bool writePdf(const QString& path, const CashUp& cashUp, const QString& shopName
 bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp, const QString& shopName)
 {
     // On the counter's receipt printer, the roll it is set up for.
-    const RollSheet sheet = BuildCashUpRoll(cashUp, shopName, LoadCounterSettings(CounterConnection(), ).paperMillimetres);
+    const RollSheet sheet = BuildCashUpRoll(cashUp, shopName, LoadCounterSettings(CounterConnection()).paperMillimetres);
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(RollPageLayout(sheet));
     printer.setFullPage(true);
