@@ -648,8 +648,9 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
     started.custName = dialog.retMemName;
     started.checkIn = now;
     started.timeLock = dialog.retTime;
-    m_board->occupy(key, started);
+    // Selected while still free: the button shows the name first, the charges on their next refresh.
     selectBoardRow(key);
+    m_board->occupy(key, started);
     // The selected station is now occupied: offer its commands at once.
     boardClicked();
 }
@@ -741,8 +742,8 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
         showConflict(moved == RentalResult::Taken ? TakenMessage(cellText(targetKey, ColStation)) : GoneMessage);
         return;
     }
-    m_board->move(sourceKey, targetKey);
     selectBoardRow(targetKey);
+    m_board->move(sourceKey, targetKey);
     leaveMoveMode();
 }
 
