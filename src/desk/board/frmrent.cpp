@@ -298,9 +298,9 @@ void FrmRent::showStationBoard(const StationBoardData& data)
     }
     // One height for every row, tall enough for Thai marks above and below the line.
     const QFontMetrics metrics(m_listView1->font());
-    m_board->rebuild(data, QSize(0, std::max(metrics.height(),
-                                             metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) +
-                                        4));
+    m_board->rebuild(
+        data,
+        QSize(0, std::max(metrics.height(), metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) + 4));
 }
 
 void FrmRent::showStation(const QString& key)
@@ -309,7 +309,8 @@ void FrmRent::showStation(const QString& key)
     if (!button)
         return;
     const BoardModel::Station station = m_board->station(key);
-    StationButtonBar::setImage(button, station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
+    StationButtonBar::setImage(button,
+                               station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
     button->setToolTip(station.occupied ? station.custName : QString());
     // In move mode only free stations can be clicked.
     button->setEnabled(!station.occupied || !inMoveMode());
@@ -467,7 +468,8 @@ void FrmRent::stationButtonClick(QToolButton* button)
         return;
     if (!m_board->isOccupied(button->objectName())) {
         if (inMoveMode())
-            MoveRental(cellText(m_move->source(), ColStation), m_move->source(), button->text(), button->objectName());
+            MoveRental(cellText(m_move->source(), ColStation), m_move->source(), button->text(),
+                       button->objectName());
         else
             StartRental(button->text(), button->objectName());
     } else {
