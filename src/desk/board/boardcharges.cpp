@@ -89,10 +89,8 @@ BoardCharges::BoardCharges(BoardModel* board, QTreeView* view, StationButtonBar*
     font.setBold(true);
     m_statusLine->setFont(font);
 
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &BoardCharges::refresh);
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &BoardCharges::refresh);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BoardCharges::refresh);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &BoardCharges::refresh);
     // The commands change rows, buttons and tooltips one after the other; one refresh once they are done.
     connect(board, &QAbstractItemModel::rowsInserted, this,
             [this, board](const QModelIndex&, int first, int last) {

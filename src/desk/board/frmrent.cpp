@@ -300,9 +300,9 @@ void FrmRent::showStationBoard(const StationBoardData& data)
     }
     // One height for every row, tall enough for Thai marks above and below the line.
     const QFontMetrics metrics(m_listView1->font());
-    m_board->rebuild(data, QSize(0, std::max(metrics.height(),
-                                             metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) +
-                                        4));
+    m_board->rebuild(
+        data,
+        QSize(0, std::max(metrics.height(), metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) + 4));
 }
 
 void FrmRent::showStation(const QString& key)
@@ -311,7 +311,8 @@ void FrmRent::showStation(const QString& key)
     if (!button)
         return;
     const BoardModel::Station station = m_board->station(key);
-    StationButtonBar::setImage(button, station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
+    StationButtonBar::setImage(button,
+                               station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
     button->setToolTip(station.occupied ? station.custName : QString());
     // In move mode only free stations can be clicked.
     button->setEnabled(!station.occupied || !inMoveMode());
@@ -469,7 +470,8 @@ void FrmRent::stationButtonClick(QToolButton* button)
         return;
     if (!m_board->isOccupied(button->objectName())) {
         if (inMoveMode())
-            MoveRental(cellText(m_move->source(), ColStation), m_move->source(), button->text(), button->objectName());
+            MoveRental(cellText(m_move->source(), ColStation), m_move->source(), button->text(),
+                       button->objectName());
         else
             StartRental(button->text(), button->objectName());
     } else {
@@ -654,8 +656,9 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
     started.custName = dialog.retMemName;
     started.checkIn = now;
     started.timeLock = dialog.retTime;
-    m_board->occupy(key, started);
+    // Selected while still free: the button shows the name first, the charges on their next refresh.
     selectBoardRow(key);
+    m_board->occupy(key, started);
     // The selected station is now occupied: offer its commands at once.
     boardClicked();
 }
@@ -747,8 +750,8 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
         showConflict(moved == RentalResult::Taken ? TakenMessage(cellText(targetKey, ColStation)) : GoneMessage);
         return;
     }
-    m_board->move(sourceKey, targetKey);
     selectBoardRow(targetKey);
+    m_board->move(sourceKey, targetKey);
     leaveMoveMode();
 }
 
