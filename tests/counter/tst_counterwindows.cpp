@@ -139,6 +139,7 @@ private slots:
     void settingsTakeOnlyAValidPromptPayId_data();
     void settingsTakeOnlyAValidPromptPayId();
     void settingsStoreTheReceiptChoices();
+    void settingsFromTheMainWindowShowTheCounterPanel();
     void paymentDialogShowsTheQrOfTheNet();
     void receiptAfterPayment_data();
     void receiptAfterPayment();
@@ -638,6 +639,30 @@ void TestCounterWindows::receiptAgainFromTheHistory()
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("20050000003")));
     window.close();
+}
+
+void TestCounterWindows::settingsFromTheMainWindowShowTheCounterPanel()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
+    SaveCounterSettings({QStringLiteral("0899999999"), CounterSettings::Always, 58});
+    FrmRent main;
+    main.show();
+    QString promptPay;
+    int receipt = -1;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<frmSetup*>(QApplication::activeModalWidget()));
+        QWidget* window = QApplication::activeModalWidget();
+        if (auto* field = window->findChild<QLineEdit*>(QStringLiteral("txtPromptPay")))
+            promptPay = field->text();
+        if (auto* choice = window->findChild<QComboBox*>(QStringLiteral("cboReceipt")))
+            receipt = choice->currentData().toInt();
+        action(window, QStringLiteral("Cancel"))->trigger();
+    });
+    main.menuBar2()->findChild<QAction*>(QStringLiteral("Setup"))->trigger();
+    QCOMPARE(promptPay, QStringLiteral("0899999999"));
+    QCOMPARE(receipt, int(CounterSettings::Always));
+    main.close();
 }
 
 void TestCounterWindows::receiptAgainFromTheMembersHistory()

@@ -110,7 +110,7 @@ void frmSetup::addPanel(QWidget* panel, std::function<bool()> checkInput, std::f
     // Above the stretch that keeps the fields at the top.
     m_layout->insertWidget(m_layout->count() - 1, panel);
     m_panels.append({std::move(checkInput), std::move(save)});
-    resize(520, sizeHint().height());
+    resize(width(), sizeHint().height());
 }
 
 void frmSetup::loadSettings()
