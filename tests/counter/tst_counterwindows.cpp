@@ -645,7 +645,7 @@ void TestCounterWindows::settingsFromTheMainWindowShowTheCounterPanel()
 {
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
-    SaveCounterSettings({QStringLiteral("0899999999"), CounterSettings::Always, 58});
+    SaveCounterSettings(CounterConnection(), {QStringLiteral("0899999999"), CounterSettings::Always, 58});
     FrmRent main;
     main.show();
     QString promptPay;
