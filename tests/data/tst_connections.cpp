@@ -1,3 +1,6 @@
+#include "base/money.h"
+#include "domain/rentals.h"
+#include "domain/stationcharges.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/datamessages.h"
@@ -5,11 +8,13 @@
 #include "store/serveraddress.h"
 #include "support/testdatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QSet>
 #include <QThread>
 
 #include <latch>
@@ -22,6 +27,7 @@ class TestConnections : public QObject
     Q_OBJECT
 private slots:
     void twoThreadsWriteAtOnce();
+    void twoThreadsTakePaymentsAtOnce();
     void refusesWhatItCannotUse_data();
     void refusesWhatItCannotUse();
 };
@@ -85,6 +91,44 @@ QVariant onFile(const QString& path, const QString& sql)
     return value;
 }
 
+// One counter's day in a thread of its own: on each of its stations a walk-in checks in, the charge
+// so far is read, and the rental is paid. The charge read and the rent paid must be one valuation.
+void takePayments(const QString& database, const QString& name, int firstStation, std::latch& start,
+                  QStringList& paid, QStringList& problems)
+{
+    try {
+        const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("counter-") + name);
+        start.arrive_and_wait();
+        const QDateTime checkIn(QDate(2005, 9, 21), QTime(9, 0));
+        for (int i = 0; i < Rounds; ++i) {
+            const QString comId = QStringLiteral("%1").arg(firstStation + i % 10, 2, 10, QLatin1Char('0'));
+            const QDateTime now = checkIn.addSecs(60 * (61 + i));
+            if (WriteCheckIn(*db, comId, QString(), name, 0, checkIn) != RentalResult::Done) {
+                problems << name + QStringLiteral(": no check-in on ") + comId;
+                continue;
+            }
+            std::optional<Money> soFar;
+            for (const StationCharge& charge : ChargesSoFar(*db, now)) {
+                if (charge.comId == comId)
+                    soFar = charge.charge;
+            }
+            const std::optional<RentalBill> bill = PrepareCheckOut(*db, comId, now);
+            if (!soFar || !bill || bill->custName != name || bill->minutes != 61 + i || bill->rent != *soFar) {
+                problems << name + QStringLiteral(": the bill of ") + comId + QStringLiteral(" is not the charge so far");
+                continue;
+            }
+            const std::optional<QString> stmId = RecordPayment(*db, *bill, Money());
+            if (!stmId)
+                problems << name + QStringLiteral(": no payment on ") + comId;
+            else
+                paid << *stmId;
+            QThread::yieldCurrentThread();
+        }
+    } catch (const DatabaseError& error) {
+        problems << name + QStringLiteral(": ") + error.message();
+    }
+}
+
 } // namespace
 
 void TestConnections::twoThreadsWriteAtOnce()
@@ -118,6 +162,39 @@ void TestConnections::twoThreadsWriteAtOnce()
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("writer-A")));
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("writer-B")));
     QCOMPARE(SelectValue(QStringLiteral("Select count(*) From Member")).toInt(), 2 * Rounds - 1);
+}
+
+// The shop's rules on two connections in two threads at once: check-in, the charge so far and the
+// payment, each counter on stations of its own, under statement numbers that never collide.
+void TestConnections::twoThreadsTakePaymentsAtOnce()
+{
+    TestDatabase db;
+    db.setSettings(QStringLiteral("ร้าน"), Money::fromBaht(20), Money::fromBaht(5), 54);
+    std::latch start(2);
+    QStringList paidByA;
+    QStringList paidByB;
+    QStringList problems;
+    QStringList problemsOfB;
+    QThread* a = QThread::create(
+        [&] { takePayments(db.path(), QStringLiteral("A"), 1, start, paidByA, problems); });
+    QThread* b = QThread::create(
+        [&] { takePayments(db.path(), QStringLiteral("B"), 21, start, paidByB, problemsOfB); });
+    a->start();
+    b->start();
+    QVERIFY(a->wait(QDeadlineTimer(120000)));
+    QVERIFY(b->wait(QDeadlineTimer(120000)));
+    delete a;
+    delete b;
+    problems << problemsOfB;
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    QCOMPARE(paidByA.size() + paidByB.size(), 2 * Rounds);
+    QSet<QString> numbers(paidByA.cbegin(), paidByA.cend());
+    numbers.unite(QSet<QString>(paidByB.cbegin(), paidByB.cend()));
+    QCOMPARE(numbers.size(), 2 * Rounds);
+    QCOMPARE(db.count(QStringLiteral("Statement")), 2 * Rounds);
+    QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmCustName = 'A'")), Rounds);
+    QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
 }
 
 void TestConnections::refusesWhatItCannotUse_data()
