@@ -347,7 +347,8 @@ void TestReportWindows::reportShowsAModalPreviewOfTheFirstPage()
 void TestReportWindows::previewPaintsOnlyThePageInView()
 {
     addRentals(100);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(),
+                               gCafeName, Now.date());
     auto& source = dynamic_cast<ListingRowSource&>(document->source());
     ReportPreview preview(*document);
     QSignalSpy painted(&preview, &ReportPreview::pagePainted);
@@ -377,7 +378,8 @@ void TestReportWindows::previewPaintsOnlyThePageInView()
 
 void TestReportWindows::previewZooms()
 {
-    auto document = OpenReport(CounterConnection(), ReportKind::IncomeSummary, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::IncomeSummary, Now.date(), Now.date(),
+                               gCafeName, Now.date());
     ReportPreview preview(*document);
     auto* view = preview.findChild<ReportPageView*>();
     QVERIFY(view);
@@ -393,7 +395,8 @@ void TestReportWindows::previewZooms()
 void TestReportWindows::previewSavesPdfAndCsv()
 {
     addRentals(3);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeOut, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeOut, Now.date(), Now.date(),
+                               gCafeName, Now.date());
     ReportPreview preview(*document);
     QString chosen = m_db->folder() + QStringLiteral("/september");
     QStringList suggestions;
@@ -435,7 +438,8 @@ void TestReportWindows::previewSavesPdfAndCsv()
 void TestReportWindows::printerGetsThePagesAskedFor()
 {
     addRentals(100);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(),
+                               gCafeName, Now.date());
     QCOMPARE(document->pageCount(), 3);
     // The printer as the preview sets it up, printing into a file instead of a print queue.
     QPrinter printer(QPrinter::HighResolution);
@@ -492,7 +496,8 @@ void TestReportWindows::dialogsFromQtSpeakThai()
     QFETCH(QString, command);
     QFETCH(QStringList, dialogs);
     addRentals(3);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(), gCafeName, Now.date());
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, Now.date(), Now.date(),
+                               gCafeName, Now.date());
     ReportPreview preview(*document);
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));

@@ -292,7 +292,8 @@ void FrmRent::showWhereLeft()
 
 void FrmRent::RebuildStationBoard()
 {
-    showStationBoard(PrepareStationBoard(CounterConnection(), ReadStationCount(CounterConnection()), Clock::now()));
+    showStationBoard(
+        PrepareStationBoard(CounterConnection(), ReadStationCount(CounterConnection()), Clock::now()));
 }
 
 void FrmRent::showStationBoard(const StationBoardData& data)
@@ -714,8 +715,8 @@ void FrmRent::StartRental(const QString& caption, const QString& key)
         try {
             now = Clock::now();
             return attempt([&] {
-                       result = WriteCheckIn(CounterConnection(), Stations::comIdFromKey(key), dialog.retMemID, dialog.retMemName,
-                                             dialog.retTime, now);
+                       result = WriteCheckIn(CounterConnection(), Stations::comIdFromKey(key),
+                                             dialog.retMemID, dialog.retMemName, dialog.retTime, now);
                    }) != Attempt::Refused;
         } catch (...) {
             // Not from within the dialog's event handling: raised once it has closed.
@@ -757,7 +758,8 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
 {
     std::optional<RentalBill> bill;
     if (attempt([&] {
-            bill = PrepareCheckOut(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+            bill = PrepareCheckOut(CounterConnection(), Stations::comIdFromKey(key), Clock::now(),
+                                   m_seen.value(key));
         }) != Attempt::Done)
         return;
     if (!bill) {
@@ -772,7 +774,8 @@ void FrmRent::PayRental(const QString& caption, const QString& key)
     dialog.setSubmit([&] {
         try {
             return attempt([&] {
-                       paid.emplace(RecordPayment(CounterConnection(), *bill, dialog.retDiscount, dialog.retPaymentMethod));
+                       paid.emplace(RecordPayment(CounterConnection(), *bill, dialog.retDiscount,
+                                                  dialog.retPaymentMethod));
                    }) != Attempt::Refused;
         } catch (...) {
             failure = std::current_exception();
@@ -802,7 +805,8 @@ void FrmRent::DeleteRental(const QString&, const QString& key)
 {
     std::optional<CancelledRental> cancelled;
     if (attempt([&] {
-            cancelled = CancelRental(CounterConnection(), Stations::comIdFromKey(key), Clock::now(), m_seen.value(key));
+            cancelled = CancelRental(CounterConnection(), Stations::comIdFromKey(key), Clock::now(),
+                                     m_seen.value(key));
         }) != Attempt::Done)
         return;
     if (!cancelled) {
@@ -835,8 +839,8 @@ void FrmRent::MoveRental(const QString&, const QString& sourceKey, const QString
 {
     RentalResult moved = RentalResult::Gone;
     if (attempt([&] {
-            moved = MoveRentalRows(CounterConnection(), Stations::comIdFromKey(sourceKey), Stations::comIdFromKey(targetKey),
-                                   m_seen.value(sourceKey));
+            moved = MoveRentalRows(CounterConnection(), Stations::comIdFromKey(sourceKey),
+                                   Stations::comIdFromKey(targetKey), m_seen.value(sourceKey));
         }) != Attempt::Done) {
         leaveMoveMode();
         return;
@@ -902,8 +906,9 @@ void FrmRent::addPlayTime(const QString& key, const QDateTime& checkIn, int minu
 {
     // Only the rental the alert was raised for: a freed, moved or new rental is left alone.
     std::optional<int> timeLock;
-    if (attempt([&] { timeLock = AddExtraTime(CounterConnection(), Stations::comIdFromKey(key), checkIn, minutes); }) !=
-        Attempt::Done)
+    if (attempt([&] {
+            timeLock = AddExtraTime(CounterConnection(), Stations::comIdFromKey(key), checkIn, minutes);
+        }) != Attempt::Done)
         return;
     if (!timeLock) {
         // Ended or moved, here or at another counter: the board shows where it stands.

@@ -64,7 +64,8 @@ bool writePdf(const QString& path, const CashUp& cashUp)
 bool CashUpOutput::print(QWidget* parent, const CashUp& cashUp)
 {
     // On the counter's receipt printer, the roll it is set up for.
-    const RollSheet sheet = BuildCashUpRoll(cashUp, gCafeName, LoadCounterSettings(CounterConnection()).paperMillimetres);
+    const RollSheet sheet =
+        BuildCashUpRoll(cashUp, gCafeName, LoadCounterSettings(CounterConnection()).paperMillimetres);
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(RollPageLayout(sheet));
     printer.setFullPage(true);
