@@ -75,7 +75,8 @@ void CheckIn(benchmark::State& state)
         [] { ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {Station}); },
         [] {
             // A refused check-in would measure nothing.
-            if (WriteCheckIn(CounterConnection(), Station, MemberId, QStringLiteral("bench"), 60, Now) != RentalResult::Done)
+            if (WriteCheckIn(CounterConnection(), Station, MemberId, QStringLiteral("bench"), 60, Now) !=
+                RentalResult::Done)
                 std::abort();
         });
 }
@@ -110,7 +111,8 @@ void Move(benchmark::State& state)
             }
         },
         [] {
-            benchmark::DoNotOptimize(forth ? MoveRentalRows(CounterConnection(), Station, OtherStation) : MoveRentalRows(CounterConnection(), OtherStation, Station));
+            benchmark::DoNotOptimize(forth ? MoveRentalRows(CounterConnection(), Station, OtherStation)
+                                           : MoveRentalRows(CounterConnection(), OtherStation, Station));
             forth = !forth;
         });
 }

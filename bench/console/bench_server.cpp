@@ -129,7 +129,8 @@ Medians measureCommands(const CountingRelay* relay = nullptr)
     for (int run = 0; run < Runs; ++run) {
         freeStation(Station);
         checkIn.run([] {
-            if (WriteCheckIn(CounterConnection(), Station, QString(), QStringLiteral("walk-in"), 0, Now) != RentalResult::Done)
+            if (WriteCheckIn(CounterConnection(), Station, QString(), QStringLiteral("walk-in"), 0, Now) !=
+                RentalResult::Done)
                 fail(QStringLiteral("check-in refused"));
         });
 

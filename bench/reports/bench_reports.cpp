@@ -229,7 +229,8 @@ void IncomeSummary(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto document = OpenReport(CounterConnection(), ReportKind::IncomeSummary, firstDay(), Today, QStringLiteral("bench"), Today);
+        auto document = OpenReport(CounterConnection(), ReportKind::IncomeSummary, firstDay(), Today,
+                                   QStringLiteral("bench"), Today);
         for (int page = 0; page < document->pageCount(); ++page)
             benchmark::DoNotOptimize(document->page(page));
         const double ms = elapsedMs(timer);
@@ -272,7 +273,8 @@ void PdfExport(benchmark::State& state)
     BenchTable::Row& row = BenchTable::instance().row(QStringLiteral("PDF export, whole listing: ms a page"));
     row.goalRatio = 1.5;
     for (auto _ : state) {
-        auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, firstDay(), Today, QStringLiteral("bench"), Today);
+        auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, firstDay(), Today,
+                                   QStringLiteral("bench"), Today);
         QElapsedTimer timer;
         timer.start();
         const ReportOutput result = ExportReportPdf(*document, outputFolder().filePath(QStringLiteral("ours.pdf")));

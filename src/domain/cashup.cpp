@@ -26,7 +26,7 @@ ShiftStart previousCashUp(Connection& db, qint64 beforeId)
                       " Order By CupID Desc Limit 1"),
                   {beforeId})
             : db.openRecordset(QStringLiteral("Select CupTime, CupLastStmID, CupLastDelID, CupCounted From "
-                                           "CashUp Order By CupID Desc Limit 1"));
+                                              "CashUp Order By CupID Desc Limit 1"));
     if (!query.next())
         return {};
     return {fromDbMoment(query.value(0)), query.value(1).toString(), query.value(2).toString(),
@@ -42,8 +42,8 @@ void add(CashUpTotals& totals, Money rent, Money discount, Money net)
 }
 
 // The statements numbered after `start`: all of them, or those up to the given last numbers.
-void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool bounded = false, const QString& lastStmId = {},
-               const QString& lastDelId = {})
+void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool bounded = false,
+               const QString& lastStmId = {}, const QString& lastDelId = {})
 {
     shift.lastStmId = start.lastStmId;
     shift.lastDelId = start.lastDelId;
@@ -77,8 +77,8 @@ void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool boun
     }
     QSqlQuery cancelled =
         db.openRecordset(QStringLiteral("Select StmID, StmComID, StmTimeOut, StmAmt From StatementDelete"
-                                     " Where StmID > ? And (? Or StmID <= ?) Order By StmID"),
-                      {start.lastDelId, !bounded, lastDelId});
+                                        " Where StmID > ? And (? Or StmID <= ?) Order By StmID"),
+                         {start.lastDelId, !bounded, lastDelId});
     while (cancelled.next()) {
         const Money amount = Money::fromVariant(cancelled.value(3));
         const QDateTime out = fromDbMoment(cancelled.value(2));
@@ -197,7 +197,8 @@ CashUp ReadOpenShift(Connection& db, const QDateTime& now)
     return shift;
 }
 
-CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Money counted, const QString& note)
+CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Money counted,
+                    const QString& note)
 {
     Transaction transaction(db);
     CashUp cashUp = ReadOpenShift(db, now);
@@ -208,37 +209,40 @@ CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Mo
     const CashUpTotals paid = cashUp.paid();
     cashUp.id =
         db.selectValue(
-            QStringLiteral(
-                "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
-                " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, CupQrCount,"
-                " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, CupExpectedCash,"
-                " CupCounted, CupDiffAmt, CupNote, CupFloat)"
-                " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) Returning "
-                "CupID"),
-            {toDbMoment(now),
-             cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
-             cashUp.lastStmId,
-             cashUp.lastDelId,
-             paid.count,
-             paid.rent.toVariant(),
-             paid.discount.toVariant(),
-             paid.net.toVariant(),
-             cashUp.cash.count,
-             cashUp.cash.rent.toVariant(),
-             cashUp.cash.discount.toVariant(),
-             cashUp.cash.net.toVariant(),
-             cashUp.promptPay.count,
-             cashUp.promptPay.rent.toVariant(),
-             cashUp.promptPay.discount.toVariant(),
-             cashUp.promptPay.net.toVariant(),
-             cashUp.cancelledCount,
-             cashUp.cancelledAmount.toVariant(),
-             cashUp.discountCount,
-             cashUp.expectedCash().toVariant(),
-             counted.toVariant(),
-             cashUp.difference.toVariant(),
-             cashUp.note,
-             openingFloat.toVariant()})
+              QStringLiteral(
+                  "Insert Into CashUp (CupTime, CupFromTime, CupLastStmID, CupLastDelID, CupCount, CupAmt,"
+                  " CupDiscAmt, CupNetAmt, CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt, "
+                  "CupQrCount,"
+                  " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, "
+                  "CupExpectedCash,"
+                  " CupCounted, CupDiffAmt, CupNote, CupFloat)"
+                  " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                  "Returning "
+                  "CupID"),
+              {toDbMoment(now),
+               cashUp.from.isValid() ? QVariant(toDbMoment(cashUp.from)) : QVariant(),
+               cashUp.lastStmId,
+               cashUp.lastDelId,
+               paid.count,
+               paid.rent.toVariant(),
+               paid.discount.toVariant(),
+               paid.net.toVariant(),
+               cashUp.cash.count,
+               cashUp.cash.rent.toVariant(),
+               cashUp.cash.discount.toVariant(),
+               cashUp.cash.net.toVariant(),
+               cashUp.promptPay.count,
+               cashUp.promptPay.rent.toVariant(),
+               cashUp.promptPay.discount.toVariant(),
+               cashUp.promptPay.net.toVariant(),
+               cashUp.cancelledCount,
+               cashUp.cancelledAmount.toVariant(),
+               cashUp.discountCount,
+               cashUp.expectedCash().toVariant(),
+               counted.toVariant(),
+               cashUp.difference.toVariant(),
+               cashUp.note,
+               openingFloat.toVariant()})
             .toLongLong();
     transaction.commit();
     return cashUp;

@@ -77,7 +77,8 @@ CashUp ReadOpenShift(Connection& db, const QDateTime& now);
 
 // Closes the open shift: reads it and stores the cash-up with the opening float, the counted cash
 // and the note, in one transaction. Gives the stored cash-up.
-CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Money counted, const QString& note);
+CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Money counted,
+                    const QString& note);
 
 // Stored cash-ups made on the days first .. last, in the order they were made; without lines.
 QList<CashUp> ListCashUps(Connection& db, QDate first, QDate last);

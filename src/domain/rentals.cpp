@@ -35,8 +35,8 @@ std::optional<RentalBill> readRental(Connection& db, const QString& comId, const
                                      QVariantList* extraValues = nullptr)
 {
     const QVariantList row = db.selectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") +
-                                           extraColumns + QStringLiteral(" From Computer Where ComID = ?"),
-                                       {comId});
+                                              extraColumns + QStringLiteral(" From Computer Where ComID = ?"),
+                                          {comId});
     if (extraValues)
         *extraValues = row.mid(4);
     if (row.isEmpty() || row.at(3).toString() != QLatin1String("1"))
@@ -139,8 +139,8 @@ RentalCharge ValueRental(const QDateTime& checkIn, const QDateTime& at, const Re
 QString NextStatementNumber(Connection& db, StatementTable table, QDate today)
 {
     return numberAfter(db.selectValue(table == StatementTable::Statement
-                                       ? QStringLiteral("Select Max(StmID) From Statement ")
-                                       : QStringLiteral("Select Max(StmID) From StatementDelete ")),
+                                          ? QStringLiteral("Select Max(StmID) From Statement ")
+                                          : QStringLiteral("Select Max(StmID) From StatementDelete ")),
                        today);
 }
 
@@ -168,15 +168,16 @@ RentRates CustomerRates(Connection& db, const QString& custId, const RentRates& 
         CodeMatch::exactFirst(db.dialect(), QStringLiteral("Member.MemID"), custId);
     const QVariantList row =
         db.selectRow(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
-                                 " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
-                      match.sql,
-                  match.values);
+                                    " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
+                         match.sql,
+                     match.values);
     if (row.isEmpty() || row.at(0).isNull())
         return shopRates;
     return {Money::fromVariant(row.at(1)), Money::fromVariant(row.at(2))};
 }
 
-QHash<QString, RentRates> CustomerRates(Connection& db, const QStringList& custIds, const RentRates& shopRates)
+QHash<QString, RentRates> CustomerRates(Connection& db, const QStringList& custIds,
+                                        const RentRates& shopRates)
 {
     QHash<QString, RentRates> rates;
     QVariantList values;
@@ -192,11 +193,12 @@ QHash<QString, RentRates> CustomerRates(Connection& db, const QStringList& custI
     // Check-in stores a member's own code, so one statement values nearly every rental; only a code
     // that is no member's own is looked up again without regard to case.
     const QString marks = QStringLiteral("?, ").repeated(values.size() - 1) + QLatin1Char('?');
-    QSqlQuery rows = db.openRecordset(QStringLiteral("Select MemID, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
-                                                  " From Member Left Join MemberType"
-                                                  " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (") +
-                                       marks + QLatin1Char(')'),
-                                   values);
+    QSqlQuery rows =
+        db.openRecordset(QStringLiteral("Select MemID, MemberType.MemTypeID, MemRentAmt, MemMinRentAmt"
+                                        " From Member Left Join MemberType"
+                                        " On Member.MemTypeID=MemberType.MemTypeID Where Member.MemID In (") +
+                             marks + QLatin1Char(')'),
+                         values);
     QSet<QString> members;
     while (rows.next()) {
         const QString code = rows.value(0).toString();
@@ -245,16 +247,17 @@ bool IsCustomerPlaying(Connection& db, const QString& memId)
 {
     const CodeMatch match = CodeMatch::ofMember(db.dialect(), QStringLiteral("Computer.CustID"), memId);
     return !db.selectRow(QStringLiteral("select CustID from Computer where ") + match.sql +
-                          QStringLiteral(" and ComRecSts = '1'"),
-                      match.values)
+                             QStringLiteral(" and ComRecSts = '1'"),
+                         match.values)
                 .isEmpty();
 }
 
-RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& custId, const QString& custName, int timeLock,
-                          const QDateTime& now)
+RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& custId,
+                          const QString& custName, int timeLock, const QDateTime& now)
 {
     Transaction transaction(db);
-    const QVariant status = db.selectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId});
+    const QVariant status =
+        db.selectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {comId});
     if (status.isNull() || aboveStationCount(db, comId))
         return RentalResult::NoStation;
     if (status.toString() == QLatin1String("1"))
@@ -269,9 +272,10 @@ RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& c
                {custId, custName, toDbMoment(now), timeLock, comId});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
-        return db.selectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
-                                          " And CustID = ? And ComChkIn = ?"),
-                           {comId, custId, toDbMoment(now)})
+        return db.selectValue(
+                     QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                    " And CustID = ? And ComChkIn = ?"),
+                     {comId, custId, toDbMoment(now)})
                    .toInt() > 0;
     });
     return RentalResult::Done;
@@ -287,8 +291,7 @@ QList<DueStation> StationsDue(Connection& db, const QDateTime& now)
                        " From Computer Where ComRecSts='1' And ComTimeLock > 0 "
                        " And ") +
             db.dialect().wholeMinutes(QStringLiteral("?")) + QStringLiteral(" - ") +
-            db.dialect().wholeMinutes(QStringLiteral("ComChkIn")) +
-            QStringLiteral(" >= ComTimeLock"),
+            db.dialect().wholeMinutes(QStringLiteral("ComChkIn")) + QStringLiteral(" >= ComTimeLock"),
         {toDbMoment(now)});
     while (rows.next()) {
         DueStation station;
@@ -302,7 +305,8 @@ QList<DueStation> StationsDue(Connection& db, const QDateTime& now)
     return due;
 }
 
-std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDateTime& checkIn, int extraMinutes)
+std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDateTime& checkIn,
+                                int extraMinutes)
 {
     Transaction transaction(db);
     const int changed = db.execute(QStringLiteral("Update Computer Set ComTimeLock = ComTimeLock + ?"
@@ -310,12 +314,14 @@ std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDat
                                    {extraMinutes, comId, toDbMoment(checkIn)});
     if (changed == 0)
         return std::nullopt;
-    const int timeLock = db.selectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
+    const int timeLock =
+        db.selectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
-        return db.selectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
-                                          " And ComChkIn = ? And ComTimeLock = ?"),
-                           {comId, toDbMoment(checkIn), timeLock})
+        return db.selectValue(
+                     QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                    " And ComChkIn = ? And ComTimeLock = ?"),
+                     {comId, toDbMoment(checkIn), timeLock})
                    .toInt() > 0;
     });
     return timeLock;
@@ -341,20 +347,22 @@ void RecordValuation(Connection& db, const RentalBill& bill)
     transaction.commit();
 }
 
-std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Money discount, PaymentMethod method)
+std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Money discount,
+                                     PaymentMethod method)
 {
     Transaction transaction(db);
     QVariantList largest;
-    if (!readRental(db, bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn}, LargestStatementColumn,
-                    &largest))
+    if (!readRental(db, bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn},
+                    LargestStatementColumn, &largest))
         return std::nullopt;
     const QString stmId = numberAfter(largest.value(0), bill.checkOut.date());
-    db.execute(QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
-                              " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
-                              " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
-                toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
-                discount.toVariant(), (bill.rent - discount).toVariant()});
+    db.execute(
+        QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                       " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                       " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
+         toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
+         discount.toVariant(), (bill.rent - discount).toVariant()});
     db.execute(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
                {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
     // The valuation stays on the station row as it is freed.
@@ -362,13 +370,15 @@ std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Mon
         QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
         {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
     db.notifyAtCommit(ChangeNotifier::Channel);
-    transaction.commit([&db, stmId, bill] { return statementWritten(db, StatementTable::Statement, stmId, bill); });
+    transaction.commit(
+        [&db, stmId, bill] { return statementWritten(db, StatementTable::Statement, stmId, bill); });
     return stmId;
 }
 
 PaymentMethod StatementPaymentMethod(Connection& db, const QString& stmId)
 {
-    const QVariant method = db.selectValue(QStringLiteral("Select PayMethod From StatementPayment Where StmID = ?"), {stmId});
+    const QVariant method =
+        db.selectValue(QStringLiteral("Select PayMethod From StatementPayment Where StmID = ?"), {stmId});
     return method.toString() == QStringLiteral("P") ? PaymentMethod::PromptPay : PaymentMethod::Cash;
 }
 
@@ -404,7 +414,8 @@ RentalResult MoveRentalRows(Connection& db, const QString& sourceComId, const QS
     const std::optional<RentalBill> rental = readRental(db, sourceComId, QDateTime(), seen);
     if (!rental)
         return RentalResult::Gone;
-    const QVariant target = db.selectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
+    const QVariant target =
+        db.selectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
     if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(db, targetComId))
         return RentalResult::Taken;
     const QVariantList source = db.selectRow(
@@ -418,9 +429,10 @@ RentalResult MoveRentalRows(Connection& db, const QString& sourceComId, const QS
                {rental->custId, rental->custName, checkIn, timeLock, targetComId});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
-        return db.selectValue(QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
-                                          " And CustID = ? And ComChkIn = ?"),
-                           {targetComId, rental->custId, checkIn})
+        return db.selectValue(
+                     QStringLiteral("Select Count(*) From Computer Where ComID = ? And ComRecSts = '1'"
+                                    " And CustID = ? And ComChkIn = ?"),
+                     {targetComId, rental->custId, checkIn})
                    .toInt() > 0;
     });
     return RentalResult::Done;

@@ -31,8 +31,7 @@ Money ComputeRent(qint64 minutes, Money rate, Money minimum);
 // What a running rental has cost at a moment: the whole minutes since check-in (none when either
 // moment is unreadable) and their rent at the customer's rates. The payment, the cancellation and
 // the charge so far all value a rental this way.
-struct RentalCharge
-{
+struct RentalCharge {
     qint64 minutes = 0;
     Money rent;
 };
@@ -55,7 +54,8 @@ RentRates CustomerRates(Connection& db, const QString& custId);
 RentRates CustomerRates(Connection& db, const QString& custId, const RentRates& shopRates);
 // The same for several customer codes at once, in one statement: the charge so far of every running
 // rental is valued each minute.
-QHash<QString, RentRates> CustomerRates(Connection& db, const QStringList& custIds, const RentRates& shopRates);
+QHash<QString, RentRates> CustomerRates(Connection& db, const QStringList& custIds,
+                                        const RentRates& shopRates);
 
 // The discount typed in the payment dialog: its leading number once commas (thousands separators)
 // are left out, rounded to whole satang. Both the net amount shown and the amount stored read it
@@ -98,8 +98,8 @@ struct SeenRental
 // Marks the free station occupied by the customer from `now` with the booked minutes. Refused when
 // the station holds a rental, lies above the shop's station count (NoStation), or when the code
 // names a member who plays on another station.
-RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& custId, const QString& custName, int timeLock,
-                          const QDateTime& now);
+RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& custId,
+                          const QString& custName, int timeLock, const QDateTime& now);
 
 // A running rental whose booked play time is used up at `now`.
 struct DueStation
@@ -115,7 +115,8 @@ QList<DueStation> StationsDue(Connection& db, const QDateTime& now);
 
 // Adds extra minutes to the booking, provided the station still holds the rental that started at
 // `checkIn`; gives the new booked minutes, or nothing when the rental is gone or another one runs.
-std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDateTime& checkIn, int extraMinutes);
+std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDateTime& checkIn,
+                                int extraMinutes);
 
 // The bill of a check-out, valued at `checkOut`.
 struct RentalBill
@@ -144,7 +145,8 @@ enum class PaymentMethod { Cash, PromptPay };
 // Writes the paid rental under the next statement number with how it was paid, and frees the
 // station keeping the bill's check-out moment and rent, all or nothing. Gives the statement number; nothing
 // (and no write) when the station no longer holds the billed rental.
-std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Money discount, PaymentMethod method = PaymentMethod::Cash);
+std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Money discount,
+                                     PaymentMethod method = PaymentMethod::Cash);
 // How the paid rental under this number was paid (cash when nothing says otherwise).
 PaymentMethod StatementPaymentMethod(Connection& db, const QString& stmId);
 

@@ -28,18 +28,20 @@ namespace {
 
 void insertSettingsRow(Connection& db, const ShopSettings& settings)
 {
-    db.execute(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
-                              " CafeIsUse, CafeRecSts) Values (?, ?, ?, ?, ?, '0', '1')"),
-               {settings.cafeName, settings.cafeAddress, settings.rentRate.toVariant(), settings.minRentAmt.toVariant(),
-                settings.stationCount});
+    db.execute(QStringLiteral(
+                   "Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
+                   " CafeIsUse, CafeRecSts) Values (?, ?, ?, ?, ?, '0', '1')"),
+               {settings.cafeName, settings.cafeAddress, settings.rentRate.toVariant(),
+                settings.minRentAmt.toVariant(), settings.stationCount});
 }
 
 } // namespace
 
 std::optional<ShopSettings> LoadSettings(Connection& db)
 {
-    QSqlQuery row = db.openRecordset(QStringLiteral("Select CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum"
-                                                 " From CafeSetup Order By rowid Limit 1"));
+    QSqlQuery row = db.openRecordset(
+        QStringLiteral("Select CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum"
+                       " From CafeSetup Order By rowid Limit 1"));
     if (row.next()) {
         ShopSettings settings;
         settings.cafeName = trimmedText(row.value(0));
@@ -51,9 +53,10 @@ std::optional<ShopSettings> LoadSettings(Connection& db)
     }
     row.finish();
     // One statement, so that a row written meanwhile is not doubled.
-    db.execute(QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
-                              " CafeIsUse, CafeRecSts) Select ?, ?, 20, 0, ?, '0', '1'"
-                              " Where Not Exists (Select 1 From CafeSetup)"),
+    db.execute(QStringLiteral(
+                   "Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt, CafeComNum,"
+                   " CafeIsUse, CafeRecSts) Select ?, ?, 20, 0, ?, '0', '1'"
+                   " Where Not Exists (Select 1 From CafeSetup)"),
                {DefaultName, DefaultName, DefaultStationCount});
     return std::nullopt;
 }
@@ -81,13 +84,15 @@ StationCountCheck CheckStationCount(const QString& text)
 bool SaveSettings(Connection& db, const ShopSettings& settings)
 {
     Transaction transaction(db);
-    const QVariant rowId = db.selectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
+    const QVariant rowId =
+        db.selectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
     bool countChanged = true;
     if (rowId.isNull()) {
         // The row has gone since the window loaded it: the operator's settings are kept anyway.
         insertSettingsRow(db, settings);
     } else {
-        const QVariant stored = db.selectValue(QStringLiteral("Select CafeComNum From CafeSetup Where rowid = ?"), {rowId});
+        const QVariant stored =
+            db.selectValue(QStringLiteral("Select CafeComNum From CafeSetup Where rowid = ?"), {rowId});
         countChanged = stored.isNull() || stored.toInt() != settings.stationCount;
         db.execute(QStringLiteral("Update CafeSetup Set CafeName = ?, CafeAddress = ?, CafeRentRate = ?,"
                                   " CafeMinRentAmt = ?, CafeComNum = ? Where rowid = ?"),

@@ -106,13 +106,13 @@ void StatementPurge::step()
                 break;
             }
             const QString upTo = m_db.selectValue(QStringLiteral("Select StmDate From %1 Where StmDate <= ?"
-                                                            " Order By StmDate Limit 1 Offset ?")
-                                                 .arg(table),
-                                             {m_lastDay, left - 1})
+                                                                 " Order By StmDate Limit 1 Offset ?")
+                                                      .arg(table),
+                                                  {m_lastDay, left - 1})
                                      .toString();
             const bool all = upTo.isEmpty() || upTo == m_lastDay;
             left -= m_db.execute(QStringLiteral("Delete From %1 Where StmDate <= ?").arg(table),
-                               {all ? m_lastDay : upTo});
+                                 {all ? m_lastDay : upTo});
             finished = finished && all;
         }
         transaction.commit();

@@ -65,7 +65,8 @@ StationBoardData PrepareStationBoard(Connection& db, int stationCount, const QDa
 {
     const QString top = Stations::number(stationCount);
     // A rental on a station above the count is dropped without a statement.
-    db.execute(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"), {top});
+    db.execute(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID > ? And ComRecSts <> '0'"),
+               {top});
     return ReadStationBoard(db, stationCount, now);
 }
 
@@ -74,9 +75,10 @@ StationBoardData ReadStationBoard(Connection& db, int stationCount, const QDateT
     const QString top = Stations::number(stationCount);
     StationBoardData board;
     board.stationCount = stationCount;
-    QSqlQuery rows = db.openRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
-                                                  "  From Computer Where ComID <= ? And ComRecSts='1' Order By ComID"),
-                                   {top});
+    QSqlQuery rows =
+        db.openRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComTimeLock"
+                                        "  From Computer Where ComID <= ? And ComRecSts='1' Order By ComID"),
+                         {top});
     while (rows.next()) {
         OccupiedStation station;
         station.comId = rows.value(0).toString();

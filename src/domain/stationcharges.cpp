@@ -13,7 +13,7 @@ QList<StationCharge> ChargesSoFar(Connection& db, const QDateTime& now)
     QStringList custIds;
     QList<QDateTime> checkIns;
     QSqlQuery rows = db.openRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn From Computer"
-                                                  " Where ComRecSts='1' Order By ComID"));
+                                                     " Where ComRecSts='1' Order By ComID"));
     while (rows.next()) {
         StationCharge station;
         station.comId = rows.value(0).toString();

@@ -16,10 +16,10 @@ QVariantList range(QDate from, QDate to)
 
 QList<DayIncome> IncomeByDay(Connection& db, QDate from, QDate to)
 {
-    QSqlQuery query =
-        db.openRecordset(QStringLiteral("Select StmDate, StmCount, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt"
-                                     " From StatementDay Where StmDate Between ? And ? Order By StmDate"),
-                      range(from, to));
+    QSqlQuery query = db.openRecordset(
+        QStringLiteral("Select StmDate, StmCount, SumOfStmAmt, SumOfStmDiscAmt, SumOfStmNetAmt"
+                       " From StatementDay Where StmDate Between ? And ? Order By StmDate"),
+        range(from, to));
     QList<DayIncome> days;
     while (query.next())
         days.append({QDate::fromString(query.value(0).toString(), QStringLiteral("yyyyMMdd")),
@@ -34,10 +34,10 @@ QList<HourIncome> IncomeByHour(Connection& db, QDate from, QDate to)
     QList<HourIncome> hours(24);
     for (int hour = 0; hour < 24; ++hour)
         hours[hour].hour = hour;
-    QSqlQuery query =
-        db.openRecordset(QStringLiteral("Select StmHour, Sum(StmCount), Sum(SumOfStmNetAmt) From StatementHour"
-                                     " Where StmDate Between ? And ? Group By StmHour"),
-                      range(from, to));
+    QSqlQuery query = db.openRecordset(
+        QStringLiteral("Select StmHour, Sum(StmCount), Sum(SumOfStmNetAmt) From StatementHour"
+                       " Where StmDate Between ? And ? Group By StmHour"),
+        range(from, to));
     while (query.next()) {
         const int hour = query.value(0).toInt();
         if (hour < 0 || hour > 23)

@@ -41,8 +41,8 @@ std::optional<ReceiptData> ReadReceiptData(Connection& db, const QString& stmId)
     row.finish();
     data.paidBy = StatementPaymentMethod(db, data.stmId);
 
-    QSqlQuery shop =
-        db.openRecordset(QStringLiteral("Select CafeName, CafeAddress From CafeSetup Order By rowid Limit 1"));
+    QSqlQuery shop = db.openRecordset(
+        QStringLiteral("Select CafeName, CafeAddress From CafeSetup Order By rowid Limit 1"));
     if (shop.next()) {
         data.cafeName = trimmedText(shop.value(0));
         data.cafeAddress = trimmedText(shop.value(1));

@@ -18,10 +18,11 @@ QString amountOfUnits(const QString& units, const QString& name)
 // Rows of Statement dated before the range and within it, from the day sums.
 std::pair<qint64, qint64> rowsBeforeAndWithin(Connection& db, const QVariantList& range)
 {
-    QSqlQuery query = db.openRecordset(QStringLiteral("Select Coalesce(Sum(Case When StmDate < ? Then StmCount End), 0),"
-                                                   " Coalesce(Sum(Case When StmDate Between ? And ? Then StmCount End), 0)"
-                                                   " From StatementDay Where StmDate <= ?"),
-                                    {range.value(0), range.value(0), range.value(1), range.value(1)});
+    QSqlQuery query = db.openRecordset(
+        QStringLiteral("Select Coalesce(Sum(Case When StmDate < ? Then StmCount End), 0),"
+                       " Coalesce(Sum(Case When StmDate Between ? And ? Then StmCount End), 0)"
+                       " From StatementDay Where StmDate <= ?"),
+        {range.value(0), range.value(0), range.value(1), range.value(1)});
     if (!query.next())
         return {0, 0};
     return {query.value(0).toLongLong(), query.value(1).toLongLong()};
@@ -40,8 +41,7 @@ ListingStatements rentalStatements(Connection& db, ReportKind kind, const QVaria
     const auto [before, within] = rowsBeforeAndWithin(db, range);
     const QString where =
         QStringLiteral(" Where ") +
-        (within > before ? db.dialect().notByIndex(QStringLiteral("StmDate"))
-                         : QStringLiteral("StmDate")) +
+        (within > before ? db.dialect().notByIndex(QStringLiteral("StmDate")) : QStringLiteral("StmDate")) +
         QStringLiteral(" Between ? And ?");
     return ListingStatements{
         QStringLiteral("Select * From qStmn1") + where + order,
@@ -71,14 +71,16 @@ ListingStatements cancelledStatements(const QVariantList& range)
 
 // One row per day of payment with the day's latest check-out and sums, in date order: the GROUP BY
 // over Statement, read from the day sums that the database keeps in step with it.
-std::unique_ptr<ReportRowSource> incomeSummaryRows(Connection& db, const QVariantList& range, const ReportLayout& layout)
+std::unique_ptr<ReportRowSource> incomeSummaryRows(Connection& db, const QVariantList& range,
+                                                   const ReportLayout& layout)
 {
-    QSqlQuery query = db.openRecordset(QStringLiteral("Select StmDate, MaxOfStmTimeOut, %1, %2, %3 From StatementDay"
-                                                   " Where StmDate Between ? And ? Order By StmDate")
-                                        .arg(amountOfUnits(QStringLiteral("SumOfStmAmt"), QStringLiteral("SumOfStmAmt")),
-                                             amountOfUnits(QStringLiteral("SumOfStmDiscAmt"), QStringLiteral("SumOfStmDiscAmt")),
-                                             amountOfUnits(QStringLiteral("SumOfStmNetAmt"), QStringLiteral("SumOfStmNetAmt"))),
-                                    range);
+    QSqlQuery query = db.openRecordset(
+        QStringLiteral("Select StmDate, MaxOfStmTimeOut, %1, %2, %3 From StatementDay"
+                       " Where StmDate Between ? And ? Order By StmDate")
+            .arg(amountOfUnits(QStringLiteral("SumOfStmAmt"), QStringLiteral("SumOfStmAmt")),
+                 amountOfUnits(QStringLiteral("SumOfStmDiscAmt"), QStringLiteral("SumOfStmDiscAmt")),
+                 amountOfUnits(QStringLiteral("SumOfStmNetAmt"), QStringLiteral("SumOfStmNetAmt"))),
+        range);
     const QStringList fields = layout.fields();
     QList<ReportRow> rows;
     while (query.next()) {
@@ -155,9 +157,9 @@ std::unique_ptr<ReportRowSource> OpenReportRows(Connection& db, ReportKind kind,
     return nullptr;
 }
 
-std::unique_ptr<ReportDocument> OpenReport(Connection& db, ReportKind kind, QDate from, QDate to, const QString& cafeName,
-                                           QDate printDate)
+std::unique_ptr<ReportDocument> OpenReport(Connection& db, ReportKind kind, QDate from, QDate to,
+                                           const QString& cafeName, QDate printDate)
 {
-    return std::make_unique<ReportDocument>(ReportLayoutFor(kind), OpenReportRows(db, kind, from, to), cafeName,
-                                            ReportTitle(kind, from, to), printDate);
+    return std::make_unique<ReportDocument>(ReportLayoutFor(kind), OpenReportRows(db, kind, from, to),
+                                            cafeName, ReportTitle(kind, from, to), printDate);
 }

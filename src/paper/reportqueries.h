@@ -34,5 +34,5 @@ ReportLayout ReportLayoutFor(ReportKind kind);
 // The rows of a report over whole days from .. to (a normalised range), ready for its layout.
 std::unique_ptr<ReportRowSource> OpenReportRows(Connection& db, ReportKind kind, QDate from, QDate to);
 // The report with its title and captions: what the Report command previews.
-std::unique_ptr<ReportDocument> OpenReport(Connection& db, ReportKind kind, QDate from, QDate to, const QString& cafeName,
-                                           QDate printDate);
+std::unique_ptr<ReportDocument> OpenReport(Connection& db, ReportKind kind, QDate from, QDate to,
+                                           const QString& cafeName, QDate printDate);

@@ -53,22 +53,26 @@ int main(int argc, char** argv)
             const quint32 action = random.bounded(100u);
             if (action < 45) {
                 const QString custId = QStringLiteral("%1-%2").arg(name).arg(n);
-                if (WriteCheckIn(CounterConnection(), comId, custId, QStringLiteral("ลูกค้า ") + custId, 0, now) == RentalResult::Done)
+                if (WriteCheckIn(CounterConnection(), comId, custId, QStringLiteral("ลูกค้า ") + custId, 0,
+                                 now) == RentalResult::Done)
                     print(QStringLiteral("I ") + custId);
             } else if (action < 85) {
                 const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), comId, now);
                 if (!bill)
                     continue;
                 const Money discount = Money::fromBaht(random.bounded(3u));
-                if (const std::optional<QString> stmId = RecordPayment(CounterConnection(), *bill, discount)) {
+                if (const std::optional<QString> stmId =
+                        RecordPayment(CounterConnection(), *bill, discount)) {
                     print(QStringLiteral("P %1 %2 %3").arg(*stmId, bill->custId).arg((bill->rent - discount).units()));
                     ++paid;
                 }
             } else if (action < 93) {
-                if (const std::optional<CancelledRental> cancelled = CancelRental(CounterConnection(), comId, now))
+                if (const std::optional<CancelledRental> cancelled =
+                        CancelRental(CounterConnection(), comId, now))
                     print(QStringLiteral("C %1 %2 %3").arg(cancelled->stmId, cancelled->bill.custId).arg(cancelled->bill.rent.units()));
             } else {
-                MoveRentalRows(CounterConnection(), comId, Stations::number(1 + int(random.bounded(StationsRacedFor))));
+                MoveRentalRows(CounterConnection(), comId,
+                               Stations::number(1 + int(random.bounded(StationsRacedFor))));
             }
         }
         CloseDatabase();

@@ -139,12 +139,12 @@ void TestRentals::valueRental_data()
     QTest::addColumn<Money>("rent");
 
     const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:05:30"));
-    QTest::newRow("95 min at 15, min 20: 23.75 raised") << checkIn << at(QStringLiteral("2005-09-21 15:40:10"))
-                                                        << qint64(95) << baht("24");
+    QTest::newRow("95 min at 15, min 20: 23.75 raised")
+        << checkIn << at(QStringLiteral("2005-09-21 15:40:10")) << qint64(95) << baht("24");
     QTest::newRow("within the first minute: the minimum")
         << checkIn << at(QStringLiteral("2005-09-21 14:05:59")) << qint64(0) << baht("20");
-    QTest::newRow("unreadable check-in: the minimum") << QDateTime() << at(QStringLiteral("2005-09-21 15:40:10"))
-                                                      << qint64(0) << baht("20");
+    QTest::newRow("unreadable check-in: the minimum")
+        << QDateTime() << at(QStringLiteral("2005-09-21 15:40:10")) << qint64(0) << baht("20");
     QTest::newRow("no moment to value at: the minimum") << checkIn << QDateTime() << qint64(0) << baht("20");
 }
 
@@ -268,8 +268,8 @@ void TestRentals::customerRates()
     QCOMPARE(rates.minimum, minimum);
     // The running rentals are valued the same way, all at once.
     const RentRates shop = ShopRates(CounterConnection());
-    const QHash<QString, RentRates> all =
-        CustomerRates(CounterConnection(), QStringList{QStringLiteral("00010"), custId, QStringLiteral("aB1")}, shop);
+    const QHash<QString, RentRates> all = CustomerRates(
+        CounterConnection(), QStringList{QStringLiteral("00010"), custId, QStringLiteral("aB1")}, shop);
     QCOMPARE(all.value(custId).rate, rate);
     QCOMPARE(all.value(custId).minimum, minimum);
     QCOMPARE(all.value(QStringLiteral("00010")).rate, baht("15"));
@@ -303,7 +303,9 @@ void TestRentals::checkInWritesTheStation()
 {
     TestDatabase db;
     const QDateTime now = at(QStringLiteral("2005-09-21 14:05:30"));
-    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("03"), QString(), QStringLiteral("walk-in"), 90, now), RentalResult::Done);
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("03"), QString(), QStringLiteral("walk-in"), 90,
+                          now),
+             RentalResult::Done);
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("CustID")).toString(), QString());
     QVERIFY(!stationField(QStringLiteral("03"), QStringLiteral("CustID")).isNull());
@@ -311,7 +313,8 @@ void TestRentals::checkInWritesTheStation()
     QCOMPARE(fromDbMoment(stationField(QStringLiteral("03"), QStringLiteral("ComChkIn"))), now);
     QCOMPARE(stationField(QStringLiteral("03"), QStringLiteral("ComTimeLock")).toInt(), 90);
 
-    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("77"), QString(), QStringLiteral("x"), 0, now), RentalResult::NoStation);
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("77"), QString(), QStringLiteral("x"), 0, now),
+             RentalResult::NoStation);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
 }
 
@@ -319,7 +322,8 @@ void TestRentals::memberLookupAtCheckIn()
 {
     TestDatabase db;
     db.addMember(QStringLiteral("00007"), QStringLiteral("Somchai"), QStringLiteral("00"));
-    QCOMPARE(LookupMember(CounterConnection(), QStringLiteral("00007")).value_or(CheckInMember()).name, QStringLiteral("Somchai"));
+    QCOMPARE(LookupMember(CounterConnection(), QStringLiteral("00007")).value_or(CheckInMember()).name,
+             QStringLiteral("Somchai"));
     // Looked up as typed: blanks around the code find nobody.
     QVERIFY(!LookupMember(CounterConnection(), QStringLiteral(" 00007 ")));
     QVERIFY(!LookupMember(CounterConnection(), QStringLiteral("O'Brien")));
@@ -386,8 +390,11 @@ void TestRentals::paymentMethodIsStoredBesideTheStatement()
     db.addStatement(QStringLiteral("20050000001"), QString(), QStringLiteral("old"), in, out, baht("20"));
     db.occupy(QStringLiteral("01"), QString(), QStringLiteral("a"), in);
     db.occupy(QStringLiteral("02"), QString(), QStringLiteral("b"), in);
-    const QString cash = *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), QStringLiteral("01"), out), Money());
-    const QString qr = *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), QStringLiteral("02"), out), baht("1"), PaymentMethod::PromptPay);
+    const QString cash = *RecordPayment(
+        CounterConnection(), *PrepareCheckOut(CounterConnection(), QStringLiteral("01"), out), Money());
+    const QString qr =
+        *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), QStringLiteral("02"), out),
+                       baht("1"), PaymentMethod::PromptPay);
     QCOMPARE(StatementPaymentMethod(CounterConnection(), QStringLiteral("20050000001")), PaymentMethod::Cash);
     QCOMPARE(StatementPaymentMethod(CounterConnection(), cash), PaymentMethod::Cash);
     QCOMPARE(StatementPaymentMethod(CounterConnection(), qr), PaymentMethod::PromptPay);
@@ -403,7 +410,8 @@ void TestRentals::paymentCarriesOverMidnightToThePaymentDay()
 {
     TestDatabase db;
     db.occupy(QStringLiteral("04"), QString(), QStringLiteral("night owl"), at(QStringLiteral("2005-12-31 23:30:00")));
-    const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("04"), at(QStringLiteral("2006-01-01 00:40:00")));
+    const auto bill =
+        PrepareCheckOut(CounterConnection(), QStringLiteral("04"), at(QStringLiteral("2006-01-01 00:40:00")));
     QCOMPARE(bill->minutes, 70);
     ExecuteSql(QStringLiteral("Insert Into Statement (StmID, StmDate, StmComID) Values ('20050000456', '20051231', '01')"));
     // Paid in the new year: the new year's day and the new year's numbering.
@@ -418,7 +426,8 @@ void TestRentals::missingStationRowWritesNothing()
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
     QCOMPARE(PrepareCheckOut(CounterConnection(), QStringLiteral("99"), now), std::nullopt);
     QVERIFY(!CancelRental(CounterConnection(), QStringLiteral("99"), now));
-    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("99"), QStringLiteral("02")), RentalResult::Gone);
+    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("99"), QStringLiteral("02")),
+             RentalResult::Gone);
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 0);
 }
@@ -429,11 +438,14 @@ void TestRentals::stationAboveTheCountTakesNoRental()
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
     const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
-    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("11"), QStringLiteral("A1"), QStringLiteral("Anan"), 0, now),
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("11"), QStringLiteral("A1"),
+                          QStringLiteral("Anan"), 0, now),
              RentalResult::NoStation);
-    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("10"), QStringLiteral("A2"), QStringLiteral("Ploy"), 0, now),
+    QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("10"), QStringLiteral("A2"),
+                          QStringLiteral("Ploy"), 0, now),
              RentalResult::Done);
-    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("10"), QStringLiteral("12")), RentalResult::Taken);
+    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("10"), QStringLiteral("12")),
+             RentalResult::Taken);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1'")), 1);
     QCOMPARE(db.count(QStringLiteral("Computer"), QStringLiteral("ComRecSts = '1' And ComID = '10'")), 1);
 }
@@ -548,7 +560,8 @@ void TestRentals::everyCommandCommitsOnce()
 
     const int commits = writingTransactions([&] {
         if (command == QLatin1String("in")) {
-            QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("02"), QString(), QStringLiteral("x"), 0, now),
+            QCOMPARE(WriteCheckIn(CounterConnection(), QStringLiteral("02"), QString(), QStringLiteral("x"),
+                                  0, now),
                      RentalResult::Done);
         } else if (command == QLatin1String("pay")) {
             const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), now);
@@ -560,7 +573,8 @@ void TestRentals::everyCommandCommitsOnce()
         } else if (command == QLatin1String("cancel")) {
             QVERIFY(CancelRental(CounterConnection(), QStringLiteral("01"), now));
         } else {
-            QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("01"), QStringLiteral("02")), RentalResult::Done);
+            QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("01"), QStringLiteral("02")),
+                     RentalResult::Done);
         }
     });
     if (QTest::currentTestFailed())
@@ -603,7 +617,8 @@ void TestRentals::moveCarriesTheRental()
     // The target's row still holds its last rental's values.
     ExecuteSql(QStringLiteral("Update Computer Set CustID = 'old', CustName = 'old', ComChkIn = '2005-01-01 00:00:00',"
                               " ComTimeLock = 15 Where ComID = '07'"));
-    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("01"), QStringLiteral("07")), RentalResult::Done);
+    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("01"), QStringLiteral("07")),
+             RentalResult::Done);
     QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("1"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("CustID")).toString(), QStringLiteral("00010"));
@@ -611,7 +626,10 @@ void TestRentals::moveCarriesTheRental()
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComChkIn")).toString(), QStringLiteral("2005-09-21 14:05:30"));
     QCOMPARE(stationField(QStringLiteral("07"), QStringLiteral("ComTimeLock")).toInt(), 90);
     // The rent still counts from the first station's check-in.
-    QCOMPARE(PrepareCheckOut(CounterConnection(), QStringLiteral("07"), at(QStringLiteral("2005-09-21 15:40:10")))->minutes, 95);
+    QCOMPARE(
+        PrepareCheckOut(CounterConnection(), QStringLiteral("07"), at(QStringLiteral("2005-09-21 15:40:10")))
+            ->minutes,
+        95);
 }
 
 void TestRentals::stationsDueOnMinuteBoundaries()

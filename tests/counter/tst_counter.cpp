@@ -308,7 +308,8 @@ void TestCounter::receiptTextsInOrder()
     ExecuteSql(QStringLiteral("Update Statement Set StmComID = '05'"));
 
     QVERIFY(!ReadReceiptData(CounterConnection(), QStringLiteral("20050000008")));
-    const std::optional<ReceiptData> data = ReadReceiptData(CounterConnection(), QStringLiteral("20050000007"));
+    const std::optional<ReceiptData> data =
+        ReadReceiptData(CounterConnection(), QStringLiteral("20050000007"));
     QVERIFY(data);
     const Receipt receipt = BuildReceipt(*data, 80);
 

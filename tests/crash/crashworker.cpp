@@ -114,16 +114,17 @@ int main(int argc, char** argv)
             if (action < 35) {
                 const QString comId = pick(random, stations(QStringLiteral("0"), QStringLiteral("10")));
                 const QString custId = QStringLiteral("R%1-%2").arg(run).arg(n);
-                if (!comId.isEmpty() && WriteCheckIn(CounterConnection(), comId, custId, QStringLiteral("ลูกค้า ") + custId, 0,
-                                                     now) == RentalResult::Done)
+                if (!comId.isEmpty() &&
+                    WriteCheckIn(CounterConnection(), comId, custId, QStringLiteral("ลูกค้า ") + custId, 0,
+                                 now) == RentalResult::Done)
                     writeLine(log, QStringLiteral("in ") + custId, false);
             } else if (action < 42) {
                 QStringList above = stations(QStringLiteral("0"), QStringLiteral("12"));
                 above.removeIf([](const QString& id) { return id <= QLatin1String("10"); });
                 const QString comId = pick(random, above);
                 if (count == 12 && !comId.isEmpty())
-                    WriteCheckIn(CounterConnection(), comId, QStringLiteral("F%1-%2").arg(run).arg(n), QStringLiteral("stand-in"),
-                                 0, now);
+                    WriteCheckIn(CounterConnection(), comId, QStringLiteral("F%1-%2").arg(run).arg(n),
+                                 QStringLiteral("stand-in"), 0, now);
             } else if (action < 65) {
                 const QString comId = pick(random, stations(QStringLiteral("1"), QStringLiteral("12")));
                 if (!comId.isEmpty()) {

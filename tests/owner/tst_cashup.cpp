@@ -29,7 +29,8 @@ QString pay(const QString& comId, const QString& in, const QString& out, Money d
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'x', ComChkIn = ?, ComRecSts = '1' Where ComID = ?"),
         {in, comId});
-    return *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, at(out)), discount, method);
+    return *RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, at(out)),
+                          discount, method);
 }
 
 QString statementChecksum()
@@ -82,7 +83,8 @@ void TestCashUp::shiftSplitsCashFromPromptPay()
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'y', ComChkIn = '2005-09-21 10:00:00', ComRecSts = '1'"
                        " Where ComID = '04'"));
-    QVERIFY(CancelRental(CounterConnection(), QStringLiteral("04"), at(QStringLiteral("2005-09-21 10:45:00"))));
+    QVERIFY(
+        CancelRental(CounterConnection(), QStringLiteral("04"), at(QStringLiteral("2005-09-21 10:45:00"))));
     const QString before = statementChecksum();
 
     const CashUp shift = ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")));
@@ -108,8 +110,8 @@ void TestCashUp::shiftSplitsCashFromPromptPay()
     QCOMPARE(shift.cancellations.at(0).comId, QStringLiteral("04"));
     QCOMPARE(shift.cancellations.at(0).amount, baht("15"));
 
-    const CashUp stored = RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")), Money(), baht("45.50"),
-                                       QStringLiteral(" short "));
+    const CashUp stored = RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")),
+                                       Money(), baht("45.50"), QStringLiteral(" short "));
     QCOMPARE(stored.difference, baht("-2.5"));
     QCOMPARE(stored.note, QStringLiteral("short"));
     QCOMPARE(statementChecksum(), before);
@@ -138,7 +140,8 @@ void TestCashUp::shiftEndsAtTheCashUp()
     TestDatabase db;
     pay(QStringLiteral("01"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         Money(), PaymentMethod::Cash);
-    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 10:00:00")), Money(), baht("20"), QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 10:00:00")), Money(), baht("20"),
+                 QString());
     // Paid in the same second as the cash-up: the next shift's, all the same.
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("1"), PaymentMethod::PromptPay);
@@ -160,7 +163,8 @@ void TestCashUp::emptyShiftsInTheSameSecond()
     QCOMPARE(empty.paid().count, 0);
     QVERIFY(!empty.from.isValid());
     const CashUp first = RecordCashUp(CounterConnection(), now, Money(), Money(), QStringLiteral("first"));
-    const CashUp second = RecordCashUp(CounterConnection(), now, Money(), baht("3"), QStringLiteral("second"));
+    const CashUp second =
+        RecordCashUp(CounterConnection(), now, Money(), baht("3"), QStringLiteral("second"));
     QVERIFY(second.id > first.id);
     QCOMPARE(second.difference, baht("3"));
     const QList<CashUp> listed = ListCashUps(CounterConnection(), now.date(), now.date());
@@ -173,13 +177,14 @@ void TestCashUp::emptyShiftsInTheSameSecond()
 void TestCashUp::openingFloatIsProposedStoredAndExpected()
 {
     TestDatabase db;
-    QCOMPARE(ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 08:00:00"))).openingFloat, Money());
+    QCOMPARE(ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 08:00:00"))).openingFloat,
+             Money());
     pay(QStringLiteral("01"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("2"), PaymentMethod::Cash); // 18
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         Money(), PaymentMethod::PromptPay); // not in the drawer
-    const CashUp first =
-        RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")), baht("500"), baht("517.50"), QString());
+    const CashUp first = RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 12:00:00")),
+                                      baht("500"), baht("517.50"), QString());
     QCOMPARE(first.expectedCash(), baht("518"));
     QCOMPARE(first.difference, baht("-0.50"));
     QSqlQuery row = OpenRecordset(QStringLiteral("Select CupFloat, CupExpectedCash, CupDiffAmt From CashUp"));
@@ -189,7 +194,8 @@ void TestCashUp::openingFloatIsProposedStoredAndExpected()
     QCOMPARE(Money::fromVariant(row.value(2)), baht("-0.50"));
     QCOMPARE(ReadCashUp(CounterConnection(), first.id)->openingFloat, baht("500"));
     QCOMPARE(ReadCashUp(CounterConnection(), first.id)->expectedCash(), baht("518"));
-    QCOMPARE(ListCashUps(CounterConnection(), QDate(2005, 9, 21), QDate(2005, 9, 21)).value(0).openingFloat, baht("500"));
+    QCOMPARE(ListCashUps(CounterConnection(), QDate(2005, 9, 21), QDate(2005, 9, 21)).value(0).openingFloat,
+             baht("500"));
 
     // The next shift starts with what this one left in the drawer.
     pay(QStringLiteral("03"), QStringLiteral("2005-09-21 13:00:00"), QStringLiteral("2005-09-21 14:00:00"),
@@ -215,8 +221,10 @@ void TestCashUp::cashUpsOfTheVersionBeforeGainAFloat()
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.at(0).openingFloat, Money());
     QCOMPARE(listed.at(0).expectedCash(), baht("30"));
-    QCOMPARE(ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00"))).openingFloat, baht("30"));
-    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00")), baht("30"), baht("30"), QString());
+    QCOMPARE(ReadOpenShift(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00"))).openingFloat,
+             baht("30"));
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 18:00:00")), baht("30"), baht("30"),
+                 QString());
     QCOMPARE(db.count(QStringLiteral("CashUp"), QStringLiteral("CupFloat = 30")), 1);
 }
 
@@ -225,12 +233,12 @@ void TestCashUp::pastCashUpsAndTheirLines()
     TestDatabase db;
     pay(QStringLiteral("01"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
         baht("2"), PaymentMethod::Cash);
-    const CashUp monday =
-        RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("18"), QString());
+    const CashUp monday = RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-20 23:00:00")),
+                                       Money(), baht("18"), QString());
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:00:00"),
         baht("3"), PaymentMethod::Cash);
-    const CashUp tuesday =
-        RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 23:59:59")), Money(), baht("10"), QString());
+    const CashUp tuesday = RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 23:59:59")),
+                                        Money(), baht("10"), QString());
     RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-22 00:00:00")), Money(), Money(), QString());
 
     QCOMPARE(ListCashUps(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 20)).size(), 1);

@@ -66,7 +66,8 @@ void pay(const QString& comId, const QString& in, const QString& out, Money disc
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'x', ComChkIn = ?, ComRecSts = '1' Where ComID = ?"),
         {in, comId});
-    RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, at(out)), discount, method);
+    RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, at(out)), discount,
+                  method);
 }
 
 template <typename T> T* child(const QWidget& parent, const char* name)
@@ -363,7 +364,8 @@ void TestOwnerWindows::cashUpPrintsOnTheReceiptRoll()
 void TestOwnerWindows::cashUpWithAnOpeningFloat()
 {
     TestDatabase db;
-    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 08:00:00")), Money(), baht("500"), QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 08:00:00")), Money(), baht("500"),
+                 QString());
     pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
         baht("2"), PaymentMethod::Cash); // 28
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
@@ -438,7 +440,8 @@ void TestOwnerWindows::cashUpListsFitTheirColumns()
     ExecuteSql(
         QStringLiteral("Update Computer Set CustName = 'y', ComChkIn = '2005-09-21 10:00:00', ComRecSts = '1'"
                        " Where ComID = '12'"));
-    QVERIFY(CancelRental(CounterConnection(), QStringLiteral("12"), at(QStringLiteral("2005-09-21 10:45:00"))));
+    QVERIFY(
+        CancelRental(CounterConnection(), QStringLiteral("12"), at(QStringLiteral("2005-09-21 10:45:00"))));
     FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
     ScriptedMessages messages;
     PrintDialogs printing;
@@ -475,8 +478,10 @@ void TestOwnerWindows::pastCashUpsFromTheReportWindow()
     PrintDialogs printing;
     pay(QStringLiteral("02"), QStringLiteral("2005-09-20 09:00:00"), QStringLiteral("2005-09-20 10:00:00"),
         baht("1"), PaymentMethod::Cash);
-    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("19"), QString());
-    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 23:00:00")), Money(), baht("5"), QStringLiteral("เกิน"));
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-20 23:00:00")), Money(), baht("19"),
+                 QString());
+    RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-21 23:00:00")), Money(), baht("5"),
+                 QStringLiteral("เกิน"));
     RecordCashUp(CounterConnection(), at(QStringLiteral("2005-09-22 08:00:00")), Money(), Money(), QString());
 
     FrmReport report(ShopName);

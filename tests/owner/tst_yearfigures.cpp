@@ -83,7 +83,8 @@ void pay(const QString& comId, const QDateTime& in, const QDateTime& out, Money 
         QStringLiteral("Update Computer Set CustID = '', CustName = 'ลูกค้า', ComChkIn = ?, ComRecSts = '1',"
                        " ComTimeLock = 0 Where ComID = ?"),
         {toDbMoment(in), comId});
-    RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, out), discount, PaymentMethod::PromptPay);
+    RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, out), discount,
+                  PaymentMethod::PromptPay);
 }
 
 } // namespace
@@ -153,7 +154,8 @@ void TestYearFigures::hoursAndStations()
     QCOMPARE(hours.at(13).net, Money::fromBaht(9));
     QCOMPARE(hours.at(12).count, 0);
 
-    const QList<StationUse> stations = StationUseShares(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 21));
+    const QList<StationUse> stations =
+        StationUseShares(CounterConnection(), QDate(2005, 9, 20), QDate(2005, 9, 21));
     QCOMPARE(stations.size(), 54);
     QCOMPARE(stations.at(1).comId, QStringLiteral("02"));
     QCOMPARE(stations.at(1).minutes, 180);

@@ -719,8 +719,8 @@ void TestReports::pdfTextIsTheTextLaidOut()
               at(21, 9, 0), at(21, 10, 30), 1250, 50);
     addRental(QStringLiteral("20050000002"), QStringLiteral("08"), QStringLiteral("00012"), QStringLiteral("ปู่ชื่น ฤดี"),
               at(21, 9, 30), at(21, 10, 0), 10);
-    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, QDate(2005, 9, 21), QDate(2005, 9, 21),
-                               QStringLiteral("ร้านทดสอบ"), PrintDate);
+    auto document = OpenReport(CounterConnection(), ReportKind::RentalsByTimeIn, QDate(2005, 9, 21),
+                               QDate(2005, 9, 21), QStringLiteral("ร้านทดสอบ"), PrintDate);
     const QString path = db.folder() + QStringLiteral("/report.pdf");
     QCOMPARE(ExportReportPdf(*document, path), ReportOutput::Done);
 

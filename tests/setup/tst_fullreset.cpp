@@ -122,7 +122,8 @@ void TestFullReset::resetKeepsCardMembersTypesSettingsAndStations()
 {
     TestDatabase db;
     fillShop(db);
-    QCOMPARE(int(FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now).outcome), int(FullReset::Result::Cleared));
+    QCOMPARE(int(FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now).outcome),
+             int(FullReset::Result::Cleared));
 
     QCOMPARE(db.count(QStringLiteral("Statement")), 0);
     QCOMPARE(db.count(QStringLiteral("StatementDelete")), 0);
@@ -238,7 +239,8 @@ void TestFullReset::serverResetWaitsForTheOtherCounters()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("second-counter"));
     // The server ends the session a moment after the client leaves.
-    QTRY_COMPARE(int(FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now).outcome), int(FullReset::Result::Cleared));
+    QTRY_COMPARE(int(FullReset::Run(CounterConnection(), QStringLiteral("41209"), Now).outcome),
+                 int(FullReset::Result::Cleared));
     QCOMPARE(db.count(QStringLiteral("Statement")), 0);
 }
 

@@ -183,8 +183,9 @@ void TestShopSettings::loweredCountFreesTheStationsAboveIt()
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 20);
     for (const char* id : {"09", "15", "16", "20"})
         db.occupy(QLatin1String(id), QString(), QStringLiteral("guest"), CheckIn);
-    QVERIFY(ShopSetup::SaveSettings(CounterConnection(), 
-        ShopSettings::fromTexts(QStringLiteral("shop"), QString(), QStringLiteral("20"), QString(), QStringLiteral("15"))));
+    QVERIFY(ShopSetup::SaveSettings(
+        CounterConnection(), ShopSettings::fromTexts(QStringLiteral("shop"), QString(), QStringLiteral("20"),
+                                                     QString(), QStringLiteral("15"))));
     QCOMPARE(occupiedStations(), (QStringList{QStringLiteral("09"), QStringLiteral("15")}));
     // Dropped rentals leave no statement behind.
     QCOMPARE(db.count(QStringLiteral("Statement")), 0);
@@ -198,10 +199,11 @@ void TestShopSettings::failedFreeingKeepsTheOldSettings()
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 20);
     db.occupy(QStringLiteral("18"), QString(), QStringLiteral("guest"), CheckIn);
     failStationUpdates(db);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                             ShopSetup::SaveSettings(CounterConnection(), ShopSettings::fromTexts(QStringLiteral("renamed"), QString(),
-                                                                             QStringLiteral("30"), QString(),
-                                                                             QStringLiteral("15"))));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError, ShopSetup::SaveSettings(CounterConnection(),
+                                               ShopSettings::fromTexts(QStringLiteral("renamed"), QString(),
+                                                                       QStringLiteral("30"), QString(),
+                                                                       QStringLiteral("15"))));
     const std::optional<ShopSettings> stored = ShopSetup::LoadSettings(CounterConnection());
     QCOMPARE(stored->cafeName, QStringLiteral("shop"));
     QCOMPARE(stored->rentRate, Money::fromBaht(20));
@@ -214,9 +216,10 @@ void TestShopSettings::saveRestoresAMissingRow()
     TestDatabase db;
     db.occupy(QStringLiteral("12"), QString(), QStringLiteral("guest"), CheckIn);
     ExecuteSql(QStringLiteral("Delete From CafeSetup"));
-    QVERIFY(ShopSetup::SaveSettings(CounterConnection(), 
-        ShopSettings::fromTexts(QStringLiteral("shop"), QStringLiteral("addr"), QStringLiteral("20"), QStringLiteral("0"),
-                                QStringLiteral("11"))));
+    QVERIFY(ShopSetup::SaveSettings(CounterConnection(),
+                                    ShopSettings::fromTexts(QStringLiteral("shop"), QStringLiteral("addr"),
+                                                            QStringLiteral("20"), QStringLiteral("0"),
+                                                            QStringLiteral("11"))));
     QCOMPARE(db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = 'shop' And CafeComNum = 11")), 1);
     QCOMPARE(occupiedStations(), QStringList());
 }

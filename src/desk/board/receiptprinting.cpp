@@ -105,7 +105,8 @@ bool print(QWidget* parent, const QString& stmId, bool copy)
         ShowError(NoSuchStatement.arg(stmId.trimmed()));
         return false;
     }
-    const Receipt receipt = BuildReceipt(*data, LoadCounterSettings(CounterConnection()).paperMillimetres, copy);
+    const Receipt receipt =
+        BuildReceipt(*data, LoadCounterSettings(CounterConnection()).paperMillimetres, copy);
     const QString title = QStringLiteral("ใบเสร็จ ") + data->stmId;
 
     QPrinter printer(QPrinter::HighResolution);

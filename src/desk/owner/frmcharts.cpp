@@ -107,7 +107,9 @@ QChartView* FrmCharts::chartView(int index)
                 return OwnerCharts::incomeByHour(hours, QStringLiteral("รายได้สุทธิของวันตามชั่วโมงที่ชำระ"));
             };
         } else if (index == 0) {
-            figures.make = [days = IncomeByDay(CounterConnection(), m_first, m_last)] { return OwnerCharts::incomeByDay(days); };
+            figures.make = [days = IncomeByDay(CounterConnection(), m_first, m_last)] {
+                return OwnerCharts::incomeByDay(days);
+            };
         } else if (index == 1) {
             figures.make = [hours = IncomeByHour(CounterConnection(), m_first, m_last)] {
                 return OwnerCharts::incomeByHour(hours);

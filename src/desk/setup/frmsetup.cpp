@@ -182,7 +182,8 @@ void frmSetup::save()
 
 void frmSetup::runFullReset()
 {
-    const FullReset::Result result = FullReset::Run(CounterConnection(), InputBox(ResetPrompt, ResetTitle), Clock::now());
+    const FullReset::Result result =
+        FullReset::Run(CounterConnection(), InputBox(ResetPrompt, ResetTitle), Clock::now());
     switch (result.outcome) {
     case FullReset::Result::NotConfirmed:
         break;
