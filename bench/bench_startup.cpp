@@ -5,13 +5,13 @@
 // gives the time to the board shown and the time to the purge's end. Each later run starts a day
 // later and purges one day. The floor is the same statements through the bare sqlite3 API (on the
 // first start, the bare DELETEs of the same rows in one transaction).
-#include "desk/board/frmrent.h"
-#include "benchtable.h"
-#include "busyyear.h"
 #include "base/clock.h"
 #include "base/formatting.h"
-#include "store/database.h"
+#include "benchtable.h"
+#include "busyyear.h"
+#include "desk/board/frmrent.h"
 #include "domain/statementpurge.h"
+#include "store/database.h"
 
 #include <QApplication>
 #include <QDir>

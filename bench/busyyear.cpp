@@ -2,12 +2,12 @@
 
 #include "base/formatting.h"
 #include "benchtable.h"
+#include "domain/membernameorder.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/dbvalues.h"
 #include "store/schema.h"
-#include "domain/membernameorder.h"
 
 #include <QDir>
 #include <QFile>

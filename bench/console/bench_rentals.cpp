@@ -2,9 +2,9 @@
 // FULL): check-in, payment with its statement number, cancellation, move, and the minute check over
 // 54 occupied stations. The floor is the same statements, in the same transactions, through the
 // bare sqlite3 API on another copy of the same year.
-#include "domain/rentals.h"
 #include "benchtable.h"
 #include "busyyear.h"
+#include "domain/rentals.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"

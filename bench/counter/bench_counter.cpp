@@ -4,11 +4,11 @@
 // does with them every minute and on every selection (the board's column, the tooltips, the status
 // line). The floor is the same statements through the bare sqlite3 API with kept prepared
 // statements, on another copy of the same year.
+#include "base/clock.h"
 #include "benchtable.h"
 #include "busyyear.h"
-#include "base/clock.h"
-#include "desk/board/frmrent.h"
 #include "desk/board/boardcharges.h"
+#include "desk/board/frmrent.h"
 #include "domain/stationcharges.h"
 #include "store/connection.h"
 #include "store/database.h"

@@ -2,9 +2,9 @@
 // own), the daily copy (VACUUM INTO a temporary name, checked, synced, renamed), and start-up
 // while a check of the file runs in the background. The floors are the same pragma and the same
 // VACUUM INTO through the bare sqlite3 API.
+#include "base/clock.h"
 #include "benchtable.h"
 #include "busyyear.h"
-#include "base/clock.h"
 #include "desk/board/frmrent.h"
 #include "store/backups.h"
 #include "store/database.h"

@@ -7,13 +7,13 @@
 // for a screen of hits) and the history's own statement.
 #include "benchtable.h"
 #include "busyyear.h"
-#include "store/connection.h"
-#include "store/database.h"
 #include "desk/members/frmfindmem.h"
 #include "desk/members/frmhistory.h"
 #include "desk/members/frmmember.h"
 #include "domain/membernameorder.h"
 #include "domain/members.h"
+#include "store/connection.h"
+#include "store/database.h"
 #include "widgets/recordlistmodel.h"
 
 #include <QAction>

@@ -4,12 +4,12 @@
 // figures grouped from Statement itself, the cost the kept sums save.
 #include "benchtable.h"
 #include "busyyear.h"
-#include "store/connection.h"
-#include "store/database.h"
 #include "desk/owner/frmcharts.h"
 #include "desk/owner/ownercharts.h"
 #include "domain/shopsettings.h"
 #include "domain/yearfigures.h"
+#include "store/connection.h"
+#include "store/database.h"
 
 #include <QApplication>
 #include <QChart>

@@ -5,13 +5,13 @@
 // bare QPdfWriter drawing the same texts from bare sqlite3 rows.
 #include "benchtable.h"
 #include "busyyear.h"
+#include "desk/reports/frmreport.h"
+#include "domain/shopsettings.h"
+#include "paper/reportexport.h"
+#include "paper/reportqueries.h"
 #include "store/connection.h"
 #include "store/database.h"
-#include "desk/reports/frmreport.h"
-#include "paper/reportexport.h"
 #include "widgets/reportpreview.h"
-#include "paper/reportqueries.h"
-#include "domain/shopsettings.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -11,9 +11,9 @@
 
 namespace FullReset {
 
-QString DatabaseFile()
+QString DatabaseFile(Connection& db)
 {
-    return DatabasePath();
+    return db.path();
 }
 
 QString BackupPath(const QString& databaseFile, const QDateTime& now)
@@ -23,14 +23,14 @@ QString BackupPath(const QString& databaseFile, const QDateTime& now)
     return QFileInfo(databaseFile).absoluteDir().filePath(name);
 }
 
-QString BackupDatabase(const QString& target)
+QString BackupDatabase(Connection& db, const QString& target)
 {
-    return Backups::write(DatabaseFile(), target);
+    return Backups::write(DatabaseFile(db), target);
 }
 
 void DeleteAllData(Connection& db)
 {
-    const UnboundedStatements years;
+    const UnboundedStatements years(db);
     Transaction transaction(db);
     db.execute(QStringLiteral("Delete From Statement"));
     db.execute(QStringLiteral("Delete From StatementDelete"));
@@ -59,8 +59,8 @@ Result Run(Connection& db, const QString& answer, const QDateTime& now)
     }
     // A database on a server is copied with the server's own tools, not by the program.
     if (db.dialect().isOneFile()) {
-        result.backupPath = BackupPath(DatabaseFile(), now);
-        result.error = BackupDatabase(result.backupPath);
+        result.backupPath = BackupPath(DatabaseFile(db), now);
+        result.error = BackupDatabase(db, result.backupPath);
         if (!result.error.isEmpty()) {
             result.outcome = Result::BackupFailed;
             return result;

@@ -35,13 +35,13 @@ struct Result
 Result Run(Connection& db, const QString& answer, const QDateTime& now);
 
 // The file of the open shared database.
-QString DatabaseFile();
+QString DatabaseFile(Connection& db);
 // "Brimvale-before-reset-yyyyMMdd-HHmmss.db" in the folder of the database file.
 QString BackupPath(const QString& databaseFile, const QDateTime& now);
 // Copies the open shared database, committed content only, to a new file (Backups::write): an
 // existing file is never overwritten, and a failed or interrupted copy leaves no file that looks
 // like one. Gives an empty text on success, else the reason.
-QString BackupDatabase(const QString& target);
+QString BackupDatabase(Connection& db, const QString& target);
 // The four deletions, all or nothing.
 void DeleteAllData(Connection& db);
 

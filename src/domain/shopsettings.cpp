@@ -1,7 +1,7 @@
 #include "domain/shopsettings.h"
 
-#include "base/stations.h"
 #include "base/formatting.h"
+#include "base/stations.h"
 #include "store/changenotifier.h"
 #include "store/connection.h"
 #include "store/connection.h"

@@ -2,10 +2,10 @@
 
 #include "base/formatting.h"
 #include "base/stations.h"
+#include "domain/statementpurge.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
-#include "domain/statementpurge.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "paper/receipt.h"
 
 #include "base/formatting.h"
+#include "paper/rollwriter.h"
 #include "store/connection.h"
 #include "store/dbvalues.h"
-#include "paper/rollwriter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "domain/reportrowsource.h"
 #include "paper/reportlayout.h"
 #include "paper/reportpage.h"
-#include "domain/reportrowsource.h"
 
 #include <QDate>
 #include <QString>

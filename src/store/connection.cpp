@@ -291,6 +291,11 @@ Connection::~Connection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+QString Connection::path() const
+{
+    return m_state->shown;
+}
+
 QSqlDatabase Connection::database() const
 {
     return QSqlDatabase::database(m_name, false);

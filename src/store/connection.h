@@ -30,6 +30,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const QString& name() const { return m_name; }
+    // The file's absolute path, or the server address without its password.
+    QString path() const;
     QSqlDatabase database() const;
     Engine engine() const;
     Dialect dialect() const { return Dialect(engine()); }

@@ -3,11 +3,11 @@
 #include "base/filenames.h"
 #include "base/formatting.h"
 #include "base/messages.h"
-#include "widgets/windowkeys.h"
-#include "widgets/windowparts.h"
 #include "paper/reportdocument.h"
 #include "paper/reportexport.h"
 #include "widgets/reportpageview.h"
+#include "widgets/windowkeys.h"
+#include "widgets/windowparts.h"
 
 #include <QAction>
 #include <QComboBox>

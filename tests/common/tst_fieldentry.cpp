@@ -1,7 +1,7 @@
+#include "support/openwindows.h"
 #include "widgets/boxmessages.h"
 #include "widgets/fieldentry.h"
 #include "widgets/windowkeys.h"
-#include "support/openwindows.h"
 
 #include <QApplication>
 #include <QClipboard>

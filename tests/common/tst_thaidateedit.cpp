@@ -1,14 +1,14 @@
 #include "base/formatting.h"
-#include "widgets/thaidateedit.h"
-#include "store/connection.h"
-#include "store/database.h"
 #include "desk/members/frmmember.h"
 #include "domain/members.h"
 #include "members/windowtesting.h"
+#include "store/connection.h"
+#include "store/database.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "widgets/thaidateedit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

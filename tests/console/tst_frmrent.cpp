@@ -1,12 +1,12 @@
 #include "base/formatting.h"
 #include "desk/board/frmrent.h"
 #include "desk/board/stationbuttonbar.h"
-#include "store/database.h"
 #include "domain/statementpurge.h"
+#include "store/database.h"
 #include "support/fakeclock.h"
+#include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
-#include "support/openwindows.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>

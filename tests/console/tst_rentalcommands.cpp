@@ -1,4 +1,3 @@
-#include "widgets/boxmessages.h"
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmpaycom.h"
 #include "desk/board/frmrent.h"
@@ -7,9 +6,10 @@
 #include "store/database.h"
 #include "store/dbvalues.h"
 #include "support/fakeclock.h"
+#include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
-#include "support/openwindows.h"
+#include "widgets/boxmessages.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,11 +1,11 @@
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmpaycom.h"
 #include "desk/board/frmshowmessage.h"
-#include "domain/rentals.h"
 #include "desk/members/frmhistory.h"
+#include "domain/rentals.h"
+#include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
-#include "support/openwindows.h"
 
 #include <QAction>
 #include <QApplication>

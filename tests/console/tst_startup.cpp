@@ -1,9 +1,9 @@
 #include "base/stations.h"
+#include "domain/statementpurge.h"
 #include "domain/stationboard.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
-#include "domain/statementpurge.h"
 #include "support/testdatabase.h"
 
 #include <QSignalSpy>

@@ -16,11 +16,11 @@
 // a name of its own.
 //
 // crash_worker DATABASE LOG SEED RUN   (DATABASE: a file or a server address)
+#include "domain/fullreset.h"
 #include "domain/rentals.h"
+#include "domain/shopsettings.h"
 #include "store/connection.h"
 #include "store/database.h"
-#include "domain/fullreset.h"
-#include "domain/shopsettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         if (run == QLatin1String("copy")) {
             const QDateTime start = QDateTime::currentDateTime();
             for (int n = 0;; ++n)
-                FullReset::BackupDatabase(FullReset::BackupPath(path, start.addSecs(n + 1)));
+                FullReset::BackupDatabase(CounterConnection(), FullReset::BackupPath(path, start.addSecs(n + 1)));
         }
         for (int n = 0;; ++n) {
             const QDateTime now = QDateTime::currentDateTime();

@@ -1,3 +1,4 @@
+#include "domain/members.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/datasource.h"
@@ -5,7 +6,6 @@
 #include "store/engine.h"
 #include "store/instancelock.h"
 #include "store/schema.h"
-#include "domain/members.h"
 #include "support/testdatabase.h"
 
 #include <QCoreApplication>

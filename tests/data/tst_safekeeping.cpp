@@ -1,3 +1,4 @@
+#include "domain/fullreset.h"
 #include "store/backups.h"
 #include "store/connection.h"
 #include "store/database.h"
@@ -8,7 +9,6 @@
 #include "store/restore.h"
 #include "store/safekeeping.h"
 #include "store/schema.h"
-#include "domain/fullreset.h"
 #include "support/filemodes.h"
 #include "support/testdatabase.h"
 

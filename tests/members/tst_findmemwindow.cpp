@@ -1,8 +1,8 @@
 #include "desk/members/frmfindmem.h"
 #include "domain/members.h"
-#include "widgets/recordlistmodel.h"
-#include "support/testdatabase.h"
 #include "support/openwindows.h"
+#include "support/testdatabase.h"
+#include "widgets/recordlistmodel.h"
 #include "windowtesting.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "store/connection.h"
-#include "store/database.h"
 #include "desk/members/frmmembertype.h"
 #include "domain/membertypes.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
-#include "support/openwindows.h"
 #include "windowtesting.h"
 
 #include <QFrame>

@@ -1,10 +1,10 @@
+#include "domain/cashup.h"
+#include "domain/fullreset.h"
 #include "domain/rentals.h"
+#include "paper/cashupsheet.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
-#include "domain/cashup.h"
-#include "paper/cashupsheet.h"
-#include "domain/fullreset.h"
 #include "support/rollsheetcheck.h"
 #include "support/testdatabase.h"
 

@@ -1,13 +1,13 @@
 #include "base/formatting.h"
+#include "domain/fullreset.h"
 #include "domain/rentals.h"
 #include "domain/stationboard.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/dbvalues.h"
 #include "domain/yearfigures.h"
 #include "paper/reportlayout.h"
 #include "paper/reportqueries.h"
-#include "domain/fullreset.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
 #include "support/testdatabase.h"
 
 #include <QTest>

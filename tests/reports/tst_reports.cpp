@@ -1,11 +1,11 @@
 #include "base/formatting.h"
 #include "paper/receipt.h"
-#include "store/connection.h"
-#include "store/database.h"
-#include "store/dbvalues.h"
 #include "paper/reportexport.h"
 #include "paper/reportpdfwriter.h"
 #include "paper/reportqueries.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "store/dbvalues.h"
 #include "support/testdatabase.h"
 
 #include <QFile>

@@ -1,17 +1,17 @@
-#include "desk/board/frmrent.h"
 #include "base/formatting.h"
+#include "desk/board/frmrent.h"
+#include "desk/reports/frmreport.h"
+#include "paper/reportpainter.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
-#include "desk/reports/frmreport.h"
-#include "paper/reportpainter.h"
-#include "widgets/reportpageview.h"
-#include "widgets/reportpreview.h"
 #include "support/fakeclock.h"
+#include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
-#include "support/openwindows.h"
 #include "widgets/qttranslations.h"
+#include "widgets/reportpageview.h"
+#include "widgets/reportpreview.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "base/stations.h"
 #include "desk/board/frmrent.h"
 #include "desk/board/stationbuttonbar.h"
-#include "store/database.h"
 #include "desk/setup/frmsetup.h"
 #include "domain/fullreset.h"
+#include "store/database.h"
 #include "support/fakeclock.h"
+#include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
-#include "support/openwindows.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
+#include "domain/fullreset.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/serveraddress.h"
-#include "domain/fullreset.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -165,7 +165,7 @@ void TestFullReset::backupPathIsBesideTheDatabase()
     if (TestDatabase::onServer())
         QSKIP("the copy of a database file");
     TestDatabase db;
-    QCOMPARE(QFileInfo(FullReset::DatabaseFile()).canonicalFilePath(), QFileInfo(db.path()).canonicalFilePath());
+    QCOMPARE(QFileInfo(FullReset::DatabaseFile(CounterConnection())).canonicalFilePath(), QFileInfo(db.path()).canonicalFilePath());
     QCOMPARE(FullReset::BackupPath(QStringLiteral("/srv/shop data/Brimvale.db"),
                                    QDateTime(QDate(2006, 1, 2), QTime(3, 4, 5))),
              QStringLiteral("/srv/shop data/Brimvale-before-reset-20060102-030405.db"));
@@ -202,7 +202,7 @@ void TestFullReset::unwritableBackupLeavesNoFile()
     TestDatabase db;
     fillShop(db);
     const QString target = db.folder() + QStringLiteral("/missing folder/copy.db");
-    const QString error = FullReset::BackupDatabase(target);
+    const QString error = FullReset::BackupDatabase(CounterConnection(), target);
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(filesIn(db.folder()).filter(QStringLiteral("copy")), QStringList());

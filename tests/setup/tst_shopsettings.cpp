@@ -1,6 +1,6 @@
+#include "domain/shopsettings.h"
 #include "store/connection.h"
 #include "store/database.h"
-#include "domain/shopsettings.h"
 #include "support/testdatabase.h"
 
 #include <QTest>

@@ -2,10 +2,10 @@
 #include "desk/board/stationbuttonbar.h"
 #include "store/database.h"
 #include "store/datamessages.h"
-#include "widgets/application.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "widgets/application.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -1,13 +1,13 @@
-#include "widgets/boxmessages.h"
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmrent.h"
 #include "desk/owner/cashupoutput.h"
 #include "domain/shopsettings.h"
-#include "widgets/application.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
+#include "widgets/application.h"
+#include "widgets/boxmessages.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

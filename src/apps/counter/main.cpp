@@ -1,4 +1,3 @@
-#include "widgets/boxmessages.h"
 #include "base/clock.h"
 #include "desk/board/frmrent.h"
 #include "store/database.h"
@@ -13,6 +12,7 @@
 #include "store/schema.h"
 #include "store/serveraddress.h"
 #include "widgets/application.h"
+#include "widgets/boxmessages.h"
 #include "widgets/qttranslations.h"
 
 #include <QCommandLineParser>

@@ -1,12 +1,12 @@
 #include "desk/board/boardcharges.h"
 
 #include "base/clock.h"
-#include "store/connection.h"
-#include "widgets/twips.h"
 #include "desk/board/boardmodel.h"
 #include "desk/board/stationbuttonbar.h"
 #include "domain/stationcharges.h"
+#include "store/connection.h"
 #include "store/database.h"
+#include "widgets/twips.h"
 
 #include <QHash>
 #include <QHeaderView>

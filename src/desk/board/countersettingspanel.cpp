@@ -1,10 +1,10 @@
 #include "desk/board/countersettingspanel.h"
 
-#include "store/connection.h"
-#include "widgets/fieldentry.h"
 #include "base/messages.h"
 #include "domain/countersettings.h"
 #include "domain/promptpay.h"
+#include "store/connection.h"
+#include "widgets/fieldentry.h"
 
 #include <QComboBox>
 #include <QFormLayout>

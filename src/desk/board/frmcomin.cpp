@@ -1,9 +1,9 @@
 #include "desk/board/frmcomin.h"
 
+#include "base/messages.h"
 #include "domain/rentals.h"
 #include "store/connection.h"
 #include "widgets/fieldentry.h"
-#include "base/messages.h"
 #include "widgets/windowkeys.h"
 
 #include <QFocusEvent>

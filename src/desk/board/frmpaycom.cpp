@@ -1,11 +1,11 @@
 #include "desk/board/frmpaycom.h"
 
-#include "widgets/fieldentry.h"
 #include "base/formatting.h"
 #include "base/messages.h"
-#include "widgets/windowkeys.h"
 #include "domain/rentals.h"
+#include "widgets/fieldentry.h"
 #include "widgets/promptpayqrview.h"
+#include "widgets/windowkeys.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "desk/board/frmreprint.h"
 
 #include "base/formatting.h"
+#include "paper/receipt.h"
 #include "store/connection.h"
 #include "widgets/windowparts.h"
-#include "paper/receipt.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,12 +3,12 @@
 #include "base/clock.h"
 #include "base/filenames.h"
 #include "base/messages.h"
-#include "store/connection.h"
-#include "widgets/windowparts.h"
-#include "domain/countersettings.h"
 #include "desk/board/frmreprint.h"
+#include "domain/countersettings.h"
 #include "paper/receipt.h"
+#include "store/connection.h"
 #include "widgets/rollprinting.h"
+#include "widgets/windowparts.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

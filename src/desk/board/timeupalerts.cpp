@@ -3,8 +3,8 @@
 #include "base/clock.h"
 #include "desk/board/boardmodel.h"
 #include "desk/board/frmshowmessage.h"
-#include "store/connection.h"
 #include "domain/rentals.h"
+#include "store/connection.h"
 
 #include <QApplication>
 #include <QWindow>

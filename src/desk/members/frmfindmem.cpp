@@ -1,10 +1,10 @@
 #include "desk/members/frmfindmem.h"
 
-#include "store/connection.h"
-#include "widgets/windowparts.h"
 #include "domain/membernamesearch.h"
 #include "domain/members.h"
+#include "store/connection.h"
 #include "widgets/recordlistmodel.h"
+#include "widgets/windowparts.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,18 +1,18 @@
 #include "desk/members/frmmember.h"
 
 #include "base/clock.h"
-#include "store/connection.h"
-#include "widgets/fieldentry.h"
 #include "base/formatting.h"
 #include "base/messages.h"
-#include "widgets/thaidateedit.h"
-#include "widgets/windowparts.h"
-#include "domain/statementpurge.h"
 #include "desk/members/frmfindmem.h"
 #include "desk/members/frmhistory.h"
 #include "domain/members.h"
 #include "domain/membertypes.h"
+#include "domain/statementpurge.h"
+#include "store/connection.h"
+#include "widgets/fieldentry.h"
 #include "widgets/recordlistmodel.h"
+#include "widgets/thaidateedit.h"
+#include "widgets/windowparts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

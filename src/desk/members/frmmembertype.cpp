@@ -1,10 +1,10 @@
 #include "desk/members/frmmembertype.h"
 
+#include "domain/membertypes.h"
 #include "store/connection.h"
 #include "widgets/fieldentry.h"
-#include "widgets/twips.h"
-#include "domain/membertypes.h"
 #include "widgets/recordlistmodel.h"
+#include "widgets/twips.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "desk/members/maintenancewindow.h"
 
 #include "base/messages.h"
+#include "widgets/recordlistmodel.h"
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
-#include "widgets/recordlistmodel.h"
 
 #include <QAction>
 #include <QFrame>

@@ -4,10 +4,10 @@
 #include "base/formatting.h"
 #include "base/messages.h"
 #include "base/stations.h"
-#include "store/connection.h"
-#include "widgets/windowkeys.h"
 #include "desk/owner/cashupoutput.h"
 #include "paper/cashupsheet.h"
+#include "store/connection.h"
+#include "widgets/windowkeys.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "desk/owner/frmcashuplist.h"
 
 #include "base/formatting.h"
-#include "store/connection.h"
-#include "widgets/windowkeys.h"
 #include "desk/owner/cashupoutput.h"
 #include "paper/cashupsheet.h"
+#include "store/connection.h"
+#include "widgets/windowkeys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

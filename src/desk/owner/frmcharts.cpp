@@ -3,13 +3,13 @@
 #include "base/filenames.h"
 #include "base/formatting.h"
 #include "base/messages.h"
-#include "store/connection.h"
-#include "widgets/windowkeys.h"
 #include "desk/owner/chartsheet.h"
 #include "desk/owner/ownercharts.h"
 #include "domain/yearfigures.h"
 #include "paper/reportpainter.h"
 #include "paper/reportpdfwriter.h"
+#include "store/connection.h"
+#include "widgets/windowkeys.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -2,10 +2,10 @@
 
 #include "base/clock.h"
 #include "store/connection.h"
+#include "widgets/reportpreview.h"
 #include "widgets/thaidateedit.h"
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
-#include "widgets/reportpreview.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "desk/setup/frmsetup.h"
 
 #include "base/clock.h"
-#include "store/connection.h"
-#include "widgets/fieldentry.h"
 #include "base/messages.h"
-#include "widgets/windowkeys.h"
-#include "widgets/windowparts.h"
 #include "domain/fullreset.h"
 #include "domain/shopsettings.h"
+#include "store/connection.h"
+#include "widgets/fieldentry.h"
+#include "widgets/windowkeys.h"
+#include "widgets/windowparts.h"
 
 #include <QAction>
 #include <QCheckBox>
