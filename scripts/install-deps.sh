@@ -14,6 +14,10 @@ packages=(
   xvfb xauth libxcb1-dev
   libqrencode-dev zbar-tools
   libqt6sql6-psql libpq-dev postgresql odbc-postgresql
+  qt6-websockets-dev libqt6websockets6 libssl-dev openssl
+  libsodium-dev
+  xdotool libfaketime x11-utils
+  dpkg-dev fakeroot lintian appstream desktop-file-utils help2man mmdebstrap
 )
 
 missing=()

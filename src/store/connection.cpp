@@ -367,6 +367,16 @@ void Connection::stopWriting(const DatabaseError& reason)
     }
 }
 
+void Connection::setOperatorName(const QString& name)
+{
+    m_state->operatorName = name;
+}
+
+QString Connection::operatorName() const
+{
+    return m_state->operatorName;
+}
+
 bool Connection::writingStopped() const
 {
     return m_state->stopped.has_value();

@@ -56,6 +56,11 @@ public:
     void stopWriting(const DatabaseError& reason);
     bool writingStopped() const;
 
+    // Who works on this connection: the record of what is done names them. Empty while the shop
+    // keeps no accounts or nobody has logged in.
+    void setOperatorName(const QString& name);
+    QString operatorName() const;
+
     // What the store keeps for the connection (store/connectionstate.h).
     struct State;
     State& state() { return *m_state; }

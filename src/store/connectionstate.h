@@ -43,6 +43,7 @@ struct Connection::State {
     // Notifications to send on the server with the COMMIT of the open transaction.
     QStringList notifyAtCommit;
     bool inTransaction = false;
+    QString operatorName;
 
     // Notes the server's process of the session `db` has just opened.
     void noteSession(const QSqlDatabase& db);
