@@ -1,0 +1,26 @@
+#pragma once
+
+#include "base/money.h"
+
+#include <QDateTime>
+#include <QString>
+
+// What the service tells a station about itself.
+struct StationState {
+    enum class Use { Free, InUse, TimeUp, Maintenance };
+    enum class AtEnd { Lock, Warn };
+
+    int station = 0;
+    Use use = Use::Free;
+    QDateTime checkIn;     // in use or time up
+    int bookedMinutes = 0; // 0: no play time booked
+    int minutesUsed = 0;
+    Money charge;
+    QString shop;
+    AtEnd atEnd = AtEnd::Lock;
+    int graceMinutes = 10;
+    QDateTime now; // the service's clock
+
+    bool occupied() const { return use == Use::InUse || use == Use::TimeUp; }
+    friend bool operator==(const StationState&, const StationState&) = default;
+};
