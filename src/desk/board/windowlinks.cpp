@@ -1,5 +1,6 @@
 #include "desk/board/windowlinks.h"
 
+#include "base/messages.h"
 #include "desk/board/countersettingspanel.h"
 #include "desk/board/receiptprinting.h"
 #include "desk/members/frmhistory.h"
@@ -8,6 +9,8 @@
 #include "desk/owner/frmcharts.h"
 #include "desk/reports/frmreport.h"
 #include "desk/setup/frmsetup.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
 
 void WindowLinks::connectHistory(frmHistory& history)
 {
@@ -25,6 +28,11 @@ void WindowLinks::connectReport(FrmReport& report, const QString& shopName)
 {
     QObject::connect(&report, &FrmReport::cashUpsRequested, &report,
                      [&report, shopName](QDate first, QDate last) {
+                         if (const std::optional<QString> refusal =
+                                 Permissions::refusal(OperatorSession::current().role, Command::ReopenCashUp)) {
+                             ShowError(*refusal);
+                             return;
+                         }
                          FrmCashUpList window(first, last, shopName, &report);
                          window.exec();
                      });
