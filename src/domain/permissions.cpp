@@ -1,11 +1,11 @@
 #include "domain/permissions.h"
 
-bool Permissions::allows(Role role, Command)
+bool Permissions::allows(Role role, OwnerCommand)
 {
     return role == Role::Owner;
 }
 
-std::optional<QString> Permissions::refusal(Role role, Command command)
+std::optional<QString> Permissions::refusal(Role role, OwnerCommand command)
 {
     if (allows(role, command))
         return std::nullopt;

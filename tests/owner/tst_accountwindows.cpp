@@ -159,7 +159,7 @@ void TestAccountWindows::rolesAndCommands()
         pay.setBill(QStringLiteral("com-01"), bill);
         pay.findChild<QLineEdit*>(QStringLiteral("txtDiscount"))
             ->setText(command == QLatin1String("DiscountAboveLimit") ? QStringLiteral("11") : QStringLiteral("10"));
-        QTest::mouseClick(pay.findChild<QPushButton*>(QStringLiteral("cmdPayOk")), Qt::LeftButton);
+        QTest::mouseClick(pay.findChild<QPushButton*>(QStringLiteral("CmdPayOK")), Qt::LeftButton);
         done = pay.SelectedFlag;
     } else {
         FrmRent window;
@@ -170,7 +170,8 @@ void TestAccountWindows::rolesAndCommands()
         done = opened.size() == 1;
     }
     QCOMPARE(done, allowed);
-    const bool toldOwnerOnly = std::any_of(messages.texts().cbegin(), messages.texts().cend(), [](const QString& text) {
+    const QStringList texts = messages.texts();
+    const bool toldOwnerOnly = std::any_of(texts.cbegin(), texts.cend(), [](const QString& text) {
         return text.contains(Accounts::roleText(Role::Owner));
     });
     QCOMPARE(toldOwnerOnly, !allowed);

@@ -161,7 +161,7 @@ bool ownerAllowsRestore(const QString& database)
         Accounts::logIn(*db, name.trimmed(), readLine(QStringLiteral("รหัสผ่าน: "), true), Clock::now());
     QString refusal = login.message;
     if (login.account)
-        refusal = Permissions::refusal(login.account->role, Command::Restore).value_or(QString());
+        refusal = Permissions::refusal(login.account->role, OwnerCommand::Restore).value_or(QString());
     if (refusal.isEmpty())
         return true;
     QTextStream(stderr) << refusal << Qt::endl;

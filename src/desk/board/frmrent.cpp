@@ -588,7 +588,7 @@ bool FrmRent::ensureOperator()
     return askForOperator();
 }
 
-bool FrmRent::refused(Command command)
+bool FrmRent::refused(OwnerCommand command)
 {
     const std::optional<QString> refusal = Permissions::refusal(OperatorSession::current().role, command);
     if (refusal)
@@ -614,7 +614,7 @@ void FrmRent::switchOperator()
 
 void FrmRent::openAccounts()
 {
-    if (refused(Command::Accounts))
+    if (refused(OwnerCommand::Accounts))
         return;
     FrmAccounts window(this);
     runDialog(window);
@@ -634,7 +634,7 @@ void FrmRent::menuClick(const QString& key)
     if (key == QLatin1String("Accounts")) {
         openAccounts();
     } else if (key == QLatin1String("Setup")) {
-        if (refused(Command::Settings))
+        if (refused(OwnerCommand::Settings))
             return;
         frmSetup window(this);
         WindowLinks::addCounterPanel(window);
@@ -645,7 +645,7 @@ void FrmRent::menuClick(const QString& key)
         WindowLinks::connectMembers(window);
         runModalToOwner(window);
     } else if (key == QLatin1String("MemberType")) {
-        if (refused(Command::MemberTypes))
+        if (refused(OwnerCommand::MemberTypes))
             return;
         frmMemberType window(this);
         runModalToOwner(window);

@@ -154,7 +154,7 @@ private:
     // again first. False when nobody did.
     bool ensureOperator();
     // Refuses `command` to the operator's role with the message that names the owner's.
-    bool refused(Command command);
+    bool refused(OwnerCommand command);
     void showOperator();
     void switchOperator();
     void openAccounts();

@@ -29,7 +29,7 @@ void WindowLinks::connectReport(FrmReport& report, const QString& shopName)
     QObject::connect(&report, &FrmReport::cashUpsRequested, &report,
                      [&report, shopName](QDate first, QDate last) {
                          if (const std::optional<QString> refusal =
-                                 Permissions::refusal(OperatorSession::current().role, Command::ReopenCashUp)) {
+                                 Permissions::refusal(OperatorSession::current().role, OwnerCommand::ReopenCashUp)) {
                              ShowError(*refusal);
                              return;
                          }

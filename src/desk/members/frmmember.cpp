@@ -304,7 +304,7 @@ QStringList frmMember::savedCells() const
 
 std::optional<QString> frmMember::deleteRefusal(const QString&) const
 {
-    return Permissions::refusal(OperatorSession::current().role, Command::DeleteMember);
+    return Permissions::refusal(OperatorSession::current().role, OwnerCommand::DeleteMember);
 }
 
 bool frmMember::deleteRecord(const QString& code)
