@@ -78,7 +78,9 @@ std::optional<QString> checkPassword(const QString& password)
 
 int ownersBesides(Connection& db, const QString& name)
 {
-    return db.selectValue(QStringLiteral("Select Count(*) From Account Where AccRole = 'O' And AccName <> ?"), {name})
+    return db
+        .selectValue(QStringLiteral("Select Count(*) From Account Where AccRole = 'O' And AccName <> ?"),
+                     {name})
         .toInt();
 }
 
@@ -97,7 +99,8 @@ bool Accounts::anyAccounts(Connection& db)
 QList<Account> Accounts::list(Connection& db)
 {
     QList<Account> accounts;
-    QSqlQuery rows = db.openRecordset(QStringLiteral("Select AccName, AccRole From Account Order By AccName"));
+    QSqlQuery rows =
+        db.openRecordset(QStringLiteral("Select AccName, AccRole From Account Order By AccName"));
     while (rows.next())
         accounts.append({rows.value(0).toString(), roleOf(rows.value(1))});
     return accounts;
@@ -105,13 +108,15 @@ QList<Account> Accounts::list(Connection& db)
 
 std::optional<Account> Accounts::find(Connection& db, const QString& name)
 {
-    const QVariantList row = db.selectRow(QStringLiteral("Select AccName, AccRole From Account Where AccName = ?"), {name});
+    const QVariantList row =
+        db.selectRow(QStringLiteral("Select AccName, AccRole From Account Where AccName = ?"), {name});
     if (row.isEmpty())
         return std::nullopt;
     return Account{row.at(0).toString(), roleOf(row.at(1))};
 }
 
-std::optional<QString> Accounts::create(Connection& db, const QString& name, const QString& password, Role role)
+std::optional<QString> Accounts::create(Connection& db, const QString& name, const QString& password,
+                                        Role role)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -176,7 +181,8 @@ Accounts::LoginResult Accounts::logIn(Connection& db, const QString& name, const
                                       const QDateTime& now)
 {
     const QVariantList row = db.selectRow(
-        QStringLiteral("Select AccName, AccRole, AccHash, AccFailCount, AccLockedUntil From Account Where AccName = ?"),
+        QStringLiteral(
+            "Select AccName, AccRole, AccHash, AccFailCount, AccLockedUntil From Account Where AccName = ?"),
         {name});
     if (row.isEmpty()) {
         matches(decoyHash(), password);
@@ -186,12 +192,16 @@ Accounts::LoginResult Accounts::logIn(Connection& db, const QString& name, const
     if (!lockedUntil.isEmpty() && toDbMoment(now) < lockedUntil)
         return {std::nullopt, Locked};
     if (matches(row.at(2).toString(), password)) {
-        db.execute(QStringLiteral("Update Account Set AccFailCount = 0, AccLockedUntil = '' Where AccName = ?"), {name});
+        db.execute(
+            QStringLiteral("Update Account Set AccFailCount = 0, AccLockedUntil = '' Where AccName = ?"),
+            {name});
         return {Account{row.at(0).toString(), roleOf(row.at(1))}, QString()};
     }
     // Counted in the database, so a restart or another counter does not give fresh tries.
     Transaction transaction(db);
-    const int fails = db.selectValue(QStringLiteral("Select AccFailCount From Account Where AccName = ?"), {name}).toInt() + 1;
+    const int fails =
+        db.selectValue(QStringLiteral("Select AccFailCount From Account Where AccName = ?"), {name}).toInt() +
+        1;
     const bool lock = fails >= TriesBeforeLock;
     db.execute(QStringLiteral("Update Account Set AccFailCount = ?, AccLockedUntil = ? Where AccName = ?"),
                {lock ? 0 : fails, lock ? toDbMoment(now.addSecs(LockMinutes * 60)) : QString(), name});
@@ -201,7 +211,8 @@ Accounts::LoginResult Accounts::logIn(Connection& db, const QString& name, const
 
 std::optional<DiscountLimit> Accounts::discountLimit(Connection& db)
 {
-    const QVariantList row = db.selectRow(QStringLiteral("Select AcsDiscLimit, AcsDiscPercent From AccountSetup Limit 1"));
+    const QVariantList row =
+        db.selectRow(QStringLiteral("Select AcsDiscLimit, AcsDiscPercent From AccountSetup Limit 1"));
     if (row.isEmpty())
         return std::nullopt;
     return DiscountLimit{Money::fromVariant(row.at(0)), row.at(1).toInt() != 0};

@@ -14,15 +14,13 @@ class Connection;
 // (domain/permissions.h).
 enum class Role { Owner, Staff };
 
-struct Account
-{
+struct Account {
     QString name;
     Role role = Role::Staff;
 };
 
 // The most discount staff may give on one payment: baht, or a percentage of the rent.
-struct DiscountLimit
-{
+struct DiscountLimit {
     Money amount;
     bool percent = false;
 };
@@ -32,8 +30,7 @@ struct DiscountLimit
 namespace Accounts {
 
 inline const QString WrongLogin = QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง");
-inline const QString Locked =
-    QStringLiteral("ใส่รหัสผ่านผิด 5 ครั้ง  บัญชีนี้ถูกล็อกไว้ 5 นาที  กรุณารอแล้วลองใหม่อีกครั้ง");
+inline const QString Locked = QStringLiteral("ใส่รหัสผ่านผิด 5 ครั้ง  บัญชีนี้ถูกล็อกไว้ 5 นาที  กรุณารอแล้วลองใหม่อีกครั้ง");
 inline const QString NameMissing = QStringLiteral("กรุณาใส่ชื่อผู้ใช้");
 inline const QString NameTaken = QStringLiteral("ชื่อผู้ใช้นี้มีอยู่แล้ว");
 inline const QString PasswordTooShort = QStringLiteral("รหัสผ่านต้องยาวอย่างน้อย 2 ตัวอักษร");
@@ -58,8 +55,7 @@ std::optional<QString> setRole(Connection& db, const QString& name, Role role);
 // Also lifts a lock.
 std::optional<QString> resetPassword(Connection& db, const QString& name, const QString& password);
 
-struct LoginResult
-{
+struct LoginResult {
     std::optional<Account> account;
     // Why not: the same words for an unknown name and a wrong password.
     QString message;

@@ -6,8 +6,7 @@ class Connection;
 
 // Who works at this counter now. A shop without accounts has nobody signed in and the owner's
 // rights; once accounts exist, nobody signed in has none beyond staff's.
-struct Operator
-{
+struct Operator {
     QString name;
     Role role = Role::Owner;
 };

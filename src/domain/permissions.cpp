@@ -18,7 +18,8 @@ Money Permissions::largestDiscount(Money rent, const DiscountLimit& limit)
         return limit.amount;
     // Percent of the rent, rounded down, in steps that cannot overflow for any rent we store.
     constexpr qint64 Whole = 100 * Money::Scale;
-    const qint64 units = rent.units() / Whole * limit.amount.units() + rent.units() % Whole * limit.amount.units() / Whole;
+    const qint64 units =
+        rent.units() / Whole * limit.amount.units() + rent.units() % Whole * limit.amount.units() / Whole;
     return Money::fromUnits(units);
 }
 

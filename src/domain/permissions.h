@@ -16,7 +16,8 @@ bool allows(Role role, OwnerCommand command);
 // The message that refuses `command` to `role`, or nothing.
 std::optional<QString> refusal(Role role, OwnerCommand command);
 // A discount above the owner's limit is refused to staff; without a limit nothing is.
-std::optional<QString> discountRefusal(Role role, Money discount, Money rent, const std::optional<DiscountLimit>& limit);
+std::optional<QString> discountRefusal(Role role, Money discount, Money rent,
+                                       const std::optional<DiscountLimit>& limit);
 // The largest discount the limit leaves on `rent`.
 Money largestDiscount(Money rent, const DiscountLimit& limit);
 

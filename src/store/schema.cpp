@@ -284,10 +284,12 @@ QStringList version6()
 } // namespace
 
 const QStringList Schema::Version8 = {
-    QStringLiteral("CREATE TABLE Account (AccName TEXT NOT NULL PRIMARY KEY, AccHash TEXT NOT NULL,"
-                   " AccRole TEXT NOT NULL CHECK (AccRole IN ('O', 'S')), AccFailCount INTEGER NOT NULL DEFAULT 0,"
-                   " AccLockedUntil TEXT NOT NULL DEFAULT '')"),
-    QStringLiteral("CREATE TABLE AccountSetup (AcsDiscLimit NUMERIC NOT NULL, AcsDiscPercent INTEGER NOT NULL DEFAULT 0)"),
+    QStringLiteral(
+        "CREATE TABLE Account (AccName TEXT NOT NULL PRIMARY KEY, AccHash TEXT NOT NULL,"
+        " AccRole TEXT NOT NULL CHECK (AccRole IN ('O', 'S')), AccFailCount INTEGER NOT NULL DEFAULT 0,"
+        " AccLockedUntil TEXT NOT NULL DEFAULT '')"),
+    QStringLiteral("CREATE TABLE AccountSetup (AcsDiscLimit NUMERIC NOT NULL, AcsDiscPercent INTEGER NOT "
+                   "NULL DEFAULT 0)"),
 };
 
 namespace {

@@ -326,10 +326,12 @@ QStringList memberOrders()
 QStringList accountTables()
 {
     return {
-        table(QStringLiteral("Account"),
-              QStringLiteral(R"(AccName TEXT COLLATE "C" NOT NULL PRIMARY KEY, AccHash TEXT COLLATE "C" NOT NULL,)"
-                             R"( AccRole TEXT COLLATE "C" NOT NULL CHECK (AccRole IN ('O', 'S')),)"
-                             R"( AccFailCount INTEGER NOT NULL DEFAULT 0, AccLockedUntil TEXT COLLATE "C" NOT NULL DEFAULT '')")),
+        table(
+            QStringLiteral("Account"),
+            QStringLiteral(
+                R"(AccName TEXT COLLATE "C" NOT NULL PRIMARY KEY, AccHash TEXT COLLATE "C" NOT NULL,)"
+                R"( AccRole TEXT COLLATE "C" NOT NULL CHECK (AccRole IN ('O', 'S')),)"
+                R"( AccFailCount INTEGER NOT NULL DEFAULT 0, AccLockedUntil TEXT COLLATE "C" NOT NULL DEFAULT '')")),
         table(QStringLiteral("AccountSetup"),
               QStringLiteral("AcsDiscLimit NUMERIC NOT NULL, AcsDiscPercent INTEGER NOT NULL DEFAULT 0")),
     };

@@ -40,14 +40,22 @@ void TestAccounts::createRefusesBadInput_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("refusal");
     const int staff = int(Role::Staff);
-    QTest::newRow("empty password") << "anne" << "" << staff << Accounts::PasswordTooShort;
-    QTest::newRow("one character") << "anne" << "x" << staff << Accounts::PasswordTooShort;
-    QTest::newRow("one Thai character") << "anne" << "ก" << staff << Accounts::PasswordTooShort;
-    QTest::newRow("blank name") << "  " << "secret" << staff << Accounts::NameMissing;
-    QTest::newRow("name taken") << "boss" << "secret" << staff << Accounts::NameTaken;
-    QTest::newRow("name taken with blanks") << " boss " << "secret" << int(Role::Owner) << Accounts::NameTaken;
-    QTest::newRow("two characters") << "anne" << "ab" << staff << QString();
-    QTest::newRow("Thai name and password") << "สมศรี" << "รหัสลับ" << staff << QString();
+    QTest::newRow("empty password") << "anne"
+                                    << "" << staff << Accounts::PasswordTooShort;
+    QTest::newRow("one character") << "anne"
+                                   << "x" << staff << Accounts::PasswordTooShort;
+    QTest::newRow("one Thai character") << "anne"
+                                        << "ก" << staff << Accounts::PasswordTooShort;
+    QTest::newRow("blank name") << "  "
+                                << "secret" << staff << Accounts::NameMissing;
+    QTest::newRow("name taken") << "boss"
+                                << "secret" << staff << Accounts::NameTaken;
+    QTest::newRow("name taken with blanks") << " boss "
+                                            << "secret" << int(Role::Owner) << Accounts::NameTaken;
+    QTest::newRow("two characters") << "anne"
+                                    << "ab" << staff << QString();
+    QTest::newRow("Thai name and password") << "สมศรี"
+                                            << "รหัสลับ" << staff << QString();
 }
 
 void TestAccounts::createRefusesBadInput()
@@ -72,7 +80,8 @@ void TestAccounts::theLastOwnerStays()
     TestDatabase db;
     Connection& c = CounterConnection();
     // Staff alone could never reach the owner's commands.
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("pw"), Role::Staff), Accounts::OwnerFirst);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("pw"), Role::Staff),
+             Accounts::OwnerFirst);
     addBoss();
     QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("pw"), Role::Staff), std::nullopt);
     QCOMPARE(Accounts::remove(c, Boss), Accounts::LastOwner);
@@ -107,11 +116,13 @@ void TestAccounts::fiveWrongPasswordsLockForFiveMinutes()
     FakeClock clock(Now);
     Connection& c = CounterConnection();
     for (int i = 1; i < Accounts::TriesBeforeLock; ++i)
-        QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message, Accounts::WrongLogin);
+        QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message,
+                 Accounts::WrongLogin);
     // A right password in between starts the count again.
     QVERIFY(Accounts::logIn(c, Boss, BossPassword, clock.now()).account);
     for (int i = 1; i < Accounts::TriesBeforeLock; ++i)
-        QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message, Accounts::WrongLogin);
+        QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message,
+                 Accounts::WrongLogin);
     QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message, Accounts::Locked);
     // Locked: even the right password is turned away until five minutes have passed.
     QCOMPARE(Accounts::logIn(c, Boss, BossPassword, clock.now()).message, Accounts::Locked);
@@ -127,14 +138,18 @@ void TestAccounts::resetPasswordLiftsTheLock()
     TestDatabase db;
     addBoss();
     Connection& c = CounterConnection();
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("old-pw"), Role::Staff), std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("old-pw"), Role::Staff),
+             std::nullopt);
     for (int i = 0; i < Accounts::TriesBeforeLock; ++i)
         Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("wrong"), Now);
-    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("anne"), QStringLiteral("n")), Accounts::PasswordTooShort);
+    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("anne"), QStringLiteral("n")),
+             Accounts::PasswordTooShort);
     QCOMPARE(Accounts::resetPassword(c, QStringLiteral("anne"), QStringLiteral("new-pw")), std::nullopt);
-    QCOMPARE(Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("old-pw"), Now).message, Accounts::WrongLogin);
+    QCOMPARE(Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("old-pw"), Now).message,
+             Accounts::WrongLogin);
     QVERIFY(Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("new-pw"), Now).account);
-    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("ghost"), QStringLiteral("new-pw")), Accounts::NotFound);
+    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("ghost"), QStringLiteral("new-pw")),
+             Accounts::NotFound);
 }
 
 void TestAccounts::discountLimit_data()
@@ -143,11 +158,16 @@ void TestAccounts::discountLimit_data()
     QTest::addColumn<bool>("percent");
     QTest::addColumn<QString>("rent");
     QTest::addColumn<QString>("largest");
-    QTest::newRow("baht") << "10" << false << "35" << "10";
-    QTest::newRow("ten percent") << "10" << true << "35" << "3.5";
-    QTest::newRow("percent rounds down") << "33.33" << true << "0.01" << "0.0033";
-    QTest::newRow("whole rent") << "100" << true << "47.25" << "47.25";
-    QTest::newRow("largest rent") << "100" << true << "99999999999.99" << "99999999999.99";
+    QTest::newRow("baht") << "10" << false << "35"
+                          << "10";
+    QTest::newRow("ten percent") << "10" << true << "35"
+                                 << "3.5";
+    QTest::newRow("percent rounds down") << "33.33" << true << "0.01"
+                                         << "0.0033";
+    QTest::newRow("whole rent") << "100" << true << "47.25"
+                                << "47.25";
+    QTest::newRow("largest rent") << "100" << true << "99999999999.99"
+                                  << "99999999999.99";
 }
 
 void TestAccounts::discountLimit()
@@ -167,7 +187,8 @@ void TestAccounts::discountLimit()
     QCOMPARE(Permissions::largestDiscount(*Money::parse(rent), *read), most);
     QVERIFY(!Permissions::discountRefusal(Role::Staff, most, *Money::parse(rent), read));
     QVERIFY(Permissions::discountRefusal(Role::Staff, most + Money::fromUnits(1), *Money::parse(rent), read));
-    QVERIFY(!Permissions::discountRefusal(Role::Owner, most + Money::fromUnits(1), *Money::parse(rent), read));
+    QVERIFY(
+        !Permissions::discountRefusal(Role::Owner, most + Money::fromUnits(1), *Money::parse(rent), read));
 }
 
 void TestAccounts::deletedAccountIsNoLongerValid()

@@ -36,11 +36,11 @@ public:
         if (role.isEmpty())
             return;
         // The table tests what each role may do, not the login: a stand-in hash will do.
-        CounterConnection().execute(
-            QStringLiteral("Insert Into Account (AccName, AccHash, AccRole) Values ('boss', 'x', 'O'), ('anne', 'x', 'S')"));
+        CounterConnection().execute(QStringLiteral(
+            "Insert Into Account (AccName, AccHash, AccRole) Values ('boss', 'x', 'O'), ('anne', 'x', 'S')"));
         OperatorSession::begin(CounterConnection(), role == QLatin1String("owner")
-                                                         ? Account{QStringLiteral("boss"), Role::Owner}
-                                                         : Account{QStringLiteral("anne"), Role::Staff});
+                                                        ? Account{QStringLiteral("boss"), Role::Owner}
+                                                        : Account{QStringLiteral("anne"), Role::Staff});
     }
     ~SignedIn() { OperatorSession::clear(CounterConnection()); }
 };
@@ -102,16 +102,15 @@ void TestAccountWindows::rolesAndCommands_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("allowed");
-    struct Row
-    {
+    struct Row {
         const char* command;
         bool staff;
     };
     // Owner-only commands first, then what staff keep.
-    const Row rows[] = {{"Setup", false},        {"MemberType", false}, {"Accounts", false},
-                        {"DeleteMember", false}, {"CashUpList", false}, {"DiscountAboveLimit", false},
-                        {"Find", true},          {"Report", true},      {"CashUp", true},
-                        {"DiscountWithinLimit", true}};
+    const Row rows[] = {
+        {"Setup", false},      {"MemberType", false},         {"Accounts", false}, {"DeleteMember", false},
+        {"CashUpList", false}, {"DiscountAboveLimit", false}, {"Find", true},      {"Report", true},
+        {"CashUp", true},      {"DiscountWithinLimit", true}};
     for (const Row& row : rows) {
         const QString command = QString::fromLatin1(row.command);
         QTest::addRow("no accounts, %s", row.command) << QString() << command << true;
@@ -128,7 +127,8 @@ void TestAccountWindows::rolesAndCommands()
     TestDatabase db;
     db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
     db.addMember(QStringLiteral("00001"), QStringLiteral("สมาชิก"), QStringLiteral("00"));
-    QCOMPARE(Accounts::setDiscountLimit(CounterConnection(), DiscountLimit{Money::fromBaht(10), true}), std::nullopt);
+    QCOMPARE(Accounts::setDiscountLimit(CounterConnection(), DiscountLimit{Money::fromBaht(10), true}),
+             std::nullopt);
     FakeClock clock(Now);
     ScriptedMessages messages;
     SignedIn who(role);
@@ -158,7 +158,8 @@ void TestAccountWindows::rolesAndCommands()
         bill.rent = Money::fromBaht(100);
         pay.setBill(QStringLiteral("com-01"), bill);
         pay.findChild<QLineEdit*>(QStringLiteral("txtDiscount"))
-            ->setText(command == QLatin1String("DiscountAboveLimit") ? QStringLiteral("11") : QStringLiteral("10"));
+            ->setText(command == QLatin1String("DiscountAboveLimit") ? QStringLiteral("11")
+                                                                     : QStringLiteral("10"));
         QTest::mouseClick(pay.findChild<QPushButton*>(QStringLiteral("CmdPayOK")), Qt::LeftButton);
         done = pay.SelectedFlag;
     } else {
@@ -197,8 +198,10 @@ void TestAccountWindows::loginAndSwitchOperator()
 {
     TestDatabase db;
     Connection& c = CounterConnection();
-    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner), std::nullopt);
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff), std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
+             std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff),
+             std::nullopt);
     FakeClock clock(Now);
     ScriptedMessages messages;
     SignedIn nobody{QString()};
@@ -229,8 +232,10 @@ void TestAccountWindows::deletedAccountSignsInAgain()
 {
     TestDatabase db;
     Connection& c = CounterConnection();
-    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner), std::nullopt);
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff), std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
+             std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff),
+             std::nullopt);
     FakeClock clock(Now);
     ScriptedMessages messages;
     SignedIn nobody{QString()};

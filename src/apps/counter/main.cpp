@@ -4,9 +4,9 @@
 #include "domain/operatorsession.h"
 #include "domain/permissions.h"
 #include "store/connection.h"
-#include "store/databaseerror.h"
 #include "store/database.h"
 #include "store/databasecopy.h"
+#include "store/databaseerror.h"
 #include "store/datalocation.h"
 #include "store/datamessages.h"
 #include "store/engine.h"
@@ -26,9 +26,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
-#include <optional>
 #include <utility>
 
 namespace {

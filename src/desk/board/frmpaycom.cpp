@@ -182,8 +182,8 @@ bool FrmPayCom::discountAllowed()
     if (role == Role::Owner || discount <= Money())
         return true;
     try {
-        const std::optional<QString> refusal =
-            Permissions::discountRefusal(role, discount, m_rent, Accounts::discountLimit(CounterConnection()));
+        const std::optional<QString> refusal = Permissions::discountRefusal(
+            role, discount, m_rent, Accounts::discountLimit(CounterConnection()));
         if (!refusal)
             return true;
         ShowError(*refusal);

@@ -78,18 +78,26 @@ void FrmRent::buildWindow()
     setWindowTitle(ApplicationTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/brimvale.svg")));
 
-    m_toolbar2 = makeCommandBar(
-        QStringLiteral("Toolbar2"),
-        {{QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("กำหนดค่าเริ่มต้น"), QStringLiteral("setup")},
-         {QStringLiteral("Member"), QStringLiteral("สมาชิก"), QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
-         {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
-         {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
-         {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
-         {QStringLiteral("CashUp"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดเงินประจำกะ"), QStringLiteral("cashup")},
-         {QStringLiteral("Accounts"), QStringLiteral("ผู้ใช้"), QStringLiteral("กำหนดบัญชีผู้ใช้"), QStringLiteral("member")},
-         {QStringLiteral("SwitchUser"), QStringLiteral("เปลี่ยนผู้ใช้"), QStringLiteral("เปลี่ยนผู้ใช้งาน"), QStringLiteral("change")},
-         {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
-        this);
+    m_toolbar2 = makeCommandBar(QStringLiteral("Toolbar2"),
+                                {{QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"),
+                                  QStringLiteral("กำหนดค่าเริ่มต้น"), QStringLiteral("setup")},
+                                 {QStringLiteral("Member"), QStringLiteral("สมาชิก"),
+                                  QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
+                                 {QStringLiteral("Find"), QStringLiteral("ค้นหา"),
+                                  QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
+                                 {QStringLiteral("Report"), QStringLiteral("รายงาน"),
+                                  QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+                                 {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"),
+                                  QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
+                                 {QStringLiteral("CashUp"), QStringLiteral("ปิดยอด"),
+                                  QStringLiteral("ปิดยอดเงินประจำกะ"), QStringLiteral("cashup")},
+                                 {QStringLiteral("Accounts"), QStringLiteral("ผู้ใช้"),
+                                  QStringLiteral("กำหนดบัญชีผู้ใช้"), QStringLiteral("member")},
+                                 {QStringLiteral("SwitchUser"), QStringLiteral("เปลี่ยนผู้ใช้"),
+                                  QStringLiteral("เปลี่ยนผู้ใช้งาน"), QStringLiteral("change")},
+                                 {QStringLiteral("Exit"), QStringLiteral("ออก"),
+                                  QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
+                                this);
     m_operatorLine = new QLabel(m_toolbar2);
     m_operatorLine->setObjectName(QStringLiteral("OperatorLine"));
     m_toolbar2->addWidget(m_operatorLine);

@@ -26,16 +26,16 @@ void WindowLinks::connectMembers(frmMember& members)
 
 void WindowLinks::connectReport(FrmReport& report, const QString& shopName)
 {
-    QObject::connect(&report, &FrmReport::cashUpsRequested, &report,
-                     [&report, shopName](QDate first, QDate last) {
-                         if (const std::optional<QString> refusal =
-                                 Permissions::refusal(OperatorSession::current().role, OwnerCommand::ReopenCashUp)) {
-                             ShowError(*refusal);
-                             return;
-                         }
-                         FrmCashUpList window(first, last, shopName, &report);
-                         window.exec();
-                     });
+    QObject::connect(
+        &report, &FrmReport::cashUpsRequested, &report, [&report, shopName](QDate first, QDate last) {
+            if (const std::optional<QString> refusal =
+                    Permissions::refusal(OperatorSession::current().role, OwnerCommand::ReopenCashUp)) {
+                ShowError(*refusal);
+                return;
+            }
+            FrmCashUpList window(first, last, shopName, &report);
+            window.exec();
+        });
     QObject::connect(&report, &FrmReport::chartsRequested, &report,
                      [&report, shopName](QDate first, QDate last) {
                          FrmCharts window(first, last, shopName, &report);

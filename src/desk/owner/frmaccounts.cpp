@@ -56,14 +56,14 @@ FrmAccounts::FrmAccounts(QWidget* parent) : QDialog(parent)
     fields->addRow(QStringLiteral("สิทธิ์"), m_cboRole);
     layout->addLayout(fields);
     auto* commands = new QHBoxLayout;
-    connect(addButton(commands, QStringLiteral("cmdAdd"), QStringLiteral("เพิ่มบัญชี"), this), &QPushButton::clicked, this,
-            &FrmAccounts::addAccount);
-    connect(addButton(commands, QStringLiteral("cmdDelete"), QStringLiteral("ลบบัญชี"), this), &QPushButton::clicked,
-            this, &FrmAccounts::deleteAccount);
+    connect(addButton(commands, QStringLiteral("cmdAdd"), QStringLiteral("เพิ่มบัญชี"), this),
+            &QPushButton::clicked, this, &FrmAccounts::addAccount);
+    connect(addButton(commands, QStringLiteral("cmdDelete"), QStringLiteral("ลบบัญชี"), this),
+            &QPushButton::clicked, this, &FrmAccounts::deleteAccount);
     connect(addButton(commands, QStringLiteral("cmdPassword"), QStringLiteral("ตั้งรหัสผ่านใหม่"), this),
             &QPushButton::clicked, this, &FrmAccounts::resetPassword);
-    connect(addButton(commands, QStringLiteral("cmdRole"), QStringLiteral("เปลี่ยนสิทธิ์"), this), &QPushButton::clicked,
-            this, &FrmAccounts::changeRole);
+    connect(addButton(commands, QStringLiteral("cmdRole"), QStringLiteral("เปลี่ยนสิทธิ์"), this),
+            &QPushButton::clicked, this, &FrmAccounts::changeRole);
     layout->addLayout(commands);
 
     auto* limit = new QHBoxLayout;
@@ -81,8 +81,8 @@ FrmAccounts::FrmAccounts(QWidget* parent) : QDialog(parent)
     layout->addLayout(limit);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    connect(addButton(bottom, QStringLiteral("cmdClose"), QStringLiteral("ESC - ปิด"), this), &QPushButton::clicked,
-            this, &QDialog::reject);
+    connect(addButton(bottom, QStringLiteral("cmdClose"), QStringLiteral("ESC - ปิด"), this),
+            &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(bottom);
     WindowKeys::install(this, [this](QKeyEvent* event) {
         if (event->key() != Qt::Key_Escape)

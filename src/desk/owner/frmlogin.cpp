@@ -41,8 +41,8 @@ FrmLogin::~FrmLogin()
 
 void FrmLogin::tryLogIn()
 {
-    const Accounts::LoginResult result =
-        Accounts::logIn(CounterConnection(), m_txtName->text().trimmed(), m_txtPassword->text(), Clock::now());
+    const Accounts::LoginResult result = Accounts::logIn(CounterConnection(), m_txtName->text().trimmed(),
+                                                         m_txtPassword->text(), Clock::now());
     m_txtPassword->clear();
     if (!result.account) {
         ShowError(result.message);

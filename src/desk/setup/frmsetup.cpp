@@ -184,7 +184,8 @@ void frmSetup::save()
 
 void frmSetup::runFullReset()
 {
-    if (const std::optional<QString> refusal = Permissions::refusal(OperatorSession::current().role, OwnerCommand::FullReset)) {
+    if (const std::optional<QString> refusal =
+            Permissions::refusal(OperatorSession::current().role, OwnerCommand::FullReset)) {
         ShowError(*refusal);
         return;
     }
