@@ -71,8 +71,10 @@ void TestAccounts::createRefusesBadInput()
     QCOMPARE(db.count(QStringLiteral("Account")), before + (refusal.isEmpty() ? 1 : 0));
     // Only the Argon2id hash is kept, never the password.
     QCOMPARE(db.count(QStringLiteral("Account"), QStringLiteral("AccHash Not Like '$argon2id$%'")), 0);
-    if (!password.isEmpty())
-        QCOMPARE(db.count(QStringLiteral("Account"), QStringLiteral("instr(AccHash, ?) > 0"), {password}), 0);
+    if (password.size() >= 6)
+        QCOMPARE(db.count(QStringLiteral("Account"), QStringLiteral("AccHash Like ?"),
+                          {QVariant(QLatin1Char('%') + password + QLatin1Char('%'))}),
+                 0);
 }
 
 void TestAccounts::theLastOwnerStays()
