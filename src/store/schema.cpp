@@ -281,6 +281,19 @@ QStringList version6()
     };
 }
 
+} // namespace
+
+const QStringList Schema::Version8 = {
+    QStringLiteral(
+        "CREATE TABLE Account (AccName TEXT NOT NULL PRIMARY KEY, AccHash TEXT NOT NULL,"
+        " AccRole TEXT NOT NULL CHECK (AccRole IN ('O', 'S')), AccFailCount INTEGER NOT NULL DEFAULT 0,"
+        " AccLockedUntil TEXT NOT NULL DEFAULT '')"),
+    QStringLiteral("CREATE TABLE AccountSetup (AcsDiscLimit NUMERIC NOT NULL, AcsDiscPercent INTEGER NOT "
+                   "NULL DEFAULT 0)"),
+};
+
+namespace {
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -335,6 +348,10 @@ void applyMigrations(QSqlDatabase& db, int from)
         }
         if (from < 7) {
             for (const QString& statement : Schema::Version7)
+                run(db, statement);
+        }
+        if (from < 8) {
+            for (const QString& statement : Schema::Version8)
                 run(db, statement);
         }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));

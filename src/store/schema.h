@@ -8,7 +8,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 7;
+constexpr int CurrentVersion = 8;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -39,6 +39,12 @@ inline const QString FillMemberNameGrams = QStringLiteral(
 inline const QStringList Version7 = {
     QStringLiteral("ALTER TABLE CashUp ADD COLUMN CupFloat NUMERIC NOT NULL DEFAULT 0"),
 };
+
+// Version 8, on SQLite: the staff accounts (a password only as its Argon2id hash; AccRole 'O' the
+// owner, 'S' staff; wrong passwords counted towards a lock until AccLockedUntil) and the owner's
+// limit on the discount staff may give (none while the table has no row). The server's tables are
+// the same in its own words.
+extern const QStringList Version8;
 
 // The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,
 // in words both engines read alike.

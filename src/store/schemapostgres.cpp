@@ -323,6 +323,20 @@ QStringList memberOrders()
     return statements;
 }
 
+QStringList accountTables()
+{
+    return {
+        table(
+            QStringLiteral("Account"),
+            QStringLiteral(
+                R"(AccName TEXT COLLATE "C" NOT NULL PRIMARY KEY, AccHash TEXT COLLATE "C" NOT NULL,)"
+                R"( AccRole TEXT COLLATE "C" NOT NULL CHECK (AccRole IN ('O', 'S')),)"
+                R"( AccFailCount INTEGER NOT NULL DEFAULT 0, AccLockedUntil TEXT COLLATE "C" NOT NULL DEFAULT '')")),
+        table(QStringLiteral("AccountSetup"),
+              QStringLiteral("AcsDiscLimit NUMERIC NOT NULL, AcsDiscPercent INTEGER NOT NULL DEFAULT 0")),
+    };
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -392,6 +406,10 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
             for (const QString& statement : Schema::Version7)
                 run(db, statement);
         }
+        if (from < 8) {
+            for (const QString& statement : accountTables())
+                run(db, statement);
+        }
         if (from < Schema::CurrentVersion)
             markVersion(db);
         run(db, QStringLiteral("COMMIT"));
@@ -418,7 +436,7 @@ void SchemaPostgres::createWithin(QSqlDatabase& db)
     if (hasTables(db))
         throw DatabaseError(DataMessages::serverDatabaseNotEmpty(
             selectValue(db, QStringLiteral("SELECT current_database()")).toString()));
-    QStringList statements = rentalTables() + statementSums() + memberOrders();
+    QStringList statements = rentalTables() + statementSums() + memberOrders() + accountTables();
     statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
     for (const QString& statement : statements)
         run(db, statement);

@@ -1,7 +1,12 @@
 #include "base/clock.h"
 #include "desk/board/frmrent.h"
+#include "domain/accounts.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "store/databasecopy.h"
+#include "store/databaseerror.h"
 #include "store/datalocation.h"
 #include "store/datamessages.h"
 #include "store/engine.h"
@@ -22,6 +27,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <termios.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -118,9 +125,54 @@ int refuseOnServer(int argc, char** argv, const QString& address)
     return EXIT_FAILURE;
 }
 
+// One line from the terminal; the password's is not echoed.
+QString readLine(const QString& prompt, bool secret)
+{
+    QTextStream(stderr) << prompt << Qt::flush;
+    termios saved{};
+    const bool hide = secret && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (hide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const QString line = QTextStream(stdin).readLine();
+    if (hide) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        QTextStream(stderr) << Qt::endl;
+    }
+    return line;
+}
+
+// A file that keeps accounts is put back only for an owner who logs in on the terminal. A file
+// that can't be read is let through: its accounts can't be known, and a restore is what it needs.
+bool ownerAllowsRestore(const QString& database)
+{
+    std::unique_ptr<Connection> db;
+    try {
+        db = OpenConnection(database, QStringLiteral("brimvale-restore-owner"));
+        if (!Accounts::anyAccounts(*db))
+            return true;
+    } catch (const DatabaseError&) {
+        return true;
+    }
+    const QString name = readLine(QStringLiteral("ชื่อผู้ใช้ของเจ้าของร้าน: "), false);
+    const Accounts::LoginResult login =
+        Accounts::logIn(*db, name.trimmed(), readLine(QStringLiteral("รหัสผ่าน: "), true), Clock::now());
+    QString refusal = login.message;
+    if (login.account)
+        refusal = Permissions::refusal(login.account->role, OwnerCommand::Restore).value_or(QString());
+    if (refusal.isEmpty())
+        return true;
+    QTextStream(stderr) << refusal << Qt::endl;
+    return false;
+}
+
 int restoreBackup(int argc, char** argv, const QString& backup, const QString& database)
 {
     QCoreApplication app(argc, argv);
+    if (!ownerAllowsRestore(database))
+        return EXIT_FAILURE;
     const Restore::Outcome outcome = Restore::restore(backup, database, Clock::now());
     QTextStream(outcome.restored ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.restored ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -247,6 +299,11 @@ int main(int argc, char** argv)
         OpenDatabase(path, DataSourceName);
         FrmRent window;
         window.load();
+        // A shop with accounts works only for one who logs in; one without starts as it always has.
+        if (!window.askForOperator()) {
+            CloseDatabase();
+            return EXIT_SUCCESS;
+        }
         QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         window.showWhereLeft();
         // Checking and copying the file start once the board is up, in the background. A server
@@ -263,6 +320,8 @@ int main(int argc, char** argv)
         if (created)
             QTimer::singleShot(0, &app, [path] { ShowInfo(DataMessages::databaseCreated(path)); });
         const int status = QApplication::exec();
+        if (OperatorSession::signedIn())
+            OperatorSession::end(CounterConnection());
         CloseDatabase();
         return status;
     } catch (const DatabaseError& error) {

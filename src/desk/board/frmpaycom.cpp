@@ -2,7 +2,12 @@
 
 #include "base/formatting.h"
 #include "base/messages.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
 #include "domain/rentals.h"
+#include "store/connection.h"
+#include "store/databaseerror.h"
+#include "store/datamessages.h"
 #include "widgets/fieldentry.h"
 #include "widgets/promptpayqrview.h"
 #include "widgets/windowkeys.h"
@@ -170,8 +175,31 @@ void FrmPayCom::setPromptPayId(const QString& id)
     recomputeNet();
 }
 
+bool FrmPayCom::discountAllowed()
+{
+    const Money discount = ReadDiscount(m_txtDiscount->text());
+    const Role role = OperatorSession::current().role;
+    if (role == Role::Owner || discount <= Money())
+        return true;
+    try {
+        const std::optional<QString> refusal = Permissions::discountRefusal(
+            role, discount, m_rent, Accounts::discountLimit(CounterConnection()));
+        if (!refusal)
+            return true;
+        ShowError(*refusal);
+    } catch (const DatabaseError& error) {
+        if (error.fault() != DatabaseFault::Unreachable)
+            throw;
+        ShowError(DataMessages::commandRefused());
+    }
+    m_txtDiscount->setFocus();
+    return false;
+}
+
 void FrmPayCom::confirm(PaymentMethod method)
 {
+    if (!discountAllowed())
+        return;
     SelectedFlag = true;
     retPaymentMethod = method;
     retDiscount = ReadDiscount(m_txtDiscount->text());

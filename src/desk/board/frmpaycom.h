@@ -44,6 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A discount above the owner's limit is refused to staff; the dialog stays open.
+    bool discountAllowed();
     std::function<bool()> m_submit;
     void recomputeNet();
     void confirmPromptPay();

@@ -16,10 +16,13 @@
 #include "desk/members/frmhistory.h"
 #include "desk/members/frmmember.h"
 #include "desk/members/frmmembertype.h"
+#include "desk/owner/frmaccounts.h"
 #include "desk/owner/frmcashup.h"
+#include "desk/owner/frmlogin.h"
 #include "desk/reports/frmreport.h"
 #include "desk/setup/frmsetup.h"
 #include "domain/countersettings.h"
+#include "domain/operatorsession.h"
 #include "domain/rentals.h"
 #include "domain/statementpurge.h"
 #include "store/changenotifier.h"
@@ -75,16 +78,29 @@ void FrmRent::buildWindow()
     setWindowTitle(ApplicationTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/brimvale.svg")));
 
-    m_toolbar2 = makeCommandBar(
-        QStringLiteral("Toolbar2"),
-        {{QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("กำหนดค่าเริ่มต้น"), QStringLiteral("setup")},
-         {QStringLiteral("Member"), QStringLiteral("สมาชิก"), QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
-         {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
-         {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
-         {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"), QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
-         {QStringLiteral("CashUp"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดเงินประจำกะ"), QStringLiteral("cashup")},
-         {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
-        this);
+    m_toolbar2 = makeCommandBar(QStringLiteral("Toolbar2"),
+                                {{QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"),
+                                  QStringLiteral("กำหนดค่าเริ่มต้น"), QStringLiteral("setup")},
+                                 {QStringLiteral("Member"), QStringLiteral("สมาชิก"),
+                                  QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
+                                 {QStringLiteral("Find"), QStringLiteral("ค้นหา"),
+                                  QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
+                                 {QStringLiteral("Report"), QStringLiteral("รายงาน"),
+                                  QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
+                                 {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"),
+                                  QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
+                                 {QStringLiteral("CashUp"), QStringLiteral("ปิดยอด"),
+                                  QStringLiteral("ปิดยอดเงินประจำกะ"), QStringLiteral("cashup")},
+                                 {QStringLiteral("Accounts"), QStringLiteral("ผู้ใช้"),
+                                  QStringLiteral("กำหนดบัญชีผู้ใช้"), QStringLiteral("member")},
+                                 {QStringLiteral("SwitchUser"), QStringLiteral("เปลี่ยนผู้ใช้"),
+                                  QStringLiteral("เปลี่ยนผู้ใช้งาน"), QStringLiteral("change")},
+                                 {QStringLiteral("Exit"), QStringLiteral("ออก"),
+                                  QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
+                                this);
+    m_operatorLine = new QLabel(m_toolbar2);
+    m_operatorLine->setObjectName(QStringLiteral("OperatorLine"));
+    m_toolbar2->addWidget(m_operatorLine);
     addToolBar(m_toolbar2);
     auto* memberMenu = new QMenu(this);
     QAction* memberType = memberMenu->addAction(QStringLiteral("ประเภทสมาชิก"));
@@ -100,6 +116,7 @@ void FrmRent::buildWindow()
             menuClick(action->objectName());
     });
     connect(memberType, &QAction::triggered, this, [this] { menuClick(QStringLiteral("MemberType")); });
+    m_operatorLine->hide();
 
     addToolBarBreak();
     m_toolbar3 = makeCommandBar(
@@ -127,7 +144,10 @@ void FrmRent::buildWindow()
     m_toolbar1 = new StationButtonBar(central);
     m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     layout->addWidget(m_toolbar1);
-    connect(m_toolbar1, &StationButtonBar::buttonClicked, this, &FrmRent::stationButtonClick);
+    connect(m_toolbar1, &StationButtonBar::buttonClicked, this, [this](QToolButton* button) {
+        if (ensureOperator())
+            stationButtonClick(button);
+    });
     m_picture1 = new QWidget(central);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
     auto* pictureLayout = new QVBoxLayout(m_picture1);
@@ -415,7 +435,8 @@ void FrmRent::boardClicked()
 
 void FrmRent::boardDoubleClicked()
 {
-    if (QToolButton* button = selectedStationButton())
+    QToolButton* button = selectedStationButton();
+    if (button && ensureOperator())
         stationButtonClick(button);
 }
 
@@ -492,7 +513,7 @@ void FrmRent::commandClick(const QString& key)
     }
     // Commands on the selected station; in move mode only Cancel runs, whatever key reaches them.
     QToolButton* button = selectedStationButton();
-    if (!button || inMoveMode())
+    if (!button || inMoveMode() || !ensureOperator())
         return;
     const QString station = button->objectName();
     const bool occupied = m_board->isOccupied(station);
@@ -540,9 +561,89 @@ void FrmRent::showHistory(const QString& custId)
     runDialog(window);
 }
 
+bool FrmRent::askForOperator()
+{
+    if (!Accounts::anyAccounts(CounterConnection())) {
+        showOperator();
+        return true;
+    }
+    FrmLogin login(this);
+    runDialog(login);
+    if (!login.SelectedFlag || !login.retAccount)
+        return false;
+    if (OperatorSession::signedIn())
+        OperatorSession::end(CounterConnection());
+    OperatorSession::begin(CounterConnection(), *login.retAccount);
+    showOperator();
+    return true;
+}
+
+bool FrmRent::ensureOperator()
+{
+    try {
+        if (OperatorSession::stillValid(CounterConnection())) {
+            showOperator();
+            return true;
+        }
+    } catch (const DatabaseError& error) {
+        // The command itself meets the outage and says so.
+        if (error.fault() != DatabaseFault::Unreachable)
+            throw;
+        return true;
+    }
+    showOperator();
+    ShowInfo(OperatorSession::SignInAgain);
+    return askForOperator();
+}
+
+bool FrmRent::refused(OwnerCommand command)
+{
+    const std::optional<QString> refusal = Permissions::refusal(OperatorSession::current().role, command);
+    if (refusal)
+        ShowError(*refusal);
+    return refusal.has_value();
+}
+
+void FrmRent::showOperator()
+{
+    const Operator& who = OperatorSession::current();
+    m_operatorLine->setText(QStringLiteral("ผู้ใช้: %1 (%2)").arg(who.name, Accounts::roleText(who.role)));
+    m_operatorLine->setVisible(OperatorSession::signedIn());
+}
+
+void FrmRent::switchOperator()
+{
+    if (!Accounts::anyAccounts(CounterConnection())) {
+        ShowInfo(QStringLiteral("ร้านยังไม่มีบัญชีผู้ใช้  เจ้าของร้านสร้างบัญชีได้ที่ปุ่ม \"ผู้ใช้\""));
+        return;
+    }
+    askForOperator();
+}
+
+void FrmRent::openAccounts()
+{
+    if (refused(OwnerCommand::Accounts))
+        return;
+    FrmAccounts window(this);
+    runDialog(window);
+    // The first account was just made: from now on the counter knows who works at it.
+    if (!OperatorSession::signedIn() && Accounts::anyAccounts(CounterConnection()))
+        askForOperator();
+}
+
 void FrmRent::menuClick(const QString& key)
 {
-    if (key == QLatin1String("Setup")) {
+    if (key == QLatin1String("SwitchUser")) {
+        switchOperator();
+        return;
+    }
+    if (key != QLatin1String("Exit") && !ensureOperator())
+        return;
+    if (key == QLatin1String("Accounts")) {
+        openAccounts();
+    } else if (key == QLatin1String("Setup")) {
+        if (refused(OwnerCommand::Settings))
+            return;
         frmSetup window(this);
         WindowLinks::addCounterPanel(window);
         connect(&window, &frmSetup::stationBoardChanged, this, &FrmRent::RebuildStationBoard);
@@ -552,6 +653,8 @@ void FrmRent::menuClick(const QString& key)
         WindowLinks::connectMembers(window);
         runModalToOwner(window);
     } else if (key == QLatin1String("MemberType")) {
+        if (refused(OwnerCommand::MemberTypes))
+            return;
         frmMemberType window(this);
         runModalToOwner(window);
     } else if (key == QLatin1String("Find")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/board/boardmodel.h"
+#include "domain/permissions.h"
 #include "domain/rentals.h"
 #include "domain/stationboard.h"
 
@@ -48,6 +49,11 @@ public:
 
     // Start-up on the open database: settings row, purge, shop name, station board, timer.
     void load();
+    // Asks who works at the counter once the shop keeps accounts (nothing is asked before); false
+    // when the login was cancelled.
+    bool askForOperator();
+    // The line that names the operator.
+    QLabel* operatorLine() const { return m_operatorLine; }
     // Shows the window where and as the operator left it last time, maximised the first time.
     void showWhereLeft();
 
@@ -144,6 +150,14 @@ private:
     void purgeLater(const QString& lastDay);
     // A command that reads statements says so instead while old ones are still being taken away.
     bool stillTidying();
+    // Before a command: an operator whose account has gone (deleted at another counter) signs in
+    // again first. False when nobody did.
+    bool ensureOperator();
+    // Refuses `command` to the operator's role with the message that names the owner's.
+    bool refused(OwnerCommand command);
+    void showOperator();
+    void switchOperator();
+    void openAccounts();
 
     BoardModel* m_board = nullptr;
     QWidget* m_picture1 = nullptr;
@@ -155,6 +169,7 @@ private:
     QLabel* m_serverLine = nullptr;
     QTimer* m_serverLineHide = nullptr;
     QLabel* m_purgeLine = nullptr;
+    QLabel* m_operatorLine = nullptr;
     StatementPurge* m_purge = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -1,5 +1,6 @@
 #include "desk/board/windowlinks.h"
 
+#include "base/messages.h"
 #include "desk/board/countersettingspanel.h"
 #include "desk/board/receiptprinting.h"
 #include "desk/members/frmhistory.h"
@@ -8,6 +9,8 @@
 #include "desk/owner/frmcharts.h"
 #include "desk/reports/frmreport.h"
 #include "desk/setup/frmsetup.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
 
 void WindowLinks::connectHistory(frmHistory& history)
 {
@@ -23,11 +26,16 @@ void WindowLinks::connectMembers(frmMember& members)
 
 void WindowLinks::connectReport(FrmReport& report, const QString& shopName)
 {
-    QObject::connect(&report, &FrmReport::cashUpsRequested, &report,
-                     [&report, shopName](QDate first, QDate last) {
-                         FrmCashUpList window(first, last, shopName, &report);
-                         window.exec();
-                     });
+    QObject::connect(
+        &report, &FrmReport::cashUpsRequested, &report, [&report, shopName](QDate first, QDate last) {
+            if (const std::optional<QString> refusal =
+                    Permissions::refusal(OperatorSession::current().role, OwnerCommand::ReopenCashUp)) {
+                ShowError(*refusal);
+                return;
+            }
+            FrmCashUpList window(first, last, shopName, &report);
+            window.exec();
+        });
     QObject::connect(&report, &FrmReport::chartsRequested, &report,
                      [&report, shopName](QDate first, QDate last) {
                          FrmCharts window(first, last, shopName, &report);

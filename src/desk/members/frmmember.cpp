@@ -7,6 +7,8 @@
 #include "desk/members/frmhistory.h"
 #include "domain/members.h"
 #include "domain/membertypes.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
 #include "domain/statementpurge.h"
 #include "store/connection.h"
 #include "widgets/fieldentry.h"
@@ -298,6 +300,11 @@ QStringList frmMember::savedCells() const
     // An edited row keeps its stored code, blanks and all: it is the row's key.
     const QString code = editMode() == Entering ? m_txtMbNo->text().trimmed() : m_txtMbNo->text();
     return {code, m_txtMbName->text().trimmed(), m_txtMbTel->text().trimmed(), DateToThaiText(Clock::today())};
+}
+
+std::optional<QString> frmMember::deleteRefusal(const QString&) const
+{
+    return Permissions::refusal(OperatorSession::current().role, OwnerCommand::DeleteMember);
 }
 
 bool frmMember::deleteRecord(const QString& code)

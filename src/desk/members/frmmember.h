@@ -43,6 +43,7 @@ protected:
     std::optional<Fault> validate() const override;
     void writeRecord() override;
     QStringList savedCells() const override;
+    std::optional<QString> deleteRefusal(const QString& code) const override;
     bool deleteRecord(const QString& code) override;
     bool selectsAfterDelete() const override { return false; }
     void otherCommand(const QString& key) override;

@@ -3,6 +3,8 @@
 #include "base/clock.h"
 #include "base/messages.h"
 #include "domain/fullreset.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
 #include "domain/shopsettings.h"
 #include "store/connection.h"
 #include "widgets/fieldentry.h"
@@ -182,6 +184,11 @@ void frmSetup::save()
 
 void frmSetup::runFullReset()
 {
+    if (const std::optional<QString> refusal =
+            Permissions::refusal(OperatorSession::current().role, OwnerCommand::FullReset)) {
+        ShowError(*refusal);
+        return;
+    }
     const FullReset::Result result =
         FullReset::Run(CounterConnection(), InputBox(ResetPrompt, ResetTitle), Clock::now());
     switch (result.outcome) {

@@ -1,0 +1,60 @@
+#include "domain/operatorsession.h"
+
+#include "store/connection.h"
+
+namespace {
+
+Operator& counterOperator()
+{
+    static Operator value;
+    return value;
+}
+
+} // namespace
+
+const Operator& OperatorSession::current()
+{
+    return counterOperator();
+}
+
+bool OperatorSession::signedIn()
+{
+    return !counterOperator().name.isEmpty();
+}
+
+void OperatorSession::begin(Connection& db, const Account& account)
+{
+    counterOperator() = {account.name, account.role};
+    db.setOperatorName(account.name);
+}
+
+void OperatorSession::end(Connection& db)
+{
+    counterOperator() = {QString(), Role::Staff};
+    db.setOperatorName(QString());
+}
+
+void OperatorSession::clear(Connection& db)
+{
+    counterOperator() = {};
+    db.setOperatorName(QString());
+}
+
+bool OperatorSession::stillValid(Connection& db)
+{
+    if (!signedIn()) {
+        if (!Accounts::anyAccounts(db)) {
+            counterOperator().role = Role::Owner;
+            return true;
+        }
+        end(db);
+        return false;
+    }
+    const std::optional<Account> account = Accounts::find(db, counterOperator().name);
+    if (!account) {
+        end(db);
+        return false;
+    }
+    counterOperator().role = account->role;
+    return true;
+}

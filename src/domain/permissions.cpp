@@ -1,0 +1,36 @@
+#include "domain/permissions.h"
+
+bool Permissions::allows(Role role, OwnerCommand)
+{
+    return role == Role::Owner;
+}
+
+std::optional<QString> Permissions::refusal(Role role, OwnerCommand command)
+{
+    if (allows(role, command))
+        return std::nullopt;
+    return OwnerOnly;
+}
+
+Money Permissions::largestDiscount(Money rent, const DiscountLimit& limit)
+{
+    if (!limit.percent)
+        return limit.amount;
+    // Percent of the rent, rounded down, in steps that cannot overflow for any rent we store.
+    constexpr qint64 Whole = 100 * Money::Scale;
+    const qint64 units =
+        rent.units() / Whole * limit.amount.units() + rent.units() % Whole * limit.amount.units() / Whole;
+    return Money::fromUnits(units);
+}
+
+std::optional<QString> Permissions::discountRefusal(Role role, Money discount, Money rent,
+                                                    const std::optional<DiscountLimit>& limit)
+{
+    if (role == Role::Owner || !limit)
+        return std::nullopt;
+    const Money largest = largestDiscount(rent, *limit);
+    if (discount <= largest)
+        return std::nullopt;
+    return QStringLiteral("ส่วนลดเกินวงเงินที่เจ้าของร้านกำหนด (ไม่เกิน %1 บาท)  ส่วนลดที่มากกว่านี้ใช้ได้เฉพาะเจ้าของร้านเท่านั้น")
+        .arg(largest.toPlainString());
+}

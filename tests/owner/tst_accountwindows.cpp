@@ -1,0 +1,262 @@
+#include "desk/board/frmpaycom.h"
+#include "desk/board/frmrent.h"
+#include "desk/board/windowlinks.h"
+#include "desk/members/frmmember.h"
+#include "desk/owner/frmlogin.h"
+#include "desk/reports/frmreport.h"
+#include "domain/accounts.h"
+#include "domain/members.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
+#include "members/windowtesting.h"
+#include "store/connection.h"
+#include "support/fakeclock.h"
+#include "support/openwindows.h"
+#include "support/scriptedmessages.h"
+#include "support/testdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QDateTime Now(QDate(2024, 3, 1), QTime(9, 0, 0));
+
+// The counter's operator for one test; the shop without accounts when `role` is empty.
+class SignedIn
+{
+public:
+    explicit SignedIn(const QString& role)
+    {
+        if (role.isEmpty())
+            return;
+        // The table tests what each role may do, not the login: a stand-in hash will do.
+        CounterConnection().execute(QStringLiteral(
+            "Insert Into Account (AccName, AccHash, AccRole) Values ('boss', 'x', 'O'), ('anne', 'x', 'S')"));
+        OperatorSession::begin(CounterConnection(), role == QLatin1String("owner")
+                                                        ? Account{QStringLiteral("boss"), Role::Owner}
+                                                        : Account{QStringLiteral("anne"), Role::Staff});
+    }
+    ~SignedIn() { OperatorSession::clear(CounterConnection()); }
+};
+
+// Runs `command` and gives the object name of each dialog it opened, closing it.
+QStringList dialogsOpenedBy(const std::function<void()>& command)
+{
+    QStringList opened;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened << dialog->objectName();
+            dialog->reject();
+        }
+    });
+    closer.start();
+    command();
+    return opened;
+}
+
+// Logs in on each login dialog with the next name and password; cancels when none is left.
+FrmRent::DialogRunner loginAnswers(QList<QPair<QString, QString>>* answers, QStringList* seen)
+{
+    return [answers, seen](QDialog& dialog) {
+        seen->append(dialog.objectName());
+        auto* login = qobject_cast<FrmLogin*>(&dialog);
+        if (!login)
+            return;
+        while (!answers->isEmpty() && !login->SelectedFlag) {
+            const auto [name, password] = answers->takeFirst();
+            login->nameField()->setText(name);
+            login->passwordField()->setText(password);
+            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        }
+    };
+}
+} // namespace
+
+class TestAccountWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void rolesAndCommands_data();
+    void rolesAndCommands();
+    void shopWithoutAccountsAsksNobody();
+    void loginAndSwitchOperator();
+    void deletedAccountSignsInAgain();
+};
+
+void TestAccountWindows::cleanup()
+{
+    QCOMPARE(openWindows(), QStringList());
+}
+
+void TestAccountWindows::rolesAndCommands_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("allowed");
+    struct Row {
+        const char* command;
+        bool staff;
+    };
+    // Owner-only commands first, then what staff keep.
+    const Row rows[] = {
+        {"Setup", false},      {"MemberType", false},         {"Accounts", false}, {"DeleteMember", false},
+        {"CashUpList", false}, {"DiscountAboveLimit", false}, {"Find", true},      {"Report", true},
+        {"CashUp", true},      {"DiscountWithinLimit", true}};
+    for (const Row& row : rows) {
+        const QString command = QString::fromLatin1(row.command);
+        QTest::addRow("no accounts, %s", row.command) << QString() << command << true;
+        QTest::addRow("owner, %s", row.command) << QStringLiteral("owner") << command << true;
+        QTest::addRow("staff, %s", row.command) << QStringLiteral("staff") << command << row.staff;
+    }
+}
+
+void TestAccountWindows::rolesAndCommands()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, command);
+    QFETCH(bool, allowed);
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(20), Money(), 10);
+    db.addMember(QStringLiteral("00001"), QStringLiteral("สมาชิก"), QStringLiteral("00"));
+    QCOMPARE(Accounts::setDiscountLimit(CounterConnection(), DiscountLimit{Money::fromBaht(10), true}),
+             std::nullopt);
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    SignedIn who(role);
+
+    bool done = false;
+    if (command == QLatin1String("DeleteMember")) {
+        frmMember window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        WindowTesting::makeCurrent(window, 0);
+        WindowTesting::press(&window, Qt::Key_F4);
+        done = !Members::find(CounterConnection(), QStringLiteral("00001"));
+    } else if (command == QLatin1String("CashUpList")) {
+        FrmReport report(QStringLiteral("shop"));
+        WindowLinks::connectReport(report, QStringLiteral("shop"));
+        done = dialogsOpenedBy([&report] {
+                   report.findChild<QAction*>(QStringLiteral("CashUps"))->trigger();
+               }) == QStringList{QStringLiteral("FrmCashUpList")};
+    } else if (command.startsWith(QLatin1String("Discount"))) {
+        // Ten percent of a rent of 100 baht.
+        FrmPayCom pay;
+        RentalBill bill;
+        bill.comId = QStringLiteral("COM01");
+        bill.custName = QStringLiteral("walk-in");
+        bill.checkIn = Now.addSecs(-3600);
+        bill.checkOut = Now;
+        bill.rent = Money::fromBaht(100);
+        pay.setBill(QStringLiteral("com-01"), bill);
+        pay.findChild<QLineEdit*>(QStringLiteral("txtDiscount"))
+            ->setText(command == QLatin1String("DiscountAboveLimit") ? QStringLiteral("11")
+                                                                     : QStringLiteral("10"));
+        QTest::mouseClick(pay.findChild<QPushButton*>(QStringLiteral("CmdPayOK")), Qt::LeftButton);
+        done = pay.SelectedFlag;
+    } else {
+        FrmRent window;
+        window.load();
+        QAction* action = window.findChild<QAction*>(command);
+        QVERIFY(action);
+        const QStringList opened = dialogsOpenedBy([action] { action->trigger(); });
+        done = opened.size() == 1;
+    }
+    QCOMPARE(done, allowed);
+    const QStringList texts = messages.texts();
+    const bool toldOwnerOnly = std::any_of(texts.cbegin(), texts.cend(), [](const QString& text) {
+        return text.contains(Accounts::roleText(Role::Owner));
+    });
+    QCOMPARE(toldOwnerOnly, !allowed);
+}
+
+void TestAccountWindows::shopWithoutAccountsAsksNobody()
+{
+    TestDatabase db;
+    ScriptedMessages messages;
+    FrmRent window;
+    window.load();
+    QStringList seen;
+    QList<QPair<QString, QString>> answers;
+    window.setDialogRunner(loginAnswers(&answers, &seen));
+    QVERIFY(window.askForOperator());
+    window.findChild<QAction*>(QStringLiteral("SwitchUser"))->trigger();
+    QCOMPARE(seen, QStringList());
+    QVERIFY(!window.operatorLine()->isVisibleTo(&window));
+    QCOMPARE(CounterConnection().operatorName(), QString());
+}
+
+void TestAccountWindows::loginAndSwitchOperator()
+{
+    TestDatabase db;
+    Connection& c = CounterConnection();
+    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
+             std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff),
+             std::nullopt);
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    SignedIn nobody{QString()};
+    FrmRent window;
+    window.load();
+    QStringList seen;
+    QList<QPair<QString, QString>> answers = {{QStringLiteral("boss"), QStringLiteral("wrong")},
+                                              {QStringLiteral("ghost"), QStringLiteral("boss-pw")},
+                                              {QStringLiteral("boss"), QStringLiteral("boss-pw")}};
+    window.setDialogRunner(loginAnswers(&answers, &seen));
+    QVERIFY(window.askForOperator());
+    QCOMPARE(seen, QStringList{QStringLiteral("FrmLogin")});
+    QCOMPARE(messages.texts(), QStringList({Accounts::WrongLogin, Accounts::WrongLogin}));
+    QCOMPARE(window.operatorLine()->text(), QStringLiteral("ผู้ใช้: boss (เจ้าของร้าน)"));
+    QCOMPARE(c.operatorName(), QStringLiteral("boss"));
+
+    answers = {{QStringLiteral("anne"), QStringLiteral("anne-pw")}};
+    window.findChild<QAction*>(QStringLiteral("SwitchUser"))->trigger();
+    QCOMPARE(window.operatorLine()->text(), QStringLiteral("ผู้ใช้: anne (พนักงาน)"));
+    QCOMPARE(c.operatorName(), QStringLiteral("anne"));
+    // A cancelled switch leaves the operator as they were.
+    window.findChild<QAction*>(QStringLiteral("SwitchUser"))->trigger();
+    QCOMPARE(c.operatorName(), QStringLiteral("anne"));
+    QCOMPARE(OperatorSession::current().role, Role::Staff);
+}
+
+void TestAccountWindows::deletedAccountSignsInAgain()
+{
+    TestDatabase db;
+    Connection& c = CounterConnection();
+    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
+             std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff),
+             std::nullopt);
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    SignedIn nobody{QString()};
+    OperatorSession::begin(c, {QStringLiteral("anne"), Role::Staff});
+    FrmRent window;
+    window.load();
+    {
+        const std::unique_ptr<Connection> other = OpenConnection(db.path(), QStringLiteral("other-counter"));
+        QCOMPARE(Accounts::remove(*other, QStringLiteral("anne")), std::nullopt);
+    }
+    QStringList seen;
+    QList<QPair<QString, QString>> answers = {{QStringLiteral("boss"), QStringLiteral("boss-pw")}};
+    window.setDialogRunner(loginAnswers(&answers, &seen));
+    const QStringList opened =
+        dialogsOpenedBy([&window] { window.findChild<QAction*>(QStringLiteral("Find"))->trigger(); });
+    QCOMPARE(messages.texts(), QStringList{OperatorSession::SignInAgain});
+    QCOMPARE(seen, QStringList{QStringLiteral("FrmLogin")});
+    QCOMPARE(c.operatorName(), QStringLiteral("boss"));
+    // The command goes on once someone has signed in.
+    QCOMPARE(opened, QStringList{QStringLiteral("frmFindMem")});
+}
+
+QTEST_MAIN(TestAccountWindows)
+#include "tst_accountwindows.moc"
