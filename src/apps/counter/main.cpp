@@ -139,7 +139,7 @@ QString readLine(const QString& prompt, bool secret)
     const QString line = QTextStream(stdin).readLine();
     if (hide) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        QTextStream(stderr) << Qt::endl;
+        QTextStream(stderr) << QLatin1Char('\n');
     }
     return line;
 }
