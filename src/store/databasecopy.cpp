@@ -159,6 +159,7 @@ const QStringList& DatabaseCopy::DataTables()
         QStringLiteral("CafeSetup"),       QStringLiteral("CounterSetup"), QStringLiteral("MemberType"),
         QStringLiteral("Member"),          QStringLiteral("Computer"),     QStringLiteral("Statement"),
         QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete"), QStringLiteral("CashUp"),
+        QStringLiteral("AuditLog"),
     };
     return tables;
 }

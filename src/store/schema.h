@@ -8,7 +8,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 7;
+constexpr int CurrentVersion = 9;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -39,6 +39,13 @@ inline const QString FillMemberNameGrams = QStringLiteral(
 inline const QStringList Version7 = {
     QStringLiteral("ALTER TABLE CashUp ADD COLUMN CupFloat NUMERIC NOT NULL DEFAULT 0"),
 };
+
+inline const QStringList Version8 = {};
+
+// Version 9, on SQLite (SchemaPostgres has its own words for it): the record of what was done,
+// AuditLog, which no statement may change or delete, whoever sends it; who took each payment
+// (PayOperator) and who made each cash-up (CupOperator), empty for a shop without accounts.
+extern const QStringList Version9;
 
 // The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,
 // in words both engines read alike.

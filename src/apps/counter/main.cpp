@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "desk/board/frmrent.h"
+#include "domain/auditlog.h"
 #include "store/database.h"
 #include "store/databasecopy.h"
 #include "store/datalocation.h"
@@ -121,7 +122,11 @@ int refuseOnServer(int argc, char** argv, const QString& address)
 int restoreBackup(int argc, char** argv, const QString& backup, const QString& database)
 {
     QCoreApplication app(argc, argv);
-    const Restore::Outcome outcome = Restore::restore(backup, database, Clock::now());
+    const QDateTime now = Clock::now();
+    const Restore::Outcome outcome =
+        Restore::restore(backup, database, now, [&backup, &now](const QString& incoming, const QString& setAside) {
+            return AuditLog::recordRestore(incoming, backup, setAside, now);
+        });
     QTextStream(outcome.restored ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.restored ? EXIT_SUCCESS : EXIT_FAILURE;
 }
