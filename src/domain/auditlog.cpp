@@ -123,11 +123,12 @@ QString recordRestore(const QString& incoming, const QString& backupPath, const 
                 throw DatabaseError(db.lastError().text());
             // An older copy gets the log with the rest of this version's tables.
             Schema::migrate(db, incoming);
+            // QtSql binds a null text as NULL, which the columns refuse.
             QSqlQuery insert(db);
             insert.prepare(Insert);
             for (const QVariant& value :
                  valuesOf(QString(), {Action::Restore, {}, {}, replaced, backupPath}, at))
-                insert.addBindValue(value);
+                insert.addBindValue(value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
             if (!insert.exec())
                 throw DatabaseError(insert.lastError().text());
             // Everything into the file itself: its write-ahead log would not follow it under its new name.

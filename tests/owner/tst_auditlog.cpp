@@ -292,7 +292,7 @@ void TestAuditLog::reportFiltersByOperatorAndAction_data()
     QTest::addColumn<QStringList>("lines");    // the exported rows after the headings
 
     const QString payA =
-        QStringLiteral("1,21/09/2005 14.00,A,ชำระเงิน,02,20050000002,20,เงินสด ส่วนลด 0.00 สุทธิ 20.00");
+        QStringLiteral("1,21/09/2005 14.00,A,ชำระเงิน,02,20050000002,20.00,เงินสด ส่วนลด 0.00 สุทธิ 20.00");
     QTest::newRow("everything") << QString() << 0
                                 << QStringList{
                                        payA,
