@@ -213,6 +213,15 @@ void TestDatabase::failUpdates(const QString& table, const QString& column, cons
             .arg(column, table, when.isEmpty() ? QString() : QStringLiteral("When (%1)").arg(when)));
 }
 
+void TestDatabase::takeAwayVersion9()
+{
+    ExecuteSql(QStringLiteral("Drop Table AuditLog"));
+    if (onServer())
+        ExecuteSql(QStringLiteral("Drop Function AuditLogKeep()"));
+    ExecuteSql(QStringLiteral("Alter Table StatementPayment Drop Column PayOperator"));
+    ExecuteSql(QStringLiteral("Alter Table CashUp Drop Column CupOperator"));
+}
+
 void TestDatabase::stopFailing()
 {
     ExecuteSql(onServer() ? QStringLiteral("Drop Trigger TestFault On ") + m_failingTable
