@@ -81,8 +81,8 @@ void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool boun
                                         " Where StmID > ? And (? Or StmID <= ?) And (? Or Exists (Select 1"
                                         " From AuditLog Where LogAction = ? And LogStmID = d.StmID"
                                         " And LogOperator = ?)) Order By StmID"),
-                         {start.lastDelId, !bounded, lastDelId, everyone, AuditLog::code(AuditLog::Action::Cancel),
-                          shift.operatorName});
+                         {start.lastDelId, !bounded, lastDelId, everyone,
+                          AuditLog::code(AuditLog::Action::Cancel), shift.operatorName});
     while (cancelled.next()) {
         const Money amount = Money::fromVariant(cancelled.value(3));
         const QDateTime out = fromDbMoment(cancelled.value(2));
@@ -252,8 +252,11 @@ CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Mo
                cashUp.operatorName})
             .toLongLong();
     AuditLog::write(db,
-                    {AuditLog::Action::CashUp, {}, QString::number(cashUp.id),
-                     FormatAmount(cashUp.expectedCash(), true, 2), FormatAmount(counted, true, 2)},
+                    {AuditLog::Action::CashUp,
+                     {},
+                     QString::number(cashUp.id),
+                     FormatAmount(cashUp.expectedCash(), true, 2),
+                     FormatAmount(counted, true, 2)},
                     now);
     transaction.commit();
     return cashUp;
@@ -283,7 +286,8 @@ std::optional<CashUp> ReadCashUp(Connection& db, qint64 id)
     // The lines again, from the statements between this cash-up and the one before it.
     CashUp lines;
     lines.operatorName = stored.operatorName;
-    readShift(db, lines, previousCashUp(db, id, stored.operatorName), true, stored.lastStmId, stored.lastDelId);
+    readShift(db, lines, previousCashUp(db, id, stored.operatorName), true, stored.lastStmId,
+              stored.lastDelId);
     stored.discounts = lines.discounts;
     stored.cancellations = lines.cancellations;
     return stored;

@@ -213,7 +213,10 @@ void Members::save(Connection& db, const MemberEntry& entry, bool isNew, const Q
     }
     MemberNameOrder::update(db);
     AuditLog::write(db,
-                    {isNew ? AuditLog::Action::MemberAdd : AuditLog::Action::MemberEdit, {}, code, before,
+                    {isNew ? AuditLog::Action::MemberAdd : AuditLog::Action::MemberEdit,
+                     {},
+                     code,
+                     before,
                      recordedMember(db, code)},
                     savedAt);
     transaction.commit();

@@ -284,7 +284,10 @@ RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& c
                               " ComTimeLock = ? Where ComID = ?"),
                {custId, custName, toDbMoment(now), timeLock, comId});
     AuditLog::write(db,
-                    {AuditLog::Action::CheckIn, comId, {}, {},
+                    {AuditLog::Action::CheckIn,
+                     comId,
+                     {},
+                     {},
                      QStringLiteral("%1 จอง %2 นาที").arg(customerText(custId, custName)).arg(timeLock)},
                     now);
     db.notifyAtCommit(ChangeNotifier::Channel);
@@ -334,7 +337,10 @@ std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDat
     const int timeLock =
         db.selectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
     AuditLog::write(db,
-                    {AuditLog::Action::ExtraTime, comId, {}, QString::number(timeLock - extraMinutes),
+                    {AuditLog::Action::ExtraTime,
+                     comId,
+                     {},
+                     QString::number(timeLock - extraMinutes),
                      QString::number(timeLock)},
                     Clock::now());
     db.notifyAtCommit(ChangeNotifier::Channel);
@@ -384,16 +390,17 @@ std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Mon
         {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
          toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
          discount.toVariant(), (bill.rent - discount).toVariant()});
-    db.execute(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
-               {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
-                db.operatorName()});
-    AuditLog::write(db,
-                    {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
-                     QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
-                         .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
-                                                                 : QStringLiteral("เงินสด"),
-                              amountText(discount), amountText(bill.rent - discount))},
-                    bill.checkOut);
+    db.execute(
+        QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
+        {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
+         db.operatorName()});
+    AuditLog::write(
+        db,
+        {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
+         QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
+             .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์") : QStringLiteral("เงินสด"),
+                  amountText(discount), amountText(bill.rent - discount))},
+        bill.checkOut);
     // The valuation stays on the station row as it is freed.
     db.execute(
         QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
@@ -430,8 +437,8 @@ std::optional<CancelledRental> CancelRental(Connection& db, const QString& comId
                 QStringLiteral("***")});
     freeStation(db, comId);
     AuditLog::write(db,
-                    {AuditLog::Action::Cancel, comId, cancelled.stmId, customerText(bill->custId, bill->custName),
-                     amountText(bill->rent)},
+                    {AuditLog::Action::Cancel, comId, cancelled.stmId,
+                     customerText(bill->custId, bill->custName), amountText(bill->rent)},
                     now);
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([&db, cancelled] {

@@ -6,7 +6,6 @@
 #include "domain/auditlog.h"
 #include "store/changenotifier.h"
 #include "store/connection.h"
-#include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
 
@@ -117,7 +116,8 @@ bool SaveSettings(Connection& db, const ShopSettings& settings)
                    {Stations::number(settings.stationCount)});
         db.notifyAtCommit(ChangeNotifier::Channel);
     }
-    AuditLog::write(db, {AuditLog::Action::Settings, {}, {}, before, recordedSettings(settings)}, Clock::now());
+    AuditLog::write(db, {AuditLog::Action::Settings, {}, {}, before, recordedSettings(settings)},
+                    Clock::now());
     transaction.commit();
     return countChanged;
 }

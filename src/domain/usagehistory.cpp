@@ -51,8 +51,9 @@ QList<QStringList> ReadUsageHistory(Connection& db, const QString& custId)
                                          " StmDiscAmt, StmNetAmt, Coalesce(p.PayOperator, '')"),
                           custId);
     while (query.next()) {
-        rows.append({DateCodeToThaiText(query.value(0).toString()), QStringLiteral("Com-") + query.value(1).toString(),
-                     momentText(query.value(2)), momentText(query.value(3)), MinutesToTimeText(query.value(4).toLongLong()),
+        rows.append({DateCodeToThaiText(query.value(0).toString()),
+                     QStringLiteral("Com-") + query.value(1).toString(), momentText(query.value(2)),
+                     momentText(query.value(3)), MinutesToTimeText(query.value(4).toLongLong()),
                      amountText(query.value(5)), amountText(query.value(6)), amountText(query.value(7)),
                      query.value(8).toString()});
     }

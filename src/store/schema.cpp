@@ -284,10 +284,11 @@ QStringList version6()
 } // namespace
 
 const QStringList Schema::Version9 = {
-    QStringLiteral("CREATE TABLE AuditLog (LogID INTEGER PRIMARY KEY AUTOINCREMENT, LogTime TEXT NOT NULL,"
-                   " LogOperator TEXT NOT NULL DEFAULT '', LogAction TEXT NOT NULL, LogComID TEXT NOT NULL DEFAULT '',"
-                   " LogStmID TEXT NOT NULL DEFAULT '', LogBefore TEXT NOT NULL DEFAULT '',"
-                   " LogAfter TEXT NOT NULL DEFAULT '')"),
+    QStringLiteral(
+        "CREATE TABLE AuditLog (LogID INTEGER PRIMARY KEY AUTOINCREMENT, LogTime TEXT NOT NULL,"
+        " LogOperator TEXT NOT NULL DEFAULT '', LogAction TEXT NOT NULL, LogComID TEXT NOT NULL DEFAULT '',"
+        " LogStmID TEXT NOT NULL DEFAULT '', LogBefore TEXT NOT NULL DEFAULT '',"
+        " LogAfter TEXT NOT NULL DEFAULT '')"),
     QStringLiteral("CREATE INDEX AuditLogByTime ON AuditLog (LogTime, LogID)"),
     QStringLiteral("CREATE TRIGGER AuditLogKeepUpdate BEFORE UPDATE ON AuditLog BEGIN"
                    " SELECT RAISE(ABORT, 'AuditLog rows are never changed'); END"),

@@ -123,8 +123,8 @@ int restoreBackup(int argc, char** argv, const QString& backup, const QString& d
 {
     QCoreApplication app(argc, argv);
     const QDateTime now = Clock::now();
-    const Restore::Outcome outcome =
-        Restore::restore(backup, database, now, [&backup, &now](const QString& incoming, const QString& setAside) {
+    const Restore::Outcome outcome = Restore::restore(
+        backup, database, now, [&backup, &now](const QString& incoming, const QString& setAside) {
             return AuditLog::recordRestore(incoming, backup, setAside, now);
         });
     QTextStream(outcome.restored ? stdout : stderr) << outcome.message << Qt::endl;

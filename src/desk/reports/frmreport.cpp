@@ -41,13 +41,16 @@ FrmReport::FrmReport(const QString& shopName, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     m_toolbar2 = makeCommandBar(
         QStringLiteral("Toolbar2"),
-        {{QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
-         {QStringLiteral("CashUps"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดย้อนหลังในช่วงวันที่"), QStringLiteral("cashup")},
-         {QStringLiteral("Charts"), QStringLiteral("ภาพรวม"), QStringLiteral("แผนภูมิรายได้และการใช้เครื่องในช่วงวันที่"),
-          QStringLiteral("chart")},
+        {{QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"),
+          QStringLiteral("report")},
+         {QStringLiteral("CashUps"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดย้อนหลังในช่วงวันที่"),
+          QStringLiteral("cashup")},
+         {QStringLiteral("Charts"), QStringLiteral("ภาพรวม"),
+          QStringLiteral("แผนภูมิรายได้และการใช้เครื่องในช่วงวันที่"), QStringLiteral("chart")},
          {QStringLiteral("AuditLog"), QStringLiteral("บันทึกการทำงาน"),
           QStringLiteral("รายงานบันทึกการทำงานในช่วงวันที่ ตามผู้ใช้และรายการที่เลือก"), QStringLiteral("report")},
-         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("ยกเลิกการใช้งาน"), QStringLiteral("cancel")}},
+         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("ยกเลิกการใช้งาน"),
+          QStringLiteral("cancel")}},
         this, Qt::ToolButtonTextBesideIcon);
     connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { toolbarClick(action->objectName()); });
     layout->addWidget(m_toolbar2);
@@ -155,7 +158,9 @@ void FrmReport::runReport()
 {
     const ReportRange range = chosenRange();
     const auto kind = static_cast<ReportKind>(selectedOption());
-    preview([&] { return OpenReport(CounterConnection(), kind, range.from, range.to, m_shopName, Clock::today()); });
+    preview([&] {
+        return OpenReport(CounterConnection(), kind, range.from, range.to, m_shopName, Clock::today());
+    });
 }
 
 void FrmReport::runAuditReport()
