@@ -1,5 +1,7 @@
 #include "domain/cashup.h"
 
+#include "base/formatting.h"
+#include "domain/auditlog.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
@@ -15,18 +17,14 @@ struct ShiftStart {
     Money counted;
 };
 
-// The shift after the cash-up before `beforeId` (0: after the latest one).
-ShiftStart previousCashUp(Connection& db, qint64 beforeId)
+// The shift after the cash-up before `beforeId` (0: after the latest one). An operator's shift
+// follows their own last cash-up; without an operator, the shop's last one.
+ShiftStart previousCashUp(Connection& db, qint64 beforeId, const QString& operatorName)
 {
-    QSqlQuery query =
-        beforeId > 0
-            ? db.openRecordset(
-                  QStringLiteral(
-                      "Select CupTime, CupLastStmID, CupLastDelID, CupCounted From CashUp Where CupID < ?"
-                      " Order By CupID Desc Limit 1"),
-                  {beforeId})
-            : db.openRecordset(QStringLiteral("Select CupTime, CupLastStmID, CupLastDelID, CupCounted From "
-                                              "CashUp Order By CupID Desc Limit 1"));
+    QSqlQuery query = db.openRecordset(
+        QStringLiteral("Select CupTime, CupLastStmID, CupLastDelID, CupCounted From CashUp"
+                       " Where (? Or CupID < ?) And (? Or CupOperator = ?) Order By CupID Desc Limit 1"),
+        {beforeId <= 0, beforeId, operatorName.isEmpty(), operatorName});
     if (!query.next())
         return {};
     return {fromDbMoment(query.value(0)), query.value(1).toString(), query.value(2).toString(),
@@ -42,9 +40,11 @@ void add(CashUpTotals& totals, Money rent, Money discount, Money net)
 }
 
 // The statements numbered after `start`: all of them, or those up to the given last numbers.
+// An operator's shift holds only the payments they took and the rentals they cancelled.
 void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool bounded = false,
                const QString& lastStmId = {}, const QString& lastDelId = {})
 {
+    const bool everyone = shift.operatorName.isEmpty();
     shift.lastStmId = start.lastStmId;
     shift.lastDelId = start.lastDelId;
     QDateTime first;
@@ -57,8 +57,9 @@ void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool boun
             QStringLiteral("Select s.StmID, s.StmComID, s.StmTimeOut, s.StmAmt, s.StmDiscAmt, s.StmNetAmt,"
                            " Coalesce(p.PayMethod, 'C') From Statement s Left Join StatementPayment p On "
                            "p.StmID = s.StmID"
-                           " Where s.StmID > ? And (? Or s.StmID <= ?) Order By s.StmID"),
-            {start.lastStmId, !bounded, lastStmId});
+                           " Where s.StmID > ? And (? Or s.StmID <= ?) And (? Or p.PayOperator = ?)"
+                           " Order By s.StmID"),
+            {start.lastStmId, !bounded, lastStmId, everyone, shift.operatorName});
         while (paid.next()) {
             const QString stmId = paid.value(0).toString();
             const QDateTime out = fromDbMoment(paid.value(2));
@@ -76,9 +77,12 @@ void readShift(Connection& db, CashUp& shift, const ShiftStart& start, bool boun
         }
     }
     QSqlQuery cancelled =
-        db.openRecordset(QStringLiteral("Select StmID, StmComID, StmTimeOut, StmAmt From StatementDelete"
-                                        " Where StmID > ? And (? Or StmID <= ?) Order By StmID"),
-                         {start.lastDelId, !bounded, lastDelId});
+        db.openRecordset(QStringLiteral("Select StmID, StmComID, StmTimeOut, StmAmt From StatementDelete d"
+                                        " Where StmID > ? And (? Or StmID <= ?) And (? Or Exists (Select 1"
+                                        " From AuditLog Where LogAction = ? And LogStmID = d.StmID"
+                                        " And LogOperator = ?)) Order By StmID"),
+                         {start.lastDelId, !bounded, lastDelId, everyone,
+                          AuditLog::code(AuditLog::Action::Cancel), shift.operatorName});
     while (cancelled.next()) {
         const Money amount = Money::fromVariant(cancelled.value(3));
         const QDateTime out = fromDbMoment(cancelled.value(2));
@@ -111,6 +115,7 @@ CashUp readStored(const QSqlQuery& row)
     cashUp.difference = Money::fromVariant(row.value(17));
     cashUp.note = row.value(18).toString();
     cashUp.openingFloat = Money::fromVariant(row.value(19));
+    cashUp.operatorName = row.value(20).toString();
     return cashUp;
 }
 
@@ -118,7 +123,7 @@ const QString StoredColumns = QStringLiteral("CupID, CupTime, CupFromTime, CupLa
                                              "CupCashCount, CupCashAmt, CupCashDiscAmt, CupCashNetAmt,"
                                              " CupQrCount, CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, "
                                              "CupDelAmt, CupDiscCount, CupCounted, CupDiffAmt,"
-                                             " CupNote, CupFloat");
+                                             " CupNote, CupFloat, CupOperator");
 
 } // namespace
 
@@ -190,7 +195,8 @@ CashUp ReadOpenShift(Connection& db, const QDateTime& now)
 {
     CashUp shift;
     shift.time = now;
-    const ShiftStart start = previousCashUp(db, 0);
+    shift.operatorName = db.operatorName();
+    const ShiftStart start = previousCashUp(db, 0, shift.operatorName);
     readShift(db, shift, start);
     shift.openingFloat = start.counted;
     shift.difference = shift.counted - shift.expectedCash();
@@ -215,8 +221,8 @@ CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Mo
                   "CupQrCount,"
                   " CupQrAmt, CupQrDiscAmt, CupQrNetAmt, CupDelCount, CupDelAmt, CupDiscCount, "
                   "CupExpectedCash,"
-                  " CupCounted, CupDiffAmt, CupNote, CupFloat)"
-                  " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                  " CupCounted, CupDiffAmt, CupNote, CupFloat, CupOperator)"
+                  " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                   "Returning "
                   "CupID"),
               {toDbMoment(now),
@@ -242,8 +248,16 @@ CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Mo
                counted.toVariant(),
                cashUp.difference.toVariant(),
                cashUp.note,
-               openingFloat.toVariant()})
+               openingFloat.toVariant(),
+               cashUp.operatorName})
             .toLongLong();
+    AuditLog::write(db,
+                    {AuditLog::Action::CashUp,
+                     {},
+                     QString::number(cashUp.id),
+                     FormatAmount(cashUp.expectedCash(), true, 2),
+                     FormatAmount(counted, true, 2)},
+                    now);
     transaction.commit();
     return cashUp;
 }
@@ -271,7 +285,9 @@ std::optional<CashUp> ReadCashUp(Connection& db, qint64 id)
     CashUp stored = readStored(row);
     // The lines again, from the statements between this cash-up and the one before it.
     CashUp lines;
-    readShift(db, lines, previousCashUp(db, id), true, stored.lastStmId, stored.lastDelId);
+    lines.operatorName = stored.operatorName;
+    readShift(db, lines, previousCashUp(db, id, stored.operatorName), true, stored.lastStmId,
+              stored.lastDelId);
     stored.discounts = lines.discounts;
     stored.cancellations = lines.cancellations;
     return stored;

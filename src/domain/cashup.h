@@ -48,6 +48,9 @@ struct CashUp {
     Money counted;
     Money difference; // counted less expected: negative when cash is missing
     QString note;
+    // Who made it; their shift holds only their own payments and cancellations. Empty in a shop
+    // without accounts, whose shift holds everyone's.
+    QString operatorName;
 
     CashUpTotals paid() const;
     Money expectedCash() const { return openingFloat + cash.net; }
@@ -71,8 +74,8 @@ std::optional<Money> ReadCountedCash(const QString& text, QString* error);
 // The opening float as typed, read by the same rules, with its own messages.
 std::optional<Money> ReadOpeningFloat(const QString& text, QString* error);
 
-// The shift still open at `now`, with its lines; nothing is written. Its opening float is proposed
-// as what the last cash-up left in the drawer: the cash counted then.
+// The shift still open at `now` for the connection's operator, with its lines; nothing is written. Its
+// opening float is proposed as what the last cash-up left in the drawer: the cash counted then.
 CashUp ReadOpenShift(Connection& db, const QDateTime& now);
 
 // Closes the open shift: reads it and stores the cash-up with the opening float, the counted cash

@@ -1,5 +1,7 @@
 #include "domain/fullreset.h"
 
+#include "base/clock.h"
+#include "domain/auditlog.h"
 #include "store/backups.h"
 #include "store/changenotifier.h"
 #include "store/connection.h"
@@ -38,6 +40,8 @@ void DeleteAllData(Connection& db)
     db.execute(QStringLiteral("Delete From CashUp"));
     db.execute(QStringLiteral("Delete From Member Where MemIsCard='0' "));
     db.execute(QStringLiteral("Update Computer Set ComRecSts='0'"));
+    // The record stays: the reset is one more line in it.
+    AuditLog::write(db, {AuditLog::Action::FullReset, {}, {}, {}, {}}, Clock::now());
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit();
 }

@@ -1,6 +1,8 @@
 #include "domain/members.h"
 
+#include "base/clock.h"
 #include "base/formatting.h"
+#include "domain/auditlog.h"
 #include "domain/membernameorder.h"
 #include "domain/membernamesearch.h"
 #include "store/codematch.h"
@@ -64,6 +66,17 @@ void insert(Connection& db, const QString& code, const MemberEntry& entry, const
         QStringLiteral("Insert Into Member (MemName, MemAddr, MemTel, MemRegDate, MemLastDate, MemIsCard,"
                        " MemTypeID, MemID) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
         writtenValues(entry, savedAt) << code);
+}
+
+// The member as the record keeps it before and after a change; empty when there is none.
+QString recordedMember(Connection& db, const QString& code)
+{
+    const QVariantList row = db.selectRow(
+        QStringLiteral("Select MemName, MemAddr, MemTel, MemTypeID From Member Where MemID = ?"), {code});
+    QStringList fields;
+    for (const QVariant& value : row)
+        fields << value.toString();
+    return fields.join(QStringLiteral(" | "));
 }
 
 } // namespace
@@ -186,6 +199,7 @@ void Members::save(Connection& db, const MemberEntry& entry, bool isNew, const Q
     const QString code = entry.code.trimmed();
     // The member and its place in name order are written together.
     Transaction transaction(db);
+    const QString before = isNew ? QString() : recordedMember(db, entry.code);
     if (isNew) {
         insert(db, code, entry, savedAt);
     } else {
@@ -198,12 +212,25 @@ void Members::save(Connection& db, const MemberEntry& entry, bool isNew, const Q
             insert(db, code, entry, savedAt);
     }
     MemberNameOrder::update(db);
+    AuditLog::write(db,
+                    {isNew ? AuditLog::Action::MemberAdd : AuditLog::Action::MemberEdit,
+                     {},
+                     code,
+                     before,
+                     recordedMember(db, code)},
+                    savedAt);
     transaction.commit();
 }
 
 bool Members::remove(Connection& db, const QString& code)
 {
-    return db.execute(QStringLiteral("Delete From Member Where MemID = ?"), {code}) > 0;
+    Transaction transaction(db);
+    const QString before = recordedMember(db, code);
+    if (db.execute(QStringLiteral("Delete From Member Where MemID = ?"), {code}) == 0)
+        return false;
+    AuditLog::write(db, {AuditLog::Action::MemberDelete, {}, code, before, {}}, Clock::now());
+    transaction.commit();
+    return true;
 }
 
 QList<FoundMember> Members::searchByName(Connection& db, const QString& text)

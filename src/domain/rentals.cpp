@@ -1,7 +1,9 @@
 #include "domain/rentals.h"
 
+#include "base/clock.h"
 #include "base/formatting.h"
 #include "base/stations.h"
+#include "domain/auditlog.h"
 #include "domain/stationboard.h"
 #include "store/changenotifier.h"
 #include "store/codematch.h"
@@ -12,6 +14,17 @@
 #include <QSet>
 
 namespace {
+
+// The customer as the record names them: the code and the name, the name alone for a walk-in.
+QString customerText(const QString& custId, const QString& custName)
+{
+    return custId.isEmpty() ? custName : custId + QLatin1Char(' ') + custName;
+}
+
+QString amountText(Money amount)
+{
+    return FormatAmount(amount, true, 2);
+}
 
 QString elevenDigits(qint64 number)
 {
@@ -270,6 +283,13 @@ RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& c
     db.execute(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
                               " ComTimeLock = ? Where ComID = ?"),
                {custId, custName, toDbMoment(now), timeLock, comId});
+    AuditLog::write(db,
+                    {AuditLog::Action::CheckIn,
+                     comId,
+                     {},
+                     {},
+                     QStringLiteral("%1 จอง %2 นาที").arg(customerText(custId, custName)).arg(timeLock)},
+                    now);
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
         return db.selectValue(
@@ -316,6 +336,13 @@ std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDat
         return std::nullopt;
     const int timeLock =
         db.selectValue(QStringLiteral("Select ComTimeLock From Computer Where ComID = ?"), {comId}).toInt();
+    AuditLog::write(db,
+                    {AuditLog::Action::ExtraTime,
+                     comId,
+                     {},
+                     QString::number(timeLock - extraMinutes),
+                     QString::number(timeLock)},
+                    Clock::now());
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
         return db.selectValue(
@@ -363,8 +390,17 @@ std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Mon
         {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
          toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
          discount.toVariant(), (bill.rent - discount).toVariant()});
-    db.execute(QStringLiteral("Insert Into StatementPayment (StmID, PayMethod) Values (?, ?)"),
-               {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C")});
+    db.execute(
+        QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
+        {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
+         db.operatorName()});
+    AuditLog::write(
+        db,
+        {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
+         QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
+             .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์") : QStringLiteral("เงินสด"),
+                  amountText(discount), amountText(bill.rent - discount))},
+        bill.checkOut);
     // The valuation stays on the station row as it is freed.
     db.execute(
         QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
@@ -400,6 +436,10 @@ std::optional<CancelledRental> CancelRental(Connection& db, const QString& comId
                 toDbMoment(bill->checkIn), toDbMoment(now), bill->minutes, bill->rent.toVariant(),
                 QStringLiteral("***")});
     freeStation(db, comId);
+    AuditLog::write(db,
+                    {AuditLog::Action::Cancel, comId, cancelled.stmId,
+                     customerText(bill->custId, bill->custName), amountText(bill->rent)},
+                    now);
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([&db, cancelled] {
         return statementWritten(db, StatementTable::StatementDelete, cancelled.stmId, cancelled.bill);
@@ -427,6 +467,7 @@ RentalResult MoveRentalRows(Connection& db, const QString& sourceComId, const QS
     db.execute(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
                               " ComRecSts = '1' Where ComID = ?"),
                {rental->custId, rental->custName, checkIn, timeLock, targetComId});
+    AuditLog::write(db, {AuditLog::Action::Move, sourceComId, {}, sourceComId, targetComId}, Clock::now());
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
         return db.selectValue(

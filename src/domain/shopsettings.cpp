@@ -1,9 +1,10 @@
 #include "domain/shopsettings.h"
 
+#include "base/clock.h"
 #include "base/formatting.h"
 #include "base/stations.h"
+#include "domain/auditlog.h"
 #include "store/changenotifier.h"
-#include "store/connection.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
@@ -33,6 +34,15 @@ void insertSettingsRow(Connection& db, const ShopSettings& settings)
                    " CafeIsUse, CafeRecSts) Values (?, ?, ?, ?, ?, '0', '1')"),
                {settings.cafeName, settings.cafeAddress, settings.rentRate.toVariant(),
                 settings.minRentAmt.toVariant(), settings.stationCount});
+}
+
+QString recordedSettings(const std::optional<ShopSettings>& settings)
+{
+    if (!settings)
+        return {};
+    return QStringList{settings->cafeName, settings->cafeAddress, FormatAmount(settings->rentRate, true, 2),
+                       FormatAmount(settings->minRentAmt, true, 2), QString::number(settings->stationCount)}
+        .join(QStringLiteral(" | "));
 }
 
 } // namespace
@@ -84,6 +94,7 @@ StationCountCheck CheckStationCount(const QString& text)
 bool SaveSettings(Connection& db, const ShopSettings& settings)
 {
     Transaction transaction(db);
+    const QString before = recordedSettings(LoadSettings(db));
     const QVariant rowId =
         db.selectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
     bool countChanged = true;
@@ -105,6 +116,8 @@ bool SaveSettings(Connection& db, const ShopSettings& settings)
                    {Stations::number(settings.stationCount)});
         db.notifyAtCommit(ChangeNotifier::Channel);
     }
+    AuditLog::write(db, {AuditLog::Action::Settings, {}, {}, before, recordedSettings(settings)},
+                    Clock::now());
     transaction.commit();
     return countChanged;
 }

@@ -33,8 +33,10 @@ QSqlQuery historyStatements(Connection& db, const QString& columns, const QStrin
 {
     const CodeMatch match =
         CodeMatch::ofMember(db.dialect(), QStringLiteral("Statement.StmCustID"), memberCode(db, custId));
-    return db.openRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From Statement Where ") +
-                                match.sql + QStringLiteral(" Order By StmID"),
+    return db.openRecordset(QStringLiteral("Select ") + columns +
+                                QStringLiteral(" From Statement Left Join StatementPayment p"
+                                               " On p.StmID = Statement.StmID Where ") +
+                                match.sql + QStringLiteral(" Order By Statement.StmID"),
                             match.values);
 }
 
@@ -46,12 +48,14 @@ QList<QStringList> ReadUsageHistory(Connection& db, const QString& custId)
     QSqlQuery query =
         historyStatements(db,
                           QStringLiteral("StmDate, StmComID, StmTimeIn, StmTimeOut, StmTimeUse, StmAmt,"
-                                         " StmDiscAmt, StmNetAmt"),
+                                         " StmDiscAmt, StmNetAmt, Coalesce(p.PayOperator, '')"),
                           custId);
     while (query.next()) {
-        rows.append({DateCodeToThaiText(query.value(0).toString()), QStringLiteral("Com-") + query.value(1).toString(),
-                     momentText(query.value(2)), momentText(query.value(3)), MinutesToTimeText(query.value(4).toLongLong()),
-                     amountText(query.value(5)), amountText(query.value(6)), amountText(query.value(7))});
+        rows.append({DateCodeToThaiText(query.value(0).toString()),
+                     QStringLiteral("Com-") + query.value(1).toString(), momentText(query.value(2)),
+                     momentText(query.value(3)), MinutesToTimeText(query.value(4).toLongLong()),
+                     amountText(query.value(5)), amountText(query.value(6)), amountText(query.value(7)),
+                     query.value(8).toString()});
     }
     return rows;
 }
@@ -59,7 +63,7 @@ QList<QStringList> ReadUsageHistory(Connection& db, const QString& custId)
 QStringList UsageHistoryStatementIds(Connection& db, const QString& custId)
 {
     QStringList ids;
-    QSqlQuery query = historyStatements(db, QStringLiteral("StmID"), custId);
+    QSqlQuery query = historyStatements(db, QStringLiteral("Statement.StmID"), custId);
     while (query.next())
         ids << query.value(0).toString();
     return ids;

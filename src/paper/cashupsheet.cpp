@@ -171,9 +171,9 @@ void cancelledLine(SheetWriter& sheet, const CashUp& cashUp)
                CashText(cashUp.cancelledAmount), Qt::AlignRight);
 }
 
-void noteLine(SheetWriter& sheet, const QString& note)
+void noteLine(SheetWriter& sheet, const QString& note, const QString& name = QStringLiteral("txtNote"))
 {
-    sheet.text(QStringLiteral("txtNote"), 300, Width - 300, note);
+    sheet.text(name, 300, Width - 300, note);
     sheet.next();
 }
 
@@ -249,9 +249,9 @@ void amountLine(RollCashUpWriter& sheet, const QString& name, const QString& lab
     sheet.roll().pair(name, label, value);
 }
 
-void noteLine(RollCashUpWriter& sheet, const QString& note)
+void noteLine(RollCashUpWriter& sheet, const QString& note, const QString& name = QStringLiteral("txtNote"))
 {
-    sheet.roll().left(QStringLiteral("txtNote"), note);
+    sheet.roll().left(name, note);
 }
 
 void lineList(RollCashUpWriter& sheet, const QString& name, const QString& title,
@@ -281,6 +281,8 @@ template <class Sheet> void writeCashUp(Sheet& sheet, const CashUp& cashUp, cons
 {
     titleLines(sheet, cafeName,
                QStringLiteral("ตั้งแต่ %1 ถึง %2").arg(momentText(cashUp.from), momentText(cashUp.time)));
+    if (!cashUp.operatorName.isEmpty())
+        noteLine(sheet, QStringLiteral("ผู้ปิดยอด: ") + cashUp.operatorName, QStringLiteral("txtOperator"));
     totalsHeading(sheet);
     totalsLine(sheet, QStringLiteral("Cash"), QStringLiteral("เงินสด"), cashUp.cash);
     totalsLine(sheet, QStringLiteral("PromptPay"), QStringLiteral("พร้อมเพย์"), cashUp.promptPay);

@@ -172,3 +172,35 @@ int ReportPagination::bodyTop(int page) const
 {
     return (page == 0 ? ReportLayout::ReportHeaderHeight : 0) + ReportLayout::PageHeaderHeight;
 }
+
+ReportLayout ReportLayout::auditLog()
+{
+    ReportLayout layout;
+    layout.name = QStringLiteral("repAuditLog");
+    layout.width = 10650;
+    layout.rowHeight = 360;
+    layout.reportFooterHeight = 585;
+    layout.totalLabelLeft = 150;
+    layout.columns = {
+        column(QStringLiteral("ลำดับ"), {150, 500, Centre}, QStringLiteral("txtRecNo"),
+               QStringLiteral("LogOne"), {150, 500, Centre}, ReportFormat::RowNumber),
+        column(QStringLiteral("เวลา"), {700, 1500, Left}, QStringLiteral("txtTime"),
+               QStringLiteral("LogTime"), {700, 1500, Left}, ReportFormat::DateTime),
+        column(QStringLiteral("ผู้ใช้"), {2250, 1100, Left}, QStringLiteral("txtOperator"),
+               QStringLiteral("LogOperator"), {2250, 1100, Left}),
+        column(QStringLiteral("รายการ"), {3400, 1700, Left}, QStringLiteral("txtAction"),
+               QStringLiteral("LogAction"), {3400, 1700, Left}),
+        column(QStringLiteral("เครื่อง"), {5150, 550, Centre}, QStringLiteral("txtComID"),
+               QStringLiteral("LogComID"), {5150, 550, Centre}),
+        column(QStringLiteral("เลขที่"), {5750, 1250, Left}, QStringLiteral("txtStmID"),
+               QStringLiteral("LogStmID"), {5750, 1250, Left}),
+        column(QStringLiteral("ก่อน"), {7050, 1750, Left}, QStringLiteral("txtBefore"),
+               QStringLiteral("LogBefore"), {7050, 1750, Left}),
+        column(QStringLiteral("หลัง"), {8850, 1750, Left}, QStringLiteral("txtAfter"),
+               QStringLiteral("LogAfter"), {8850, 1750, Left}),
+    };
+    layout.totals = {
+        {QStringLiteral("LogOne"), {1700, 800, Left}, ReportFormat::Amount},
+    };
+    return layout;
+}

@@ -61,6 +61,7 @@ struct ReportLayout
     static ReportLayout rep0001(); // completed rentals
     static ReportLayout rep0002(); // cancelled rentals
     static ReportLayout rep0003(); // income summary, one line per day
+    static ReportLayout auditLog(); // the record of what was done, with the count of its rows
 };
 
 // The sheet the reports are laid out on: A4 portrait. The margins are ours to choose; the layouts

@@ -90,7 +90,8 @@ QString setAsidePath(const QString& databasePath, const QDateTime& now)
     return path;
 }
 
-Outcome restore(const QString& backupPath, const QString& databasePath, const QDateTime& now)
+Outcome restore(const QString& backupPath, const QString& databasePath, const QDateTime& now,
+                const Prepare& prepare)
 {
     Outcome outcome;
     const QString database = QFileInfo(databasePath).absoluteFilePath();
@@ -113,9 +114,19 @@ Outcome restore(const QString& backupPath, const QString& databasePath, const QD
                                                        qt_error_string(errno));
         return outcome;
     }
+    const QString aside = QFileInfo::exists(database) ? setAsidePath(database, now) : QString();
+    if (prepare) {
+        const QString refused = prepare(incoming, aside);
+        if (!refused.isEmpty()) {
+            for (const QString& suffix : Suffixes)
+                QFile::remove(incoming + suffix);
+            outcome.message =
+                DataMessages::restoreRefused(RestoreRefusal::MoveFailed, backupPath, database, refused);
+            return outcome;
+        }
+    }
 
-    if (QFileInfo::exists(database)) {
-        const QString aside = setAsidePath(database, now);
+    if (!aside.isEmpty()) {
         // The log and its index go along: committed rows still in the log belong to the old file.
         for (const QString& suffix : Suffixes) {
             if (!QFileInfo::exists(database + suffix))

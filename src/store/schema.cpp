@@ -292,6 +292,21 @@ const QStringList Schema::Version8 = {
                    "NULL DEFAULT 0)"),
 };
 
+const QStringList Schema::Version9 = {
+    QStringLiteral(
+        "CREATE TABLE AuditLog (LogID INTEGER PRIMARY KEY AUTOINCREMENT, LogTime TEXT NOT NULL,"
+        " LogOperator TEXT NOT NULL DEFAULT '', LogAction TEXT NOT NULL, LogComID TEXT NOT NULL DEFAULT '',"
+        " LogStmID TEXT NOT NULL DEFAULT '', LogBefore TEXT NOT NULL DEFAULT '',"
+        " LogAfter TEXT NOT NULL DEFAULT '')"),
+    QStringLiteral("CREATE INDEX AuditLogByTime ON AuditLog (LogTime, LogID)"),
+    QStringLiteral("CREATE TRIGGER AuditLogKeepUpdate BEFORE UPDATE ON AuditLog BEGIN"
+                   " SELECT RAISE(ABORT, 'AuditLog rows are never changed'); END"),
+    QStringLiteral("CREATE TRIGGER AuditLogKeepDelete BEFORE DELETE ON AuditLog BEGIN"
+                   " SELECT RAISE(ABORT, 'AuditLog rows are never deleted'); END"),
+    QStringLiteral("ALTER TABLE StatementPayment ADD COLUMN PayOperator TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE CashUp ADD COLUMN CupOperator TEXT NOT NULL DEFAULT ''"),
+};
+
 namespace {
 
 void run(QSqlDatabase& db, const QString& sql)
@@ -352,6 +367,10 @@ void applyMigrations(QSqlDatabase& db, int from)
         }
         if (from < 8) {
             for (const QString& statement : Schema::Version8)
+                run(db, statement);
+        }
+        if (from < 9) {
+            for (const QString& statement : Schema::Version9)
                 run(db, statement);
         }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));

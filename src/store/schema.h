@@ -8,7 +8,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 8;
+constexpr int CurrentVersion = 9;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -45,6 +45,11 @@ inline const QStringList Version7 = {
 // limit on the discount staff may give (none while the table has no row). The server's tables are
 // the same in its own words.
 extern const QStringList Version8;
+
+// Version 9, on SQLite (SchemaPostgres has its own words for it): the record of what was done,
+// AuditLog, which no statement may change or delete, whoever sends it; who took each payment
+// (PayOperator) and who made each cash-up (CupOperator), empty for a shop without accounts.
+extern const QStringList Version9;
 
 // The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,
 // in words both engines read alike.

@@ -686,12 +686,14 @@ void TestRentals::usageHistoryRows()
     const QList<QStringList> rows = ReadUsageHistory(CounterConnection(), QStringLiteral("00010"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0), (QStringList{QStringLiteral("25/09/2548"), QStringLiteral("Com-01"),
-                                      QStringLiteral("25/09/2548  (14.05)"), QStringLiteral("25/09/2548  (14.05)"),
-                                      QString(), QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("10")}));
-    QCOMPARE(rows.at(1), (QStringList{QStringLiteral("22/09/2548"), QStringLiteral("Com-01"),
-                                      QStringLiteral("21/09/2548  (23.30)"), QStringLiteral("22/09/2548  (00.45)"),
-                                      QStringLiteral("01.15"), QStringLiteral("1,234"), QStringLiteral("4"),
-                                      QStringLiteral("1,230")}));
+                                      QStringLiteral("25/09/2548  (14.05)"),
+                                      QStringLiteral("25/09/2548  (14.05)"), QString(), QStringLiteral("10"),
+                                      QStringLiteral("0"), QStringLiteral("10"), QString()}));
+    QCOMPARE(rows.at(1),
+             (QStringList{QStringLiteral("22/09/2548"), QStringLiteral("Com-01"),
+                          QStringLiteral("21/09/2548  (23.30)"), QStringLiteral("22/09/2548  (00.45)"),
+                          QStringLiteral("01.15"), QStringLiteral("1,234"), QStringLiteral("4"),
+                          QStringLiteral("1,230"), QString()}));
     QVERIFY(ReadUsageHistory(CounterConnection(), QStringLiteral("00099")).isEmpty());
     QVERIFY(ReadUsageHistory(CounterConnection(), QStringLiteral("' OR '1'='1")).isEmpty());
 }

@@ -218,6 +218,7 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
     SQLITE_FILE_ONLY("migrations of older files");
     TestDatabase db;
     // The file as the first version left it: what later versions add taken away again.
+    TestDatabase::takeAwayVersions8And9();
     for (const QString& statement : {QStringLiteral("Drop Trigger StatementDayInsert"),
                                      QStringLiteral("Drop Trigger StatementDayDelete"),
                                      QStringLiteral("Drop Trigger StatementDayUpdate"),
@@ -237,8 +238,6 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
                                      QStringLiteral("Drop Table StatementHour"),
                                      QStringLiteral("Drop Table StatementStation"),
                                      QStringLiteral("Drop Table MemberNameGram"),
-                                     QStringLiteral("Drop Table Account"),
-                                     QStringLiteral("Drop Table AccountSetup"),
                                      QStringLiteral("Drop Trigger StatementPaymentDelete"),
                                      QStringLiteral("Drop Trigger StatementSumsInsert"),
                                      QStringLiteral("Drop Trigger StatementSumsDelete"),

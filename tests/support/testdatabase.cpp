@@ -213,6 +213,17 @@ void TestDatabase::failUpdates(const QString& table, const QString& column, cons
             .arg(column, table, when.isEmpty() ? QString() : QStringLiteral("When (%1)").arg(when)));
 }
 
+void TestDatabase::takeAwayVersions8And9()
+{
+    ExecuteSql(QStringLiteral("Drop Table AuditLog"));
+    if (onServer())
+        ExecuteSql(QStringLiteral("Drop Function AuditLogKeep()"));
+    ExecuteSql(QStringLiteral("Alter Table StatementPayment Drop Column PayOperator"));
+    ExecuteSql(QStringLiteral("Alter Table CashUp Drop Column CupOperator"));
+    ExecuteSql(QStringLiteral("Drop Table Account"));
+    ExecuteSql(QStringLiteral("Drop Table AccountSetup"));
+}
+
 void TestDatabase::stopFailing()
 {
     ExecuteSql(onServer() ? QStringLiteral("Drop Trigger TestFault On ") + m_failingTable

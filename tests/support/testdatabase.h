@@ -49,6 +49,10 @@ public:
     // Lets those updates through again.
     void stopFailing();
 
+    // Takes away what version 9 adds (the record, who took each payment and made each cash-up), so
+    // that the database stands for one an older version left.
+    static void takeAwayVersions8And9();
+
     // Counts rows of a table, optionally with a WHERE clause (test-written text only).
     int count(const QString& table, const QString& where = QString(), const QVariantList& values = {}) const;
 

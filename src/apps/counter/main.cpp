@@ -4,6 +4,7 @@
 #include "domain/operatorsession.h"
 #include "domain/permissions.h"
 #include "store/connection.h"
+#include "domain/auditlog.h"
 #include "store/database.h"
 #include "store/databasecopy.h"
 #include "store/databaseerror.h"
@@ -173,7 +174,11 @@ int restoreBackup(int argc, char** argv, const QString& backup, const QString& d
     QCoreApplication app(argc, argv);
     if (!ownerAllowsRestore(database))
         return EXIT_FAILURE;
-    const Restore::Outcome outcome = Restore::restore(backup, database, Clock::now());
+    const QDateTime now = Clock::now();
+    const Restore::Outcome outcome = Restore::restore(
+        backup, database, now, [&backup, &now](const QString& incoming, const QString& setAside) {
+            return AuditLog::recordRestore(incoming, backup, setAside, now);
+        });
     QTextStream(outcome.restored ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.restored ? EXIT_SUCCESS : EXIT_FAILURE;
 }

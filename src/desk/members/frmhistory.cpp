@@ -21,9 +21,11 @@ struct ColumnLayout
 };
 
 const ColumnLayout Columns[] = {
-    {"วันที่", 1200, Qt::AlignLeft},   {"เครื่อง", 900, Qt::AlignHCenter}, {"เวลาเข้า", 2000, Qt::AlignHCenter},
-    {"เวลาออก", 2000, Qt::AlignHCenter}, {"เวลาที่ใช้", 900, Qt::AlignHCenter}, {"ค่าเช่า", 900, Qt::AlignRight},
-    {"ส่วนลด", 900, Qt::AlignRight},    {"สุทธิ", 900, Qt::AlignRight},
+    {"วันที่", 1200, Qt::AlignLeft},        {"เครื่อง", 900, Qt::AlignHCenter},
+    {"เวลาเข้า", 2000, Qt::AlignHCenter}, {"เวลาออก", 2000, Qt::AlignHCenter},
+    {"เวลาที่ใช้", 900, Qt::AlignHCenter},  {"ค่าเช่า", 900, Qt::AlignRight},
+    {"ส่วนลด", 900, Qt::AlignRight},      {"สุทธิ", 900, Qt::AlignRight},
+    {"ผู้รับเงิน", 1200, Qt::AlignLeft},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "desk/reports/frmreport.h"
 
 #include "base/clock.h"
+#include "paper/auditreport.h"
 #include "store/connection.h"
 #include "widgets/reportpreview.h"
 #include "widgets/thaidateedit.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -39,11 +41,16 @@ FrmReport::FrmReport(const QString& shopName, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     m_toolbar2 = makeCommandBar(
         QStringLiteral("Toolbar2"),
-        {{QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
-         {QStringLiteral("CashUps"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดย้อนหลังในช่วงวันที่"), QStringLiteral("cashup")},
-         {QStringLiteral("Charts"), QStringLiteral("ภาพรวม"), QStringLiteral("แผนภูมิรายได้และการใช้เครื่องในช่วงวันที่"),
-          QStringLiteral("chart")},
-         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("ยกเลิกการใช้งาน"), QStringLiteral("cancel")}},
+        {{QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"),
+          QStringLiteral("report")},
+         {QStringLiteral("CashUps"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดย้อนหลังในช่วงวันที่"),
+          QStringLiteral("cashup")},
+         {QStringLiteral("Charts"), QStringLiteral("ภาพรวม"),
+          QStringLiteral("แผนภูมิรายได้และการใช้เครื่องในช่วงวันที่"), QStringLiteral("chart")},
+         {QStringLiteral("AuditLog"), QStringLiteral("บันทึกการทำงาน"),
+          QStringLiteral("รายงานบันทึกการทำงานในช่วงวันที่ ตามผู้ใช้และรายการที่เลือก"), QStringLiteral("report")},
+         {QStringLiteral("Cancel"), QStringLiteral(" ยกเลิก  "), QStringLiteral("ยกเลิกการใช้งาน"),
+          QStringLiteral("cancel")}},
         this, Qt::ToolButtonTextBesideIcon);
     connect(m_toolbar2, &QToolBar::actionTriggered, this, [this](QAction* action) { toolbarClick(action->objectName()); });
     layout->addWidget(m_toolbar2);
@@ -73,6 +80,23 @@ FrmReport::FrmReport(const QString& shopName, QWidget* parent) : QDialog(parent)
     }
     m_options->button(0)->setChecked(true);
     layout->addWidget(group);
+
+    // What the record's report is narrowed to; the first entry of each takes everything.
+    m_auditFilters = new QGroupBox(QStringLiteral("บันทึกการทำงาน"), this);
+    m_auditFilters->setObjectName(QStringLiteral("grpAuditLog"));
+    auto* filters = new QFormLayout(m_auditFilters);
+    m_cboOperator = new QComboBox(m_auditFilters);
+    m_cboOperator->setObjectName(QStringLiteral("cboOperator"));
+    m_cboOperator->addItem(QStringLiteral("ทุกคน"));
+    m_cboOperator->addItems(AuditLog::operators(CounterConnection()));
+    m_cboAction = new QComboBox(m_auditFilters);
+    m_cboAction->setObjectName(QStringLiteral("cboAction"));
+    m_cboAction->addItem(QStringLiteral("ทุกรายการ"));
+    for (const AuditLog::Action action : AuditLog::allActions())
+        m_cboAction->addItem(AuditLog::title(action), AuditLog::code(action));
+    filters->addRow(QStringLiteral("ผู้ใช้ :"), m_cboOperator);
+    filters->addRow(QStringLiteral("รายการ :"), m_cboAction);
+    layout->addWidget(m_auditFilters);
     layout->addStretch();
 
     WindowKeys::install(this, [this](QKeyEvent* event) {
@@ -101,6 +125,8 @@ void FrmReport::toolbarClick(const QString& key)
         showCashUps();
     else if (key == QLatin1String("Charts"))
         showCharts();
+    else if (key == QLatin1String("AuditLog"))
+        runAuditReport();
     else if (key == QLatin1String("Cancel"))
         reject();
 }
@@ -132,10 +158,28 @@ void FrmReport::runReport()
 {
     const ReportRange range = chosenRange();
     const auto kind = static_cast<ReportKind>(selectedOption());
+    preview([&] {
+        return OpenReport(CounterConnection(), kind, range.from, range.to, m_shopName, Clock::today());
+    });
+}
+
+void FrmReport::runAuditReport()
+{
+    const ReportRange range = chosenRange();
+    const QString operatorName = m_cboOperator->currentIndex() > 0 ? m_cboOperator->currentText() : QString();
+    const std::optional<AuditLog::Action> action = AuditLog::fromCode(m_cboAction->currentData().toString());
+    preview([&] {
+        return OpenAuditReport(CounterConnection(), range.from, range.to, operatorName, action, m_shopName,
+                               Clock::today());
+    });
+}
+
+void FrmReport::preview(const std::function<std::unique_ptr<ReportDocument>()>& open)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<ReportDocument> document;
     try {
-        document = OpenReport(CounterConnection(), kind, range.from, range.to, m_shopName, Clock::today());
+        document = open();
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

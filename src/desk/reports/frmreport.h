@@ -8,6 +8,8 @@
 #include <functional>
 
 class QButtonGroup;
+class QComboBox;
+class QGroupBox;
 class QDateEdit;
 class QLabel;
 class QRadioButton;
@@ -23,7 +25,8 @@ public:
     explicit FrmReport(const QString& shopName, QWidget* parent = nullptr);
 
     // The toolbar's commands: "Report", "CashUps" (the cash-ups of the range, asked for with
-    // cashUpsRequested), "Charts" (the range at a glance, chartsRequested) and "Cancel".
+    // cashUpsRequested), "Charts" (the range at a glance, chartsRequested), "AuditLog" (the record
+    // of the range, narrowed by cboOperator and cboAction) and "Cancel".
     void toolbarClick(const QString& key);
 
     QDateEdit* dtpDate1() const { return m_dtpDate1; }
@@ -45,6 +48,8 @@ signals:
 
 private:
     void runReport();
+    void runAuditReport();
+    void preview(const std::function<std::unique_ptr<ReportDocument>()>& open);
     ReportRange chosenRange();
     void showCashUps();
     void showCharts();
@@ -54,6 +59,9 @@ private:
     QDateEdit* m_dtpDate1 = nullptr;
     QDateEdit* m_dtpDate2 = nullptr;
     QButtonGroup* m_options = nullptr;
+    QGroupBox* m_auditFilters = nullptr;
+    QComboBox* m_cboOperator = nullptr;
+    QComboBox* m_cboAction = nullptr;
     PreviewHandler m_preview;
     QString m_shopName;
 };
