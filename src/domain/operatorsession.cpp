@@ -1,5 +1,8 @@
 #include "domain/operatorsession.h"
 
+#include "domain/auditlog.h"
+
+#include "base/clock.h"
 #include "store/connection.h"
 
 namespace {
@@ -24,12 +27,15 @@ bool OperatorSession::signedIn()
 
 void OperatorSession::begin(Connection& db, const Account& account)
 {
+    AuditLog::recordLogin(db, account.name, Clock::now());
     counterOperator() = {account.name, account.role};
     db.setOperatorName(account.name);
 }
 
 void OperatorSession::end(Connection& db)
 {
+    if (signedIn())
+        AuditLog::recordLogout(db, counterOperator().name, Clock::now());
     counterOperator() = {QString(), Role::Staff};
     db.setOperatorName(QString());
 }

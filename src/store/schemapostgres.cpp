@@ -354,9 +354,10 @@ QStringList auditLog()
         QStringLiteral("CREATE INDEX AuditLogByTime ON AuditLog (LogTime, LogID)"),
         QStringLiteral("CREATE FUNCTION AuditLogKeep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
                        " RAISE EXCEPTION 'AuditLog rows are never changed or deleted'; END $$"),
-        QStringLiteral("CREATE TRIGGER AuditLogKeep BEFORE UPDATE OR DELETE ON AuditLog FOR EACH ROW"
+        // Named as the file's triggers; on the server the one against deleting also stops emptying.
+        QStringLiteral("CREATE TRIGGER AuditLogKeepUpdate BEFORE UPDATE ON AuditLog FOR EACH STATEMENT"
                        " EXECUTE FUNCTION AuditLogKeep()"),
-        QStringLiteral("CREATE TRIGGER AuditLogKeepTruncate BEFORE TRUNCATE ON AuditLog FOR EACH STATEMENT"
+        QStringLiteral("CREATE TRIGGER AuditLogKeepDelete BEFORE DELETE OR TRUNCATE ON AuditLog FOR EACH STATEMENT"
                        " EXECUTE FUNCTION AuditLogKeep()"),
         QStringLiteral(
             R"(ALTER TABLE StatementPayment ADD COLUMN PayOperator TEXT COLLATE "C" NOT NULL DEFAULT '')"),

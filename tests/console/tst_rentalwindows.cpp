@@ -2,7 +2,9 @@
 #include "desk/board/frmpaycom.h"
 #include "desk/board/frmshowmessage.h"
 #include "desk/members/frmhistory.h"
+#include "domain/accounts.h"
 #include "domain/rentals.h"
+#include "store/connection.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
@@ -631,6 +633,16 @@ void TestRentalWindows::historyList()
     // Not cleared first: a second call adds.
     window.InitForm(QStringLiteral("00010"));
     QCOMPARE(list->topLevelItemCount(), 4);
+
+    // Where the staff have accounts, the list also says who took each payment.
+    QCOMPARE(Accounts::create(CounterConnection(), QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
+             std::nullopt);
+    frmHistory withAccounts;
+    auto* accountsList = child<QTreeWidget>(withAccounts, "ListView1");
+    QCOMPARE(accountsList->columnCount(), 9);
+    QCOMPARE(accountsList->headerItem()->text(8), QStringLiteral("ผู้รับเงิน"));
+    withAccounts.InitForm(QStringLiteral("00010"));
+    QCOMPARE(accountsList->topLevelItemCount(), 2);
 
     // OK closes like Cancel.
     window.show();

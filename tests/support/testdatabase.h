@@ -49,8 +49,8 @@ public:
     // Lets those updates through again.
     void stopFailing();
 
-    // Takes away what version 9 adds (the record, who took each payment and made each cash-up), so
-    // that the database stands for one an older version left.
+    // Takes away what versions 8 and 9 add (the accounts, the record, who took each payment and made
+    // each cash-up), so that the database stands for one an older version left.
     static void takeAwayVersions8And9();
 
     // Counts rows of a table, optionally with a WHERE clause (test-written text only).

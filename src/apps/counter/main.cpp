@@ -325,8 +325,12 @@ int main(int argc, char** argv)
         if (created)
             QTimer::singleShot(0, &app, [path] { ShowInfo(DataMessages::databaseCreated(path)); });
         const int status = QApplication::exec();
-        if (OperatorSession::signedIn())
+        try {
             OperatorSession::end(CounterConnection());
+        } catch (const DatabaseError& error) {
+            // The program ends either way; the record just lacks this logout.
+            qWarning("The logout could not be recorded: %s", qPrintable(error.message()));
+        }
         CloseDatabase();
         return status;
     } catch (const DatabaseError& error) {

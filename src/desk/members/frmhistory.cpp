@@ -1,5 +1,6 @@
 #include "desk/members/frmhistory.h"
 
+#include "domain/accounts.h"
 #include "domain/usagehistory.h"
 #include "store/connection.h"
 #include "widgets/windowparts.h"
@@ -55,16 +56,19 @@ frmHistory::frmHistory(QWidget* parent) : QDialog(parent)
 
     m_listView1 = new QTreeWidget(this);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
-    m_listView1->setColumnCount(int(std::size(Columns)));
+    // Who took each payment means something only where the staff have accounts; a shop without
+    // them keeps the list it always had.
+    m_columns = Accounts::anyAccounts(CounterConnection()) ? int(std::size(Columns)) : int(std::size(Columns)) - 1;
+    m_listView1->setColumnCount(m_columns);
     QStringList headers;
     QList<int> widths;
-    for (const ColumnLayout& column : Columns) {
-        headers << QString::fromUtf8(column.header);
-        widths << column.twips;
+    for (int i = 0; i < m_columns; ++i) {
+        headers << QString::fromUtf8(Columns[i].header);
+        widths << Columns[i].twips;
     }
     m_listView1->setHeaderLabels(headers);
     const int totalWidth = setUpReportList(m_listView1, widths);
-    for (int i = 0; i < int(std::size(Columns)); ++i)
+    for (int i = 0; i < m_columns; ++i)
         m_listView1->headerItem()->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);
@@ -79,9 +83,9 @@ void frmHistory::InitForm(const QString& xMemID)
     const QStringList ids = UsageHistoryStatementIds(CounterConnection(), xMemID);
     int index = 0;
     for (const QStringList& texts : ReadUsageHistory(CounterConnection(), xMemID)) {
-        auto* item = new QTreeWidgetItem(m_listView1, texts);
+        auto* item = new QTreeWidgetItem(m_listView1, texts.mid(0, m_columns));
         item->setData(0, Qt::UserRole, ids.value(index++));
-        for (int i = 0; i < int(std::size(Columns)); ++i)
+        for (int i = 0; i < m_columns; ++i)
             item->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
     }
 }

@@ -27,4 +27,5 @@ private:
     void printSelectedReceipt();
 
     QTreeWidget* m_listView1;
+    int m_columns = 0;
 };
