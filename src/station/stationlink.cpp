@@ -43,6 +43,12 @@ StationLink::StationLink(const StationBundle& bundle, const QString& program, QO
             [](const QList<QSslError>& errors) { qCWarning(lcLink) << "refused the service:" << errors; });
 }
 
+StationLink::~StationLink()
+{
+    // The socket closing as it goes must not start the timers that are already gone.
+    m_socket.disconnect(this);
+}
+
 void StationLink::start()
 {
     connectNow();

@@ -22,6 +22,7 @@ public:
     static constexpr std::chrono::milliseconds LongestWait{30000};
 
     StationLink(const StationBundle& bundle, const QString& program, QObject* parent = nullptr);
+    ~StationLink() override;
 
     void start();
     bool linked() const { return m_linked; }

@@ -16,31 +16,50 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"brimvale-station"_s);
-    QApplication::setApplicationVersion(QStringLiteral(BRIMVALE_VERSION));
-    // The lock's windows come and go; the program ends only when it is told to.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(u"brimvale-station"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRIMVALE_VERSION));
 
+    // Read before the display is opened, so that --help and --version need none.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     parser.setApplicationDescription(u"ล็อกหน้าจอเครื่องให้เช่าจนกว่าเคาน์เตอร์จะเริ่มใช้งาน"_s);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QString defaultFolder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(u"brimvale-station"_s);
-    const QCommandLineOption bundleOption(u"bundle"_s, u"โฟลเดอร์ชุดลงทะเบียนของเครื่อง (ค่าเริ่มต้น %1)"_s.arg(defaultFolder),
-                                          u"FOLDER"_s, defaultFolder);
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QString defaultFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                                      .filePath(u"brimvale-station"_s);
+    const QCommandLineOption bundleOption(
+        u"bundle"_s, u"โฟลเดอร์ชุดลงทะเบียนของเครื่อง (ค่าเริ่มต้น %1)"_s.arg(defaultFolder), u"FOLDER"_s,
+        defaultFolder);
     parser.addOption(bundleOption);
-    parser.process(app);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!parser.parse(arguments)) {
+        err << "brimvale-station: " << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        out << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        out << "brimvale-station " << QCoreApplication::applicationVersion() << Qt::endl;
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    // The lock's windows come and go; the program ends only when it is told to.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QString fault;
     const auto bundle = StationBundle::load(parser.value(bundleOption), &fault);
     if (!bundle)
-        QTextStream(stderr) << "brimvale-station: " << fault << Qt::endl;
+        err << "brimvale-station: " << fault << Qt::endl;
 
     const auto lock = ScreenLock::forPlatform();
     if (!lock) {
-        QTextStream(stderr) << "brimvale-station: needs an X11 display to lock the screen" << Qt::endl;
+        err << "brimvale-station: needs an X11 display to lock the screen" << Qt::endl;
         return 1;
     }
     StationClient client(bundle);
