@@ -127,12 +127,13 @@ void StationRig::stopService()
     m_sockets.clear();
 }
 
-void StationRig::reset()
+bool StationRig::reset()
 {
     m_state.reset();
     m_withheld = false;
     m_hellos = 0;
     m_locked.reset();
+    return m_server.isListening() || startService();
 }
 
 void StationRig::send(const StationState& state)

@@ -35,8 +35,8 @@ public:
     // The service: listens on the same port each time it is started.
     bool startService();
     void stopService();
-    // Forgets the last state and what the stations said.
-    void reset();
+    // Forgets the last state and what the stations said; the service listens again if it stopped.
+    bool reset();
     // Sends the state to every linked station now, and to each that links later unless withheld.
     void send(const StationState& state);
     void setWithheld(bool withheld) { m_withheld = withheld; }

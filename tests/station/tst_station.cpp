@@ -147,7 +147,7 @@ void TestStation::initTestCase()
 
 void TestStation::init()
 {
-    m_rig.reset();
+    QVERIFY(m_rig.reset());
 }
 
 void TestStation::cleanup()
@@ -436,7 +436,7 @@ void TestStation::pcClockCountsForNothing()
     // by the service's clock.
     const auto program = startProgram(
         m_rig.goodBundle(), {u"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s,
-                             u"FAKETIME=+5h"_s, u"TZ=America/New_York"_s});
+                             u"FAKETIME=+5h"_s, u"TZ=Asia/Tokyo"_s});
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
     m_rig.send(StationRig::inUse(60, 60 * 60 - 5));
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
