@@ -60,11 +60,10 @@ void UsageStrip::setFigures(const QString& station, const QString& used, const Q
     m_left->setVisible(!left.isEmpty());
     m_charge->setText(charge);
     m_warning->setText(warning);
-    if (m_warning->isHidden() != warning.isEmpty()) {
-        m_warning->setVisible(!warning.isEmpty());
-        adjustSize();
+    m_warning->setVisible(!warning.isEmpty());
+    // Longer figures keep the strip's outer edges in its corner.
+    if (size() != sizeHint().expandedTo(minimumSizeHint()))
         placeInCorner();
-    }
 }
 
 void UsageStrip::placeInCorner()

@@ -1,9 +1,17 @@
 #include "stationrig.h"
 
+#include "station/screenlock.h"
 #include "station/stationclient.h"
+#include "station/stationdisplay.h"
+#include "station/stationnotice.h"
+#include "station/usagestrip.h"
 
 #include "link/stationbundle.h"
 
+#include "base/formatting.h"
+
+#include <QApplication>
+#include <QLabel>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +54,41 @@ StationState namedState(const QString& name)
     if (name == u"extra time"_s)
         return StationRig::inUse(90, 61 * 60);
     qFatal("no state named %s", qPrintable(name));
+}
+
+// A lock that holds at once and keeps what it was told to show.
+class RecordingLock final : public ScreenLock
+{
+public:
+    void engage() override { setHeld(true); }
+    void release() override { setHeld(false); }
+    bool held() const override { return m_held; }
+    void setTexts(const LockTexts& texts) override { shown = texts; }
+    LockTexts shown;
+
+private:
+    void setHeld(bool held)
+    {
+        if (held != m_held)
+            emit heldChanged(m_held = held);
+    }
+    bool m_held = false;
+};
+
+template<typename T>
+T* shownWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+QString labelText(const QWidget* window, const QString& name)
+{
+    const auto* label = window->findChild<QLabel*>(name);
+    return label && label->isVisibleTo(window) ? label->text() : QString();
 }
 
 // Another client of the test's X server: a small window of its own, what reaches it, and whether
@@ -115,6 +158,7 @@ private slots:
     void followsTheService_data();
     void followsTheService();
     void showsTheServicesFigures();
+    void customerReadsTheFigures();
     void bookedEndOnItsOwn_data();
     void bookedEndOnItsOwn();
     void noticesBeforeTheEnd_data();
@@ -213,6 +257,51 @@ void TestStation::showsTheServicesFigures()
     QCOMPARE(client->charge(), Money::fromUnits(205000));
     QCOMPARE(client->warning(), QString());
     QCOMPARE(client->serviceNow()->time().hour(), state.now.time().hour());
+}
+
+void TestStation::customerReadsTheFigures()
+{
+    const auto client = linkedClient();
+    RecordingLock lock;
+    StationDisplay display(*client, lock);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 10000);
+    QCOMPARE(lock.shown.line, u"ติดต่อเคาน์เตอร์เพื่อเริ่มใช้งาน"_s);
+    QCOMPARE(lock.shown.station, u"com-07"_s);
+
+    // Four and a half minutes left, by a service clock ten hours off this machine's.
+    StationState state = StationRig::inUse(60, 60 * 60 - 270);
+    state.charge = Money::fromUnits(1234500);
+    state.now = state.now.addSecs(10 * 3600);
+    state.checkIn = state.checkIn.addSecs(10 * 3600);
+    m_rig.send(state);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 10000);
+    QCOMPARE(lock.shown.shop, u"ร้านบริมเวล"_s);
+    QCOMPARE(lock.shown.time, TimeOfDayText(state.now));
+    UsageStrip* strip = shownWindow<UsageStrip>();
+    QVERIFY(strip);
+    QCOMPARE(labelText(strip, u"station"_s), u"com-07"_s);
+    QCOMPARE(labelText(strip, u"used"_s), u"ใช้ไป 55 นาที"_s);
+    QCOMPARE(labelText(strip, u"left"_s), u"เหลือ 5 นาที"_s);
+    QCOMPARE(labelText(strip, u"charge"_s), u"123.45 บาท"_s);
+    QCOMPARE(labelText(strip, u"warning"_s), QString());
+    StationNotice* notice = shownWindow<StationNotice>();
+    QVERIFY(notice);
+    QCOMPARE(labelText(notice, u"text"_s), u"เหลือเวลาอีก 5 นาที"_s);
+
+    // A click sends the strip to the next corner, and on round; it stays shown.
+    const QPoint first = strip->pos();
+    QTest::mouseClick(strip, Qt::LeftButton);
+    QVERIFY(strip->pos() != first);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(strip, Qt::LeftButton);
+    QCOMPARE(strip->pos(), first);
+    strip->close();
+    QVERIFY(strip->isVisible());
+
+    m_rig.send(StationRig::freeState());
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 10000);
+    QVERIFY(!shownWindow<UsageStrip>());
+    QVERIFY(!shownWindow<StationNotice>());
 }
 
 void TestStation::bookedEndOnItsOwn_data()
@@ -458,5 +547,5 @@ void TestStation::badBundleHoldsTheLock()
     program->waitForFinished();
 }
 
-QTEST_GUILESS_MAIN(TestStation)
+QTEST_MAIN(TestStation)
 #include "tst_station.moc"
