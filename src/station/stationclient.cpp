@@ -29,8 +29,8 @@ StationClient::StationClient(std::optional<StationBundle> bundle, QObject* paren
 {
     if (bundle) {
         m_station = bundle->station;
-        m_link = std::make_unique<StationLink>(
-            *bundle, u"brimvale-station "_s + QCoreApplication::applicationVersion());
+        m_link = std::make_unique<StationLink>(*bundle, u"brimvale-station "_s +
+                                                            QCoreApplication::applicationVersion());
         connect(m_link.get(), &StationLink::stateReceived, this, &StationClient::onState);
         connect(m_link.get(), &StationLink::linkedChanged, this, &StationClient::onLinked);
     }

@@ -71,7 +71,7 @@ private:
     int m_station = 0;
     std::unique_ptr<StationLink> m_link;
     std::optional<StationState> m_state;
-    QElapsedTimer m_sinceState;       // since m_state came
+    QElapsedTimer m_sinceState;              // since m_state came
     std::optional<QDateTime> m_offlineUntil; // service time when a rental without the link locks
     std::optional<std::chrono::milliseconds> m_graceOverride;
     QTimer m_tick;

@@ -16,9 +16,8 @@ StationDisplay::StationDisplay(StationClient& client, ScreenLock& lock, QObject*
 {
     connect(&m_client, &StationClient::changed, this, &StationDisplay::update);
     connect(&m_client, &StationClient::lockedChanged, this, &StationDisplay::onLocked);
-    connect(&m_client, &StationClient::minutesLeftNotice, this, [this](int minutes) {
-        m_notice->showText(u"เหลือเวลาอีก %1 นาที"_s.arg(minutes));
-    });
+    connect(&m_client, &StationClient::minutesLeftNotice, this,
+            [this](int minutes) { m_notice->showText(u"เหลือเวลาอีก %1 นาที"_s.arg(minutes)); });
     connect(&m_lock, &ScreenLock::heldChanged, &m_client, &StationClient::setLockHeld);
     update();
     onLocked(m_client.locked());

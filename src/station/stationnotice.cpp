@@ -14,7 +14,8 @@ StationNotice::StationNotice(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"StationNotice { background: #7a4b00; border: 2px solid #ffcf5c; } QLabel { color: white; }"_s);
+    setStyleSheet(
+        u"StationNotice { background: #7a4b00; border: 2px solid #ffcf5c; } QLabel { color: white; }"_s);
     m_text = new QLabel(this);
     m_text->setObjectName(u"text"_s);
     m_text->setAlignment(Qt::AlignCenter);

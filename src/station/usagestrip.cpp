@@ -76,7 +76,8 @@ void UsageStrip::placeInCorner()
     resize(size);
     const bool right = m_corner == Corner::TopRight || m_corner == Corner::BottomRight;
     const bool bottom = m_corner == Corner::BottomRight || m_corner == Corner::BottomLeft;
-    move(right ? area.right() - size.width() : area.left(), bottom ? area.bottom() - size.height() : area.top());
+    move(right ? area.right() - size.width() : area.left(),
+         bottom ? area.bottom() - size.height() : area.top());
 }
 
 void UsageStrip::mouseReleaseEvent(QMouseEvent* event)

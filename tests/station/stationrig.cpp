@@ -26,18 +26,18 @@ bool openssl(const QDir& dir, const QStringList& arguments)
 
 bool makeAuthority(const QDir& dir, const QString& name)
 {
-    return openssl(dir, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s,
-                         u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s, name + u".crt"_s, u"-days"_s,
-                         u"30"_s, u"-subj"_s, u"/CN="_s + name});
+    return openssl(dir, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                         u"ec_paramgen_curve:P-256"_s, u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s,
+                         name + u".crt"_s, u"-days"_s, u"30"_s, u"-subj"_s, u"/CN="_s + name});
 }
 
 // `name`.key/.crt for `commonName`, signed by the authority `by`, with the extensions in `extensions`.
 bool makeCertificate(const QDir& dir, const QString& name, const QString& commonName, const QString& by,
                      const QByteArray& extensions = {})
 {
-    QStringList sign{u"x509"_s, u"-req"_s, u"-in"_s, name + u".csr"_s, u"-CA"_s, by + u".crt"_s,
-                     u"-CAkey"_s, by + u".key"_s, u"-CAcreateserial"_s, u"-out"_s, name + u".crt"_s,
-                     u"-days"_s, u"30"_s};
+    QStringList sign{u"x509"_s,        u"-req"_s,   u"-in"_s,       name + u".csr"_s,     u"-CA"_s,
+                     by + u".crt"_s,   u"-CAkey"_s, by + u".key"_s, u"-CAcreateserial"_s, u"-out"_s,
+                     name + u".crt"_s, u"-days"_s,  u"30"_s};
     if (!extensions.isEmpty()) {
         QFile file(dir.filePath(name + u".ext"_s));
         if (!file.open(QIODevice::WriteOnly) || file.write(extensions) != extensions.size())
@@ -187,8 +187,8 @@ StationState StationRig::inUse(int bookedMinutes, qint64 secondsAgo, StationStat
 QString StationRig::startX()
 {
     // The server writes its display number on the descriptor given, here its standard output.
-    m_x.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                          u"1024x768x24"_s});
+    m_x.start(u"Xvfb"_s,
+              {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
     if (!m_x.waitForStarted(10000))
         return {};
     for (int i = 0; i < 200 && !m_x.canReadLine(); ++i)

@@ -30,7 +30,10 @@ public:
     // A bundle of station 7 in a new folder from the named files ("com07", "com08", "shop" ...),
     // pointing at the service.
     QString bundle(const QString& key, const QString& certificate, const QString& authority);
-    QString goodBundle() { return bundle(QStringLiteral("com07"), QStringLiteral("com07"), QStringLiteral("shop")); }
+    QString goodBundle()
+    {
+        return bundle(QStringLiteral("com07"), QStringLiteral("com07"), QStringLiteral("shop"));
+    }
 
     // The service: listens on the same port each time it is started.
     bool startService();
@@ -48,7 +51,8 @@ public:
 
     // States as the service writes them, by the test's clock.
     static StationState freeState();
-    static StationState inUse(int bookedMinutes, qint64 secondsAgo, StationState::AtEnd atEnd = StationState::AtEnd::Lock);
+    static StationState inUse(int bookedMinutes, qint64 secondsAgo,
+                              StationState::AtEnd atEnd = StationState::AtEnd::Lock);
 
     // An X server of the test's own; the display name (":5") or empty when it did not start.
     QString startX();

@@ -75,8 +75,7 @@ private:
     bool m_held = false;
 };
 
-template<typename T>
-T* shownWindow()
+template <typename T> T* shownWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
@@ -129,8 +128,8 @@ public:
     // Whether this client could take the keyboard; it lets it go at once.
     bool canGrabKeyboard()
     {
-        const auto cookie = xcb_grab_keyboard(m_connection, 0, m_window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                              XCB_GRAB_MODE_ASYNC);
+        const auto cookie = xcb_grab_keyboard(m_connection, 0, m_window, XCB_CURRENT_TIME,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(m_connection, cookie, nullptr);
         const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(reply);
@@ -523,9 +522,9 @@ void TestStation::pcClockCountsForNothing()
 {
     // The PC's clock five hours ahead and another time zone; five seconds of the booked time left
     // by the service's clock.
-    const auto program = startProgram(
-        m_rig.goodBundle(), {u"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s,
-                             u"FAKETIME=+5h"_s, u"TZ=Asia/Tokyo"_s});
+    const auto program =
+        startProgram(m_rig.goodBundle(), {u"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s,
+                                          u"FAKETIME=+5h"_s, u"TZ=Asia/Tokyo"_s});
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
     m_rig.send(StationRig::inUse(60, 60 * 60 - 5));
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);

@@ -27,11 +27,12 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(u"ล็อกหน้าจอเครื่องให้เช่าจนกว่าเคาน์เตอร์จะเริ่มใช้งาน"_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QString defaultFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                                      .filePath(u"brimvale-station"_s);
-    const QCommandLineOption bundleOption(
-        u"bundle"_s, u"โฟลเดอร์ชุดลงทะเบียนของเครื่อง (ค่าเริ่มต้น %1)"_s.arg(defaultFolder), u"FOLDER"_s,
-        defaultFolder);
+    const QString defaultFolder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(u"brimvale-station"_s);
+    const QCommandLineOption bundleOption(u"bundle"_s,
+                                          u"โฟลเดอร์ชุดลงทะเบียนของเครื่อง (ค่าเริ่มต้น %1)"_s.arg(defaultFolder),
+                                          u"FOLDER"_s, defaultFolder);
     parser.addOption(bundleOption);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -52,16 +53,18 @@ int main(int argc, char* argv[])
     // The lock's windows come and go; the program ends only when it is told to.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QString fault;
-    const auto bundle = StationBundle::load(parser.value(bundleOption), &fault);
-    if (!bundle)
-        err << "brimvale-station: " << fault << Qt::endl;
-
+    // Locked first, before anything else can go wrong or take time.
     const auto lock = ScreenLock::forPlatform();
     if (!lock) {
         err << "brimvale-station: needs an X11 display to lock the screen" << Qt::endl;
         return 1;
     }
+    lock->engage();
+
+    QString fault;
+    const auto bundle = StationBundle::load(parser.value(bundleOption), &fault);
+    if (!bundle)
+        err << "brimvale-station: " << fault << Qt::endl;
     StationClient client(bundle);
     StationDisplay display(client, *lock);
     client.start();
