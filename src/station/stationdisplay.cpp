@@ -19,6 +19,8 @@ StationDisplay::StationDisplay(StationClient& client, ScreenLock& lock, QObject*
     connect(&m_client, &StationClient::minutesLeftNotice, this,
             [this](int minutes) { m_notice->showText(u"เหลือเวลาอีก %1 นาที"_s.arg(minutes)); });
     connect(&m_lock, &ScreenLock::heldChanged, &m_client, &StationClient::setLockHeld);
+    // The lock may be held already, engaged before the client was made.
+    m_client.setLockHeld(m_lock.held());
     update();
     onLocked(m_client.locked());
 }

@@ -440,6 +440,7 @@ void TestStation::type(XProbe& probe)
 {
     const QList<QStringList> commands{{u"windowfocus"_s, probe.window()},
                                       {u"type"_s, u"--delay"_s, u"20"_s, u"abc"_s},
+                                      {u"key"_s, u"alt+F4"_s, u"alt+Tab"_s, u"super"_s, u"ctrl+w"_s},
                                       {u"mousemove"_s, u"60"_s, u"340"_s, u"click"_s, u"1"_s}};
     for (const QStringList& arguments : commands) {
         QProcess xdotool;
@@ -469,6 +470,8 @@ void TestStation::lockTakesEveryKeyAndClick()
         return;
     QTest::qWait(500);
     QCOMPARE(probe.arrived(), 0);
+    QCOMPARE(program->state(), QProcess::Running);
+    QVERIFY(!probe.canGrabKeyboard());
 
     m_rig.send(namedState(u"in use"_s));
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 1000);
@@ -478,7 +481,7 @@ void TestStation::lockTakesEveryKeyAndClick()
     if (QTest::currentTestFailed())
         return;
     int arrived = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((arrived += probe.arrived()) == 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((arrived += probe.arrived()) >= 4, 5000);
 
     m_rig.send(namedState(u"free"_s));
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 1000);
