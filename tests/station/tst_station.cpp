@@ -125,6 +125,15 @@ public:
         return count;
     }
 
+    bool focused()
+    {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const bool ours = reply && reply->focus == m_window;
+        std::free(reply);
+        return ours;
+    }
+
     // Whether this client could take the keyboard; it lets it go at once.
     bool canGrabKeyboard()
     {
@@ -473,9 +482,13 @@ void TestStation::lockTakesEveryKeyAndClick()
     QCOMPARE(program->state(), QProcess::Running);
     QVERIFY(!probe.canGrabKeyboard());
 
-    m_rig.send(namedState(u"in use"_s));
+    // Four and a half minutes left: the strip and a notice come up, and neither takes the focus.
+    QVERIFY(probe.focused());
+    m_rig.send(StationRig::inUse(60, 60 * 60 - 270));
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 1000);
     QVERIFY(probe.canGrabKeyboard());
+    QTest::qWait(500);
+    QVERIFY(probe.focused());
     // The same keys and click reach the window now: the probe sees what it should.
     type(probe);
     if (QTest::currentTestFailed())
