@@ -28,8 +28,6 @@ public:
     bool linked() const { return m_linked; }
     // Whether the station holds its lock: told to the service at once and in every heartbeat.
     void setLocked(bool locked);
-    // The wait before the next try (how far the backing off has come).
-    std::chrono::milliseconds nextWait() const { return m_wait; }
 
 signals:
     void stateReceived(const StationState& state);

@@ -538,9 +538,12 @@ void TestStation::pcClockCountsForNothing()
 {
     // The PC's clock five hours ahead and another time zone; five seconds of the booked time left
     // by the service's clock.
-    const auto program =
-        startProgram(m_rig.goodBundle(), {u"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s,
-                                          u"FAKETIME=+5h"_s, u"TZ=Asia/Tokyo"_s});
+    // (A sanitized build's runtime would refuse to come after the preloaded library.)
+    const auto program = startProgram(
+        m_rig.goodBundle(),
+        {u"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s, u"FAKETIME=+5h"_s,
+         u"TZ=Asia/Tokyo"_s,
+         u"ASAN_OPTIONS=%1:verify_asan_link_order=0"_s.arg(qEnvironmentVariable("ASAN_OPTIONS"))});
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
     m_rig.send(StationRig::inUse(60, 60 * 60 - 5));
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);

@@ -41,7 +41,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (parser.isSet(helpOption)) {
-        out << parser.helpText();
+        // Without an application object the parser can't name the program itself.
+        out << parser.helpText().replace(u"<executable_name>"_s, u"brimvale-station"_s);
         return 0;
     }
     if (parser.isSet(versionOption)) {
