@@ -43,7 +43,9 @@ Bio memoryBio(const QByteArray& pem)
 
 X509Ptr x509Of(const QSslCertificate& certificate)
 {
-    const Bio bio = memoryBio(certificate.toPem());
+    // The memory BIO reads the bytes in place: they must outlive it.
+    const QByteArray pem = certificate.toPem();
+    const Bio bio = memoryBio(pem);
     return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
 }
 

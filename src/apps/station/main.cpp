@@ -1,0 +1,73 @@
+#include "station/screenlock.h"
+#include "station/stationclient.h"
+#include "station/stationdisplay.h"
+
+#include "link/stationbundle.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(u"brimvale-station"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRIMVALE_VERSION));
+
+    // Read before the display is opened, so that --help and --version need none.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"ล็อกหน้าจอเครื่องให้เช่าจนกว่าเคาน์เตอร์จะเริ่มใช้งาน"_s);
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QString defaultFolder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(u"brimvale-station"_s);
+    const QCommandLineOption bundleOption(u"bundle"_s,
+                                          u"โฟลเดอร์ชุดลงทะเบียนของเครื่อง (ค่าเริ่มต้น %1)"_s.arg(defaultFolder),
+                                          u"FOLDER"_s, defaultFolder);
+    parser.addOption(bundleOption);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!parser.parse(arguments)) {
+        err << "brimvale-station: " << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        // Without an application object the parser can't name the program itself.
+        out << parser.helpText().replace(u"<executable_name>"_s, u"brimvale-station"_s);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        out << "brimvale-station " << QCoreApplication::applicationVersion() << Qt::endl;
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    // The lock's windows come and go; the program ends only when it is told to.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Locked first, before anything else can go wrong or take time.
+    const auto lock = ScreenLock::forPlatform();
+    if (!lock) {
+        err << "brimvale-station: needs an X11 display to lock the screen" << Qt::endl;
+        return 1;
+    }
+    lock->engage();
+
+    QString fault;
+    const auto bundle = StationBundle::load(parser.value(bundleOption), &fault);
+    if (!bundle)
+        err << "brimvale-station: " << fault << Qt::endl;
+    StationClient client(bundle);
+    StationDisplay display(client, *lock);
+    client.start();
+    return QApplication::exec();
+}

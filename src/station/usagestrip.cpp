@@ -1,0 +1,101 @@
+#include "station/usagestrip.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int Margin = 12;
+
+QLabel* figure(const QString& name, int pointSize, QWidget* parent)
+{
+    auto* shown = new QLabel(parent);
+    shown->setObjectName(name);
+    QFont font = shown->font();
+    font.setPointSize(pointSize);
+    shown->setFont(font);
+    return shown;
+}
+
+} // namespace
+
+UsageStrip::UsageStrip(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(u"UsageStrip { background: #1d2b36; border: 1px solid #5b7183; } QLabel { color: #f2f2ee; }"
+                  u" QLabel#warning { color: #ffcf5c; }"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(u"คลิกเพื่อย้ายไปอีกมุมหนึ่ง"_s);
+    m_station = figure(u"station"_s, 18, this);
+    m_used = figure(u"used"_s, 16, this);
+    m_left = figure(u"left"_s, 16, this);
+    m_charge = figure(u"charge"_s, 18, this);
+    m_warning = figure(u"warning"_s, 14, this);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(14, 8, 14, 8);
+    layout->addWidget(m_station, 0, 0);
+    layout->addWidget(m_charge, 0, 1, Qt::AlignRight);
+    layout->addWidget(m_used, 1, 0);
+    layout->addWidget(m_left, 1, 1, Qt::AlignRight);
+    layout->addWidget(m_warning, 2, 0, 1, 2);
+    m_warning->hide();
+}
+
+void UsageStrip::setFigures(const QString& station, const QString& used, const QString& left,
+                            const QString& charge, const QString& warning)
+{
+    m_station->setText(station);
+    m_used->setText(used);
+    m_left->setText(left);
+    m_left->setVisible(!left.isEmpty());
+    m_charge->setText(charge);
+    m_warning->setText(warning);
+    m_warning->setVisible(!warning.isEmpty());
+    // Longer figures keep the strip's outer edges in its corner.
+    if (size() != sizeHint().expandedTo(minimumSizeHint()))
+        placeInCorner();
+}
+
+void UsageStrip::placeInCorner()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    const QRect area = shownOn->availableGeometry().adjusted(Margin, Margin, -Margin, -Margin);
+    const QSize size = sizeHint().expandedTo(minimumSizeHint());
+    resize(size);
+    const bool right = m_corner == Corner::TopRight || m_corner == Corner::BottomRight;
+    const bool bottom = m_corner == Corner::BottomRight || m_corner == Corner::BottomLeft;
+    move(right ? area.right() - size.width() : area.left(),
+         bottom ? area.bottom() - size.height() : area.top());
+}
+
+void UsageStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_corner = static_cast<Corner>((int(m_corner) + 1) % 4);
+    placeInCorner();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void UsageStrip::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void UsageStrip::changeEvent(QEvent* event)
+{
+    // A minimised strip comes straight back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,198 @@
+#include "stationrig.h"
+
+#include "link/stationbundle.h"
+#include "link/stationmessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSslKey>
+#include <QWebSocket>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool openssl(const QDir& dir, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(u"openssl"_s, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning() << "openssl" << arguments << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+bool makeAuthority(const QDir& dir, const QString& name)
+{
+    return openssl(dir, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                         u"ec_paramgen_curve:P-256"_s, u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s,
+                         name + u".crt"_s, u"-days"_s, u"30"_s, u"-subj"_s, u"/CN="_s + name});
+}
+
+// `name`.key/.crt for `commonName`, signed by the authority `by`, with the extensions in `extensions`.
+bool makeCertificate(const QDir& dir, const QString& name, const QString& commonName, const QString& by,
+                     const QByteArray& extensions = {})
+{
+    QStringList sign{u"x509"_s,        u"-req"_s,   u"-in"_s,       name + u".csr"_s,     u"-CA"_s,
+                     by + u".crt"_s,   u"-CAkey"_s, by + u".key"_s, u"-CAcreateserial"_s, u"-out"_s,
+                     name + u".crt"_s, u"-days"_s,  u"30"_s};
+    if (!extensions.isEmpty()) {
+        QFile file(dir.filePath(name + u".ext"_s));
+        if (!file.open(QIODevice::WriteOnly) || file.write(extensions) != extensions.size())
+            return false;
+        sign << u"-extfile"_s << file.fileName();
+    }
+    return openssl(dir, {u"req"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s,
+                         u"-nodes"_s, u"-keyout"_s, name + u".key"_s, u"-out"_s, name + u".csr"_s, u"-subj"_s,
+                         u"/CN="_s + commonName}) &&
+           openssl(dir, sign);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+StationRig::StationRig() : m_server(u"test service"_s, QWebSocketServer::SecureMode)
+{
+    connect(&m_server, &QWebSocketServer::newConnection, this, &StationRig::onConnection);
+}
+
+StationRig::~StationRig()
+{
+    stopService();
+    if (m_x.state() != QProcess::NotRunning) {
+        m_x.terminate();
+        m_x.waitForFinished(5000);
+    }
+}
+
+bool StationRig::makeKeys()
+{
+    const QDir dir(m_dir.path());
+    return m_dir.isValid() && makeAuthority(dir, u"shop"_s) && makeAuthority(dir, u"other"_s) &&
+           makeCertificate(dir, u"com07"_s, u"com-07"_s, u"shop"_s) &&
+           makeCertificate(dir, u"com08"_s, u"com-08"_s, u"shop"_s) &&
+           makeCertificate(dir, u"foreign07"_s, u"com-07"_s, u"other"_s) &&
+           makeCertificate(dir, u"service"_s, u"brimvale-service"_s, u"shop"_s,
+                           "subjectAltName=IP:127.0.0.1\n");
+}
+
+QString StationRig::bundle(const QString& key, const QString& certificate, const QString& authority)
+{
+    const QDir dir(m_dir.path());
+    const QString folder = dir.filePath(u"bundle%1"_s.arg(++m_bundles));
+    QDir().mkpath(folder);
+    const QList<std::pair<const char*, QString>> files{
+        {StationBundle::KeyFile, key + u".key"_s},
+        {StationBundle::CertificateFile, certificate + u".crt"_s},
+        {StationBundle::AuthorityFile, authority + u".crt"_s},
+    };
+    for (const auto& [name, source] : files)
+        QFile::copy(dir.filePath(source), QDir(folder).filePath(QLatin1StringView(name)));
+    QFile service(QDir(folder).filePath(QLatin1StringView(StationBundle::ServiceFile)));
+    if (service.open(QIODevice::WriteOnly))
+        service.write(u"{\"host\":\"127.0.0.1\",\"port\":%1}"_s.arg(m_port).toUtf8());
+    return folder;
+}
+
+bool StationRig::startService()
+{
+    const QDir dir(m_dir.path());
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(readFile(dir.filePath(u"service.crt"_s))));
+    configuration.setPrivateKey(QSslKey(readFile(dir.filePath(u"service.key"_s)), QSsl::Ec));
+    configuration.setCaCertificates({QSslCertificate(readFile(dir.filePath(u"shop.crt"_s)))});
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_server.setSslConfiguration(configuration);
+    if (!m_server.listen(QHostAddress::LocalHost, m_port))
+        return false;
+    m_port = m_server.serverPort();
+    return true;
+}
+
+void StationRig::stopService()
+{
+    m_server.close();
+    for (QWebSocket* socket : std::as_const(m_sockets)) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_sockets.clear();
+}
+
+bool StationRig::reset()
+{
+    m_state.reset();
+    m_withheld = false;
+    m_hellos = 0;
+    m_locked.reset();
+    return m_server.isListening() || startService();
+}
+
+void StationRig::send(const StationState& state)
+{
+    m_state = state;
+    for (QWebSocket* socket : std::as_const(m_sockets))
+        socket->sendTextMessage(QString::fromUtf8(StationMessages::state(state)));
+}
+
+void StationRig::onConnection()
+{
+    while (QWebSocket* socket = m_server.nextPendingConnection()) {
+        m_sockets.append(socket);
+        connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& frame) {
+            const auto report = StationMessages::readReport(frame.toUtf8());
+            if (report && report->kind == StationMessages::StationReport::Kind::Hello)
+                ++m_hellos;
+            else if (report)
+                m_locked = report->locked;
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_sockets.removeAll(socket);
+            socket->deleteLater();
+        });
+        if (m_state && !m_withheld)
+            socket->sendTextMessage(QString::fromUtf8(StationMessages::state(*m_state)));
+    }
+}
+
+StationState StationRig::freeState()
+{
+    StationState state;
+    state.station = 7;
+    state.shop = u"ร้านบริมเวล"_s;
+    state.now = QDateTime::currentDateTime();
+    return state;
+}
+
+StationState StationRig::inUse(int bookedMinutes, qint64 secondsAgo, StationState::AtEnd atEnd)
+{
+    StationState state = freeState();
+    state.use = StationState::Use::InUse;
+    state.checkIn = state.now.addSecs(-secondsAgo);
+    state.bookedMinutes = bookedMinutes;
+    state.minutesUsed = int(secondsAgo / 60);
+    state.charge = Money::fromBaht(20);
+    state.atEnd = atEnd;
+    return state;
+}
+
+QString StationRig::startX()
+{
+    // The server writes its display number on the descriptor given, here its standard output.
+    m_x.start(u"Xvfb"_s,
+              {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
+    if (!m_x.waitForStarted(10000))
+        return {};
+    for (int i = 0; i < 200 && !m_x.canReadLine(); ++i)
+        m_x.waitForReadyRead(100);
+    const QByteArray number = m_x.readLine().trimmed();
+    return number.isEmpty() ? QString() : u":"_s + QString::fromLatin1(number);
+}

@@ -1,0 +1,569 @@
+#include "stationrig.h"
+
+#include "station/screenlock.h"
+#include "station/stationclient.h"
+#include "station/stationdisplay.h"
+#include "station/stationnotice.h"
+#include "station/usagestrip.h"
+
+#include "link/stationbundle.h"
+
+#include "base/formatting.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using AtEnd = StationState::AtEnd;
+
+namespace {
+
+const QString Program = QStringLiteral(BRIMVALE_STATION_PROGRAM);
+
+// The state a table names: "free", "maintenance", "in use" (60 minutes booked, 12 used), "open"
+// (nothing booked), "time up" / "past end" with the end locking or warning, "extra time".
+StationState namedState(const QString& name)
+{
+    const auto atEnd = name.endsWith(u"warn"_s) ? AtEnd::Warn : AtEnd::Lock;
+    if (name == u"free"_s)
+        return StationRig::freeState();
+    if (name == u"maintenance"_s) {
+        StationState state = StationRig::freeState();
+        state.use = StationState::Use::Maintenance;
+        return state;
+    }
+    if (name == u"in use"_s)
+        return StationRig::inUse(60, 12 * 60);
+    if (name == u"open"_s)
+        return StationRig::inUse(0, 12 * 60);
+    if (name.startsWith(u"time up"_s)) {
+        StationState state = StationRig::inUse(60, 61 * 60, atEnd);
+        state.use = StationState::Use::TimeUp;
+        return state;
+    }
+    if (name.startsWith(u"past end"_s))
+        return StationRig::inUse(60, 61 * 60, atEnd);
+    if (name == u"extra time"_s)
+        return StationRig::inUse(90, 61 * 60);
+    qFatal("no state named %s", qPrintable(name));
+}
+
+// A lock that holds at once and keeps what it was told to show.
+class RecordingLock final : public ScreenLock
+{
+public:
+    void engage() override { setHeld(true); }
+    void release() override { setHeld(false); }
+    bool held() const override { return m_held; }
+    void setTexts(const LockTexts& texts) override { shown = texts; }
+    LockTexts shown;
+
+private:
+    void setHeld(bool held)
+    {
+        if (held != m_held)
+            emit heldChanged(m_held = held);
+    }
+    bool m_held = false;
+};
+
+template <typename T> T* shownWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<T*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+QString labelText(const QWidget* window, const QString& name)
+{
+    const auto* label = window->findChild<QLabel*>(name);
+    return label && label->isVisibleTo(window) ? label->text() : QString();
+}
+
+// Another client of the test's X server: a small window of its own, what reaches it, and whether
+// it can take the keyboard.
+class XProbe
+{
+public:
+    explicit XProbe(const QString& display)
+    {
+        m_connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 20, 300, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    ~XProbe() { xcb_disconnect(m_connection); }
+
+    bool ok() const { return !xcb_connection_has_error(m_connection) && m_window != 0; }
+    QString window() const { return QString::number(m_window); }
+
+    // Key presses and clicks that reached the window since last asked.
+    int arrived()
+    {
+        int count = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const auto type = event->response_type & 0x7f;
+            count += type == XCB_KEY_PRESS || type == XCB_BUTTON_PRESS;
+            std::free(event);
+        }
+        return count;
+    }
+
+    bool focused()
+    {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const bool ours = reply && reply->focus == m_window;
+        std::free(reply);
+        return ours;
+    }
+
+    // Whether this client could take the keyboard; it lets it go at once.
+    bool canGrabKeyboard()
+    {
+        const auto cookie = xcb_grab_keyboard(m_connection, 0, m_window, XCB_CURRENT_TIME,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(m_connection, cookie, nullptr);
+        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return grabbed;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = 0;
+};
+
+} // namespace
+
+class TestStation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void followsTheService_data();
+    void followsTheService();
+    void showsTheServicesFigures();
+    void customerReadsTheFigures();
+    void bookedEndOnItsOwn_data();
+    void bookedEndOnItsOwn();
+    void noticesBeforeTheEnd_data();
+    void noticesBeforeTheEnd();
+    void lostLink_data();
+    void lostLink();
+    void notEnrolled_data();
+    void notEnrolled();
+
+    void lockTakesEveryKeyAndClick();
+    void killedProgramComesBackLocked();
+    void pcClockCountsForNothing();
+    void badBundleHoldsTheLock();
+
+private:
+    std::unique_ptr<StationClient> linkedClient();
+    // The real program on the test's X server, with `environment` added.
+    std::unique_ptr<QProcess> startProgram(const QString& bundle, const QStringList& environment = {});
+    void type(XProbe& probe);
+
+    StationRig m_rig;
+    QString m_display;
+};
+
+void TestStation::initTestCase()
+{
+    QVERIFY(m_rig.makeKeys());
+    QVERIFY(m_rig.startService());
+}
+
+void TestStation::init()
+{
+    QVERIFY(m_rig.reset());
+}
+
+void TestStation::cleanup()
+{
+    // Let every station of the test go before the next.
+    QTRY_COMPARE(m_rig.linkedStations(), 0);
+}
+
+std::unique_ptr<StationClient> TestStation::linkedClient()
+{
+    QString fault;
+    auto client = std::make_unique<StationClient>(StationBundle::load(m_rig.goodBundle(), &fault));
+    if (!client->enrolled())
+        qWarning() << fault;
+    client->start();
+    return client;
+}
+
+void TestStation::followsTheService_data()
+{
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<QString>("locked"); // after each state: L locked, U unlocked
+    QTest::newRow("free") << QStringList{u"free"_s} << u"L"_s;
+    QTest::newRow("maintenance") << QStringList{u"maintenance"_s} << u"L"_s;
+    QTest::newRow("check-in, then payment") << QStringList{u"in use"_s, u"free"_s} << u"UL"_s;
+    QTest::newRow("open rental") << QStringList{u"open"_s} << u"U"_s;
+    QTest::newRow("time up, the shop locks") << QStringList{u"in use"_s, u"time up lock"_s} << u"UL"_s;
+    QTest::newRow("time up, the shop warns") << QStringList{u"time up warn"_s} << u"U"_s;
+    QTest::newRow("past the end, the shop locks") << QStringList{u"past end lock"_s} << u"L"_s;
+    QTest::newRow("past the end, the shop warns") << QStringList{u"past end warn"_s} << u"U"_s;
+    QTest::newRow("extra time after time up") << QStringList{u"time up lock"_s, u"extra time"_s} << u"LU"_s;
+    QTest::newRow("moved away") << QStringList{u"in use"_s, u"free"_s, u"in use"_s} << u"ULU"_s;
+}
+
+void TestStation::followsTheService()
+{
+    QFETCH(QStringList, states);
+    QFETCH(QString, locked);
+    const auto client = linkedClient();
+    QVERIFY(client->locked());
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        StationState state = namedState(states[i]);
+        // The shop's name tells when the client has the state.
+        state.shop = u"ร้าน %1"_s.arg(i);
+        m_rig.send(state);
+        QTRY_COMPARE_WITH_TIMEOUT(client->shop(), state.shop, 10000);
+        QCOMPARE(client->locked() ? u'L' : u'U', locked[i]);
+    }
+}
+
+void TestStation::showsTheServicesFigures()
+{
+    const auto client = linkedClient();
+    StationState state = StationRig::inUse(60, 12 * 60 + 5);
+    state.charge = Money::fromUnits(205000);
+    // The service's clock is ten hours ahead of this machine's: the client counts from it alone.
+    state.now = state.now.addSecs(10 * 3600);
+    state.checkIn = state.checkIn.addSecs(10 * 3600);
+    m_rig.send(state);
+    QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 10000);
+    QCOMPARE(client->minutesUsed(), 12);
+    QCOMPARE(client->minutesLeft(), 48);
+    QCOMPARE(client->charge(), Money::fromUnits(205000));
+    QCOMPARE(client->warning(), QString());
+    QCOMPARE(client->serviceNow()->time().hour(), state.now.time().hour());
+}
+
+void TestStation::customerReadsTheFigures()
+{
+    const auto client = linkedClient();
+    RecordingLock lock;
+    StationDisplay display(*client, lock);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 10000);
+    QCOMPARE(lock.shown.line, u"ติดต่อเคาน์เตอร์เพื่อเริ่มใช้งาน"_s);
+    QCOMPARE(lock.shown.station, u"com-07"_s);
+
+    // Four and a half minutes left, by a service clock ten hours off this machine's.
+    StationState state = StationRig::inUse(60, 60 * 60 - 270);
+    state.charge = Money::fromUnits(1234500);
+    state.now = state.now.addSecs(10 * 3600);
+    state.checkIn = state.checkIn.addSecs(10 * 3600);
+    m_rig.send(state);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 10000);
+    QCOMPARE(lock.shown.shop, u"ร้านบริมเวล"_s);
+    QCOMPARE(lock.shown.time, TimeOfDayText(state.now));
+    UsageStrip* strip = shownWindow<UsageStrip>();
+    QVERIFY(strip);
+    QCOMPARE(labelText(strip, u"station"_s), u"com-07"_s);
+    QCOMPARE(labelText(strip, u"used"_s), u"ใช้ไป 55 นาที"_s);
+    QCOMPARE(labelText(strip, u"left"_s), u"เหลือ 5 นาที"_s);
+    QCOMPARE(labelText(strip, u"charge"_s), u"123.45 บาท"_s);
+    QCOMPARE(labelText(strip, u"warning"_s), QString());
+    StationNotice* notice = shownWindow<StationNotice>();
+    QVERIFY(notice);
+    QCOMPARE(labelText(notice, u"text"_s), u"เหลือเวลาอีก 5 นาที"_s);
+
+    // A click sends the strip to the next corner, and on round; it stays shown.
+    const QPoint first = strip->pos();
+    QTest::mouseClick(strip, Qt::LeftButton);
+    QVERIFY(strip->pos() != first);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(strip, Qt::LeftButton);
+    QCOMPARE(strip->pos(), first);
+    strip->close();
+    QVERIFY(strip->isVisible());
+
+    m_rig.send(StationRig::freeState());
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 10000);
+    QVERIFY(!shownWindow<UsageStrip>());
+    QVERIFY(!shownWindow<StationNotice>());
+}
+
+void TestStation::bookedEndOnItsOwn_data()
+{
+    QTest::addColumn<int>("atEnd");
+    QTest::addColumn<bool>("lockedAfter");
+    QTest::newRow("the shop locks") << int(AtEnd::Lock) << true;
+    QTest::newRow("the shop warns") << int(AtEnd::Warn) << false;
+}
+
+void TestStation::bookedEndOnItsOwn()
+{
+    QFETCH(int, atEnd);
+    QFETCH(bool, lockedAfter);
+    const auto client = linkedClient();
+    // Two seconds of the booked hour left.
+    m_rig.send(StationRig::inUse(60, 60 * 60 - 2, AtEnd(atEnd)));
+    QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(client->minutesLeft(), 0, 10000);
+    QTRY_COMPARE(client->locked(), lockedAfter);
+    QTest::qWait(700);
+    QCOMPARE(client->locked(), lockedAfter);
+    if (!lockedAfter)
+        QCOMPARE(client->warning(), u"หมดเวลาที่จองไว้แล้ว กรุณาติดต่อเคาน์เตอร์"_s);
+}
+
+void TestStation::noticesBeforeTheEnd_data()
+{
+    QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<QList<int>>("notices");
+    QTest::newRow("ten minutes") << 600 << QList<int>{};
+    QTest::newRow("just under five") << 299 << QList<int>{5};
+    QTest::newRow("three") << 180 << QList<int>{3};
+    QTest::newRow("just over one, then one") << 61 << QList<int>{2, 1};
+    QTest::newRow("none booked") << 0 << QList<int>{};
+}
+
+void TestStation::noticesBeforeTheEnd()
+{
+    QFETCH(int, secondsLeft);
+    QFETCH(QList<int>, notices);
+    const auto client = linkedClient();
+    QSignalSpy given(client.get(), &StationClient::minutesLeftNotice);
+    m_rig.send(secondsLeft ? StationRig::inUse(60, 3600 - secondsLeft) : StationRig::inUse(0, 3600));
+    QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(given.size(), notices.size(), 10000);
+    // Nothing more, and nothing twice.
+    QTest::qWait(1500);
+    QList<int> minutes;
+    for (const auto& arguments : std::as_const(given))
+        minutes.append(arguments.at(0).toInt());
+    QCOMPARE(minutes, notices);
+}
+
+void TestStation::lostLink_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("graceMsecs");
+    QTest::addColumn<bool>("runsOn");
+    QTest::newRow("free") << u"free"_s << 60000 << false;
+    QTest::newRow("open rental: the grace period") << u"open"_s << 2000 << true;
+    // The booked end comes long before the grace period would end.
+    QTest::newRow("booked rental: to its end") << u"end soon"_s << 600000 << true;
+}
+
+void TestStation::lostLink()
+{
+    QFETCH(QString, state);
+    QFETCH(int, graceMsecs);
+    QFETCH(bool, runsOn);
+    const auto client = linkedClient();
+    client->setGraceForTesting(std::chrono::milliseconds(graceMsecs));
+    const StationState sent = state == u"end soon"_s ? StationRig::inUse(60, 60 * 60 - 3) : namedState(state);
+    m_rig.send(sent);
+    QTRY_VERIFY_WITH_TIMEOUT(client->linked(), 10000);
+    QTRY_COMPARE(client->locked(), !runsOn);
+
+    m_rig.stopService();
+    QTRY_VERIFY_WITH_TIMEOUT(!client->linked(), 10000);
+    if (runsOn) {
+        QVERIFY(!client->locked());
+        QCOMPARE(client->warning(), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client->locked(), 15000);
+
+    // Back: the service's state as soon as it is there.
+    m_rig.send(StationRig::inUse(0, 60));
+    QVERIFY(m_rig.startService());
+    QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 20000);
+    QVERIFY(client->warning().isEmpty());
+}
+
+void TestStation::notEnrolled_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("authority");
+    QTest::newRow("another station's key") << u"com08"_s << u"com07"_s << u"shop"_s;
+    QTest::newRow("signed by another authority") << u"foreign07"_s << u"foreign07"_s << u"shop"_s;
+    QTest::newRow("another shop's authority") << u"com07"_s << u"com07"_s << u"other"_s;
+    QTest::newRow("no bundle") << QString() << QString() << QString();
+}
+
+void TestStation::notEnrolled()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, certificate);
+    QFETCH(QString, authority);
+    const QString folder = key.isEmpty() ? u"/nonexistent"_s : m_rig.bundle(key, certificate, authority);
+    StationClient client(StationBundle::load(folder));
+    client.start();
+    m_rig.send(StationRig::inUse(60, 60));
+    QTest::qWait(1500);
+    QVERIFY(client.locked());
+    QVERIFY(!client.enrolled());
+    QCOMPARE(client.lockLine(), u"เครื่องนี้ยังไม่ได้ลงทะเบียนกับร้าน"_s);
+    QCOMPARE(m_rig.hellos(), 0);
+}
+
+std::unique_ptr<QProcess> TestStation::startProgram(const QString& bundle, const QStringList& environment)
+{
+    if (m_display.isEmpty())
+        m_display = m_rig.startX();
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(u"DISPLAY"_s, m_display);
+    variables.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    for (const QString& variable : environment)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    process->setProcessEnvironment(variables);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(Program, {u"--bundle"_s, bundle});
+    return process;
+}
+
+void TestStation::type(XProbe& probe)
+{
+    const QList<QStringList> commands{{u"windowfocus"_s, probe.window()},
+                                      {u"type"_s, u"--delay"_s, u"20"_s, u"abc"_s},
+                                      {u"key"_s, u"alt+F4"_s, u"alt+Tab"_s, u"super"_s, u"ctrl+w"_s},
+                                      {u"mousemove"_s, u"60"_s, u"340"_s, u"click"_s, u"1"_s}};
+    for (const QStringList& arguments : commands) {
+        QProcess xdotool;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(u"DISPLAY"_s, m_display);
+        xdotool.setProcessEnvironment(variables);
+        xdotool.setProcessChannelMode(QProcess::ForwardedChannels);
+        xdotool.start(u"xdotool"_s, arguments);
+        QVERIFY(xdotool.waitForFinished(10000));
+        QCOMPARE(xdotool.exitCode(), 0);
+    }
+}
+
+void TestStation::lockTakesEveryKeyAndClick()
+{
+    const auto program = startProgram(m_rig.goodBundle());
+    QVERIFY(!m_display.isEmpty());
+    XProbe probe(m_display);
+    QVERIFY(probe.ok());
+
+    // Locked from the start: the service hears so once the grab is held, and nothing gets through.
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
+    QVERIFY(!probe.canGrabKeyboard());
+    probe.arrived();
+    type(probe);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(500);
+    QCOMPARE(probe.arrived(), 0);
+    QCOMPARE(program->state(), QProcess::Running);
+    QVERIFY(!probe.canGrabKeyboard());
+
+    // Four and a half minutes left: the strip and a notice come up, and neither takes the focus.
+    QVERIFY(probe.focused());
+    m_rig.send(StationRig::inUse(60, 60 * 60 - 270));
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 1000);
+    QVERIFY(probe.canGrabKeyboard());
+    QTest::qWait(500);
+    QVERIFY(probe.focused());
+    // The same keys and click reach the window now: the probe sees what it should.
+    type(probe);
+    if (QTest::currentTestFailed())
+        return;
+    int arrived = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((arrived += probe.arrived()) >= 4, 5000);
+
+    m_rig.send(namedState(u"free"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 1000);
+    QVERIFY(!probe.canGrabKeyboard());
+    type(probe);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(500);
+    QCOMPARE(probe.arrived(), 0);
+
+    program->kill();
+    program->waitForFinished();
+}
+
+void TestStation::killedProgramComesBackLocked()
+{
+    const QString bundle = m_rig.goodBundle();
+    auto program = startProgram(bundle);
+    m_rig.send(namedState(u"in use"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
+    XProbe probe(m_display);
+    QVERIFY(probe.canGrabKeyboard());
+
+    program->kill();
+    program->waitForFinished();
+    m_rig.forgetLocked();
+    // The service holds the state back a while: the new program is locked until it hears it.
+    m_rig.setWithheld(true);
+    program = startProgram(bundle);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
+    QVERIFY(!probe.canGrabKeyboard());
+    m_rig.send(namedState(u"in use"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 2000);
+    QVERIFY(probe.canGrabKeyboard());
+
+    program->kill();
+    program->waitForFinished();
+}
+
+void TestStation::pcClockCountsForNothing()
+{
+    // The PC's clock five hours ahead and another time zone; five seconds of the booked time left
+    // by the service's clock.
+    // (A sanitized build's runtime would refuse to come after the preloaded library.)
+    const auto program = startProgram(
+        m_rig.goodBundle(),
+        {u"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s, u"FAKETIME=+5h"_s,
+         u"TZ=Asia/Tokyo"_s,
+         u"ASAN_OPTIONS=%1:verify_asan_link_order=0"_s.arg(qEnvironmentVariable("ASAN_OPTIONS"))});
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
+    m_rig.send(StationRig::inUse(60, 60 * 60 - 5));
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 15000);
+    program->kill();
+    program->waitForFinished();
+}
+
+void TestStation::badBundleHoldsTheLock()
+{
+    const auto program = startProgram(m_rig.bundle(u"com08"_s, u"com07"_s, u"shop"_s));
+    XProbe probe(m_display);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.canGrabKeyboard(), 20000);
+    m_rig.send(namedState(u"in use"_s));
+    QTest::qWait(1500);
+    QVERIFY(!probe.canGrabKeyboard());
+    QCOMPARE(m_rig.hellos(), 0);
+    program->kill();
+    program->waitForFinished();
+}
+
+QTEST_MAIN(TestStation)
+#include "tst_station.moc"
