@@ -147,6 +147,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Brimvale: billing at the front desk of a computer rental shop."));
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption databaseOption(
         QStringLiteral("database"),
         QStringLiteral(
@@ -198,6 +199,10 @@ int main(int argc, char** argv)
         // Without an application object the parser cannot know the program's name.
         std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("brimvale"))),
                    stdout);
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(versionOption)) {
+        std::fputs("brimvale " BRIMVALE_VERSION "\n", stdout);
         return EXIT_SUCCESS;
     }
     if (parser.isSet(createOption))
