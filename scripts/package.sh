@@ -7,11 +7,15 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/package"
 out="$build/debs"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Debian's flags name the folder they are built in.
+cd "$root"
 
-export CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Given on every configure: CMake reads CXXFLAGS and LDFLAGS only on the first one.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_BUILD_TESTS=OFF \
-  -DBRIMVALE_BUILD_BENCH=OFF >/dev/null
+  -DBRIMVALE_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j2 >&2
 
 desktop-file-validate "$root/src/apps/counter/brimvale.desktop" >&2

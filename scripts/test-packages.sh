@@ -23,7 +23,7 @@ if [ ! -f "$tarball" ]; then
     [ -f "$file" ] && grep -qv '^\s*\(#\|$\)' "$file" && sources+=("$file")
   done
   # The package lists stay in the root: the day's runs install without fetching them again.
-  "${sudo[@]}" mmdebstrap --quiet --variant=apt --skip=cleanup/apt/lists \
+  "${sudo[@]}" mmdebstrap --quiet --variant=apt --format=tar --skip=cleanup/apt/lists \
     "$VERSION_CODENAME" "$tarball.part" "${sources[@]}"
   mv "$tarball.part" "$tarball"
 fi
