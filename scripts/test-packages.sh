@@ -41,7 +41,7 @@ trap cleanup EXIT
 "${sudo[@]}" cp "${debs[@]}" "$chroot_dir/tmp/debs/"
 # Downloaded dependencies are kept between runs, so that only the first one fetches them.
 "${sudo[@]}" cp -p "$cache/archives/"*.deb "$chroot_dir/var/cache/apt/archives/" 2>/dev/null || true
-cat > "$chroot_dir/tmp/inside.sh" <<'EOF'
+"${sudo[@]}" tee "$chroot_dir/tmp/inside.sh" > /dev/null <<'EOF'
 set -eu
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 HOME=/root
 version="$1"

@@ -168,10 +168,11 @@ int main(int argc, char** argv)
     const QCommandLineOption copyOption(
         QStringLiteral("copy-database"),
         // Not begun with the option itself, which help2man would take for one more option name.
-        QStringLiteral("Copy the shop's data from <from> (a file or a PostgreSQL address) into the TO that follows it"
-                       " (a file that does not exist yet, or an empty PostgreSQL database), in one step, then exit:"
-                       " brimvale --copy-database FROM TO."
-                       " The copy is kept only when every count and money total matches the source."),
+        QStringLiteral(
+            "Copy the shop's data from <from> (a file or a PostgreSQL address) into the TO that follows it"
+            " (a file that does not exist yet, or an empty PostgreSQL database), in one step, then exit:"
+            " brimvale --copy-database FROM TO."
+            " The copy is kept only when every count and money total matches the source."),
         QStringLiteral("from"));
     const QCommandLineOption restoreOption(
         QStringLiteral("restore"),
