@@ -84,6 +84,12 @@ if dpkg -s brimvale-station > /dev/null 2>&1; then
 fi
 apt-get purge -y -q brimvale > /dev/null
 apt-get autoremove --purge -y -q > /dev/null
+# dpkg's own records are left out of the file lists below; a purged package has none left.
+for package in brimvale brimvale-station; do
+  if dpkg-query -W "$package" > /dev/null 2>&1; then
+    echo "dpkg still knows $package:"; dpkg -l "$package"; exit 1
+  fi
+done
 files > /tmp/after
 left="$(comm -13 /tmp/before /tmp/after | grep -v '^/root/' || true)"
 if [ -n "$left" ]; then
