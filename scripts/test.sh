@@ -2,6 +2,7 @@
 # Installs what is missing, starts a throwaway PostgreSQL cluster, builds everything with warnings as
 # errors and runs the whole test suite headless twice: a plain build, then one under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
+# Last, the Debian packages are built and tried on a freshly made Debian root (scripts/test-packages.sh).
 # The benchmarks are built (so they keep compiling) but not run: timings are no test.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,4 +35,8 @@ echo "== Tests (RelWithDebInfo)"
 run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DBRIMVALE_SANITIZE=ON || status=1
+echo "== The Debian packages, installed and purged on a clean system"
+started=$SECONDS
+"$root/scripts/test-packages.sh" || status=1
+echo "(the packages' test took $((SECONDS - started)) s)"
 exit $status

@@ -22,6 +22,7 @@ class TestCommandLine : public QObject
     Q_OBJECT
 private slots:
     void helpNamesBothDatabaseOptions();
+    void versionIsTheProjects();
     void createDatabaseWritesTheDeliveredFileOnce();
     void listAndRestoreCopies();
     void restoreRefusesATextFile();
@@ -83,6 +84,16 @@ void TestCommandLine::helpNamesBothDatabaseOptions()
     QVERIFY2(output.contains(QStringLiteral("--restore <backup>")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("--list-backups")), qPrintable(output));
     QVERIFY(output.startsWith(QStringLiteral("Usage: brimvale")));
+}
+
+// The packages carry the same version.
+void TestCommandLine::versionIsTheProjects()
+{
+    QString output;
+    QCOMPARE(run({QStringLiteral("--version")}, &output), 0);
+    QCOMPARE(output, QStringLiteral("brimvale " BRIMVALE_PROJECT_VERSION "\n"));
+    QCOMPARE(run({QStringLiteral("--help")}, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("--version")), qPrintable(output));
 }
 
 void TestCommandLine::createDatabaseWritesTheDeliveredFileOnce()

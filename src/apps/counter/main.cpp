@@ -204,6 +204,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Brimvale: billing at the front desk of a computer rental shop."));
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption databaseOption(
         QStringLiteral("database"),
         QStringLiteral(
@@ -223,9 +224,12 @@ int main(int argc, char** argv)
         QStringLiteral("path"));
     const QCommandLineOption copyOption(
         QStringLiteral("copy-database"),
-        QStringLiteral("--copy-database FROM TO: copy the shop's data from FROM (a file or a PostgreSQL address) into TO"
-                       " (a file that does not exist yet, or an empty PostgreSQL database), in one step, then exit."
-                       " The copy is kept only when every count and money total matches the source."),
+        // Not begun with the option itself, which help2man would take for one more option name.
+        QStringLiteral(
+            "Copy the shop's data from <from> (a file or a PostgreSQL address) into the TO that follows it"
+            " (a file that does not exist yet, or an empty PostgreSQL database), in one step, then exit:"
+            " brimvale --copy-database FROM TO."
+            " The copy is kept only when every count and money total matches the source."),
         QStringLiteral("from"));
     const QCommandLineOption restoreOption(
         QStringLiteral("restore"),
@@ -255,6 +259,10 @@ int main(int argc, char** argv)
         // Without an application object the parser cannot know the program's name.
         std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("brimvale"))),
                    stdout);
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(versionOption)) {
+        std::fputs("brimvale " BRIMVALE_VERSION "\n", stdout);
         return EXIT_SUCCESS;
     }
     if (parser.isSet(createOption))
