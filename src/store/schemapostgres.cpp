@@ -354,10 +354,13 @@ QStringList auditLog()
         QStringLiteral("CREATE INDEX AuditLogByTime ON AuditLog (LogTime, LogID)"),
         QStringLiteral("CREATE FUNCTION AuditLogKeep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
                        " RAISE EXCEPTION 'AuditLog rows are never changed or deleted'; END $$"),
-        // Named as the file's triggers; on the server the one against deleting also stops emptying.
-        QStringLiteral("CREATE TRIGGER AuditLogKeepUpdate BEFORE UPDATE ON AuditLog FOR EACH STATEMENT"
+        // Named as the file's triggers, and one more: only the server can empty a table without
+        // deleting its rows.
+        QStringLiteral("CREATE TRIGGER AuditLogKeepUpdate BEFORE UPDATE ON AuditLog FOR EACH ROW"
                        " EXECUTE FUNCTION AuditLogKeep()"),
-        QStringLiteral("CREATE TRIGGER AuditLogKeepDelete BEFORE DELETE OR TRUNCATE ON AuditLog FOR EACH STATEMENT"
+        QStringLiteral("CREATE TRIGGER AuditLogKeepDelete BEFORE DELETE ON AuditLog FOR EACH ROW"
+                       " EXECUTE FUNCTION AuditLogKeep()"),
+        QStringLiteral("CREATE TRIGGER AuditLogKeepTruncate BEFORE TRUNCATE ON AuditLog FOR EACH STATEMENT"
                        " EXECUTE FUNCTION AuditLogKeep()"),
         QStringLiteral(
             R"(ALTER TABLE StatementPayment ADD COLUMN PayOperator TEXT COLLATE "C" NOT NULL DEFAULT '')"),

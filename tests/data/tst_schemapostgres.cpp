@@ -337,6 +337,8 @@ void TestSchemaPostgres::sameTablesAsTheFile()
     for (const QString& name :
          texts(file, QStringLiteral("Select name From sqlite_master Where type = 'trigger'")))
         triggers += name.toLower();
+    // The record can also be emptied without deleting its rows on the server alone.
+    triggers += QStringLiteral("auditlogkeeptruncate");
     triggers.sort();
     QCOMPARE(
         texts(server, QStringLiteral("Select tgname From pg_trigger Where Not tgisinternal Order By tgname")),
