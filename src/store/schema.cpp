@@ -337,6 +337,18 @@ void applyMigrations(QSqlDatabase& db, int from)
             for (const QString& statement : Schema::Version7)
                 run(db, statement);
         }
+        if (from < 8) {
+            for (const QString& statement : Schema::Version8)
+                run(db, statement);
+        }
+        if (from < 9) {
+            for (const QString& statement : Schema::Version9)
+                run(db, statement);
+        }
+        if (from < 10) {
+            for (const QString& statement : Schema::Version10)
+                run(db, statement);
+        }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {

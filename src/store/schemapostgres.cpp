@@ -392,6 +392,18 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
             for (const QString& statement : Schema::Version7)
                 run(db, statement);
         }
+        if (from < 8) {
+            for (const QString& statement : Schema::Version8)
+                run(db, statement);
+        }
+        if (from < 9) {
+            for (const QString& statement : Schema::Version9)
+                run(db, statement);
+        }
+        if (from < 10) {
+            for (const QString& statement : Schema::Version10)
+                run(db, statement);
+        }
         if (from < Schema::CurrentVersion)
             markVersion(db);
         run(db, QStringLiteral("COMMIT"));
@@ -420,6 +432,7 @@ void SchemaPostgres::createWithin(QSqlDatabase& db)
             selectValue(db, QStringLiteral("SELECT current_database()")).toString()));
     QStringList statements = rentalTables() + statementSums() + memberOrders();
     statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
+    statements += Schema::Version8 + Schema::Version9 + Schema::Version10;
     for (const QString& statement : statements)
         run(db, statement);
     Schema::deliverRows(db);
