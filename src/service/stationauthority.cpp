@@ -245,3 +245,14 @@ bool StationAuthority::names(const QSslCertificate& certificate, const QString& 
     const auto alternatives = certificate.subjectAlternativeNames();
     return alternatives.contains(QSsl::DnsEntry, host) || alternatives.contains(QSsl::IpAddressEntry, host);
 }
+
+bool StationAuthority::vouches(const QSslCertificate& authority, const QSslCertificate& certificate,
+                               const QDateTime& atUtc)
+{
+    const X509Ptr signer = readCertificate(authority.toPem());
+    const X509Ptr signee = readCertificate(certificate.toPem());
+    EVP_PKEY* signerKey = signer ? X509_get0_pubkey(signer.get()) : nullptr;
+    return signerKey && signee && X509_check_issued(signer.get(), signee.get()) == X509_V_OK &&
+           X509_verify(signee.get(), signerKey) == 1 && certificate.effectiveDate() <= atUtc &&
+           atUtc <= certificate.expiryDate();
+}

@@ -41,6 +41,8 @@ public:
 
     // The SHA-256 fingerprint of a certificate in lower-case hex: how enrolment knows it.
     static QString fingerprint(const QSslCertificate& certificate);
+    // Whether `authority` signed the certificate and its validity covers `atUtc`.
+    static bool vouches(const QSslCertificate& authority, const QSslCertificate& certificate, const QDateTime& atUtc);
     // Whether the certificate names `host` among its subject alternative names.
     static bool names(const QSslCertificate& certificate, const QString& host);
 

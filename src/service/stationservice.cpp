@@ -116,11 +116,11 @@ bool StationService::openBooks()
     }
 }
 
-bool StationService::start(const QHostAddress& address, quint16 port)
+bool StationService::start(const QHostAddress& address, std::optional<quint16> port)
 {
     if (!openBooks())
         return false;
-    if (port == 0) {
+    if (!port) {
         try {
             port = LoadStationLinkSettings(*m_db).port;
         } catch (const DatabaseError& error) {
@@ -150,8 +150,8 @@ bool StationService::start(const QHostAddress& address, quint16 port)
     connect(m_server, &QWebSocketServer::serverError, this, [this](QWebSocketProtocol::CloseCode) {
         qWarning("station service: a peer's handshake failed: %s", qPrintable(m_server->errorString()));
     });
-    if (!m_server->listen(address, port)) {
-        qWarning("station service: can't listen on port %d: %s", int(port), qPrintable(m_server->errorString()));
+    if (!m_server->listen(address, *port)) {
+        qWarning("station service: can't listen on port %d: %s", int(*port), qPrintable(m_server->errorString()));
         return false;
     }
     m_beat->start(m_timing.heartbeat);
@@ -207,9 +207,10 @@ void StationService::accept()
             drop(socket, "no station certificate");
             continue;
         }
-        const QDateTime utc = QDateTime::currentDateTimeUtc();
-        if (certificate.expiryDate() < utc || certificate.effectiveDate() > utc) {
-            drop(socket, "a certificate out of its validity");
+        // TLS has checked the chain already; a peer that got past it some other way still needs the
+        // shop's signature on a certificate valid now.
+        if (!StationAuthority::vouches(m_identity.authority, certificate, QDateTime::currentDateTimeUtc())) {
+            drop(socket, "a certificate the shop's authority does not vouch for now");
             continue;
         }
         peer->station = station;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class ChangeNotifier;
 class Connection;
@@ -53,9 +54,9 @@ public:
     ~StationService() override;
 
     void setTiming(const Timing& timing);
-    // Opens the books and listens on `port` (0: the port of the settings); false when either fails,
-    // with the reason in the log.
-    bool start(const QHostAddress& address = QHostAddress::Any, quint16 port = 0);
+    // Opens the books and listens on `port` (by default the settings'; 0: any free one); false when
+    // either fails, with the reason in the log.
+    bool start(const QHostAddress& address = QHostAddress::Any, std::optional<quint16> port = std::nullopt);
     quint16 port() const;
 
     StationLink link(int station) const;
