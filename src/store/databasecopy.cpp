@@ -156,8 +156,8 @@ void copyTable(QSqlDatabase& from, QSqlDatabase& to, const QString& table)
 const QStringList& DatabaseCopy::DataTables()
 {
     static const QStringList tables = {
-        QStringLiteral("CafeSetup"),        QStringLiteral("CounterSetup"),    QStringLiteral("MemberType"),
-        QStringLiteral("Member"),           QStringLiteral("Computer"),        QStringLiteral("Statement"),
+        QStringLiteral("CafeSetup"),       QStringLiteral("CounterSetup"), QStringLiteral("MemberType"),
+        QStringLiteral("Member"),          QStringLiteral("Computer"),     QStringLiteral("Statement"),
         QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete"), QStringLiteral("CashUp"),
     };
     return tables;

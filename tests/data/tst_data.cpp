@@ -218,30 +218,21 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
     SQLITE_FILE_ONLY("migrations of older files");
     TestDatabase db;
     // The file as the first version left it: what later versions add taken away again.
-    for (const QString& statement : {QStringLiteral("Drop Trigger StatementDayInsert"),
-                                     QStringLiteral("Drop Trigger StatementDayDelete"),
-                                     QStringLiteral("Drop Trigger StatementDayUpdate"),
-                                     QStringLiteral("Drop Table StatementDay"),
-                                     QStringLiteral("Drop Index StatementByDateTimeOut"),
-                                     QStringLiteral("Drop Index StatementByTimeIn"),
-                                     QStringLiteral("Drop Index StatementByTimeOut"),
-                                     QStringLiteral("Drop Trigger MemberNameOrderInsert"),
-                                     QStringLiteral("Drop Trigger MemberNameOrderDelete"),
-                                     QStringLiteral("Drop Trigger MemberNameOrderUpdate"),
-                                     QStringLiteral("Drop Table MemberNameIndex"),
-                                     QStringLiteral("Drop Table MemberNameOrder"),
-                                     QStringLiteral("Drop Index MemberByCode"),
-                                     QStringLiteral("Drop Table CounterSetup"),
-                                     QStringLiteral("Drop Table StatementPayment"),
-                                     QStringLiteral("Drop Table CashUp"),
-                                     QStringLiteral("Drop Table StatementHour"),
-                                     QStringLiteral("Drop Table StatementStation"),
-                                     QStringLiteral("Drop Table MemberNameGram"),
-                                     QStringLiteral("Drop Trigger StatementPaymentDelete"),
-                                     QStringLiteral("Drop Trigger StatementSumsInsert"),
-                                     QStringLiteral("Drop Trigger StatementSumsDelete"),
-                                     QStringLiteral("Drop Trigger StatementSumsUpdate"),
-                                     QStringLiteral("PRAGMA user_version = 1")})
+    for (const QString& statement :
+         {QStringLiteral("Drop Trigger StatementDayInsert"), QStringLiteral("Drop Trigger StatementDayDelete"),
+          QStringLiteral("Drop Trigger StatementDayUpdate"), QStringLiteral("Drop Table StatementDay"),
+          QStringLiteral("Drop Index StatementByDateTimeOut"), QStringLiteral("Drop Index StatementByTimeIn"),
+          QStringLiteral("Drop Index StatementByTimeOut"), QStringLiteral("Drop Trigger MemberNameOrderInsert"),
+          QStringLiteral("Drop Trigger MemberNameOrderDelete"), QStringLiteral("Drop Trigger MemberNameOrderUpdate"),
+          QStringLiteral("Drop Table MemberNameIndex"), QStringLiteral("Drop Table MemberNameOrder"),
+          QStringLiteral("Drop Index MemberByCode"),
+          QStringLiteral("Drop Table CounterSetup"),
+          QStringLiteral("Drop Table StatementPayment"), QStringLiteral("Drop Table CashUp"),
+          QStringLiteral("Drop Table StatementHour"), QStringLiteral("Drop Table StatementStation"),
+          QStringLiteral("Drop Table MemberNameGram"),
+          QStringLiteral("Drop Trigger StatementPaymentDelete"), QStringLiteral("Drop Trigger StatementSumsInsert"),
+          QStringLiteral("Drop Trigger StatementSumsDelete"), QStringLiteral("Drop Trigger StatementSumsUpdate"),
+          QStringLiteral("PRAGMA user_version = 1")})
         ExecuteSql(statement);
     db.addMember(QStringLiteral("00101"), QStringLiteral("มานี ใจดี"), QStringLiteral("01"));
     db.addMember(QStringLiteral("00102"), QStringLiteral("ปิติ ใจดี"), QStringLiteral("01"));
