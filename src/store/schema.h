@@ -43,7 +43,7 @@ inline const QStringList Version7 = {
 inline const QStringList Version8 = {};
 inline const QStringList Version9 = {};
 
-// Version 10, on both engines: the stations enrolled to the station service, each certificate by
+// Version 10 (the server has its own words for it): the stations enrolled to the station service, each certificate by
 // its SHA-256 fingerprint (a station enrolled again gets a new one, the old one revoked), and the
 // service's settings, one row beside the shop's.
 inline const QStringList Version10 = {

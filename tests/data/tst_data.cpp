@@ -230,6 +230,7 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
           QStringLiteral("Drop Table StatementPayment"), QStringLiteral("Drop Table CashUp"),
           QStringLiteral("Drop Table StatementHour"), QStringLiteral("Drop Table StatementStation"),
           QStringLiteral("Drop Table MemberNameGram"),
+          QStringLiteral("Drop Table StationEnrolment"), QStringLiteral("Drop Table StationSetup"),
           QStringLiteral("Drop Trigger StatementPaymentDelete"), QStringLiteral("Drop Trigger StatementSumsInsert"),
           QStringLiteral("Drop Trigger StatementSumsDelete"), QStringLiteral("Drop Trigger StatementSumsUpdate"),
           QStringLiteral("PRAGMA user_version = 1")})
