@@ -16,6 +16,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -337,14 +339,23 @@ QVariantList Connection::selectRow(const QString& sql, const QVariantList& value
 
 void Connection::notifyAtCommit(const QString& channel)
 {
-    if (!onServer(openDatabase(*this, *m_state)))
-        return;
     if (!m_state->inTransaction) {
-        selectValue(QStringLiteral("Select pg_notify(?, '')"), {channel});
+        if (onServer(openDatabase(*this, *m_state)))
+            selectValue(QStringLiteral("Select pg_notify(?, '')"), {channel});
+        if (m_state->onChangeCommitted)
+            m_state->onChangeCommitted();
         return;
     }
+    m_state->changeAnnounced = true;
+    if (!onServer(openDatabase(*this, *m_state)))
+        return;
     if (!m_state->notifyAtCommit.contains(channel))
         m_state->notifyAtCommit << channel;
+}
+
+void Connection::setOnChangeCommitted(std::function<void()> callback)
+{
+    m_state->onChangeCommitted = std::move(callback);
 }
 
 int Connection::otherConnections()
@@ -443,6 +454,7 @@ Transaction::Transaction(Connection& connection) : m_connection(connection)
     }
     state.inTransaction = true;
     state.notifyAtCommit.clear();
+    state.changeAnnounced = false;
 }
 
 Transaction::~Transaction()
@@ -457,6 +469,7 @@ void Transaction::rollBack()
     Connection::State& state = m_connection.state();
     state.inTransaction = false;
     state.notifyAtCommit.clear();
+    state.changeAnnounced = false;
     try {
         runPlain(m_connection, QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError&) {
@@ -477,6 +490,7 @@ void Transaction::commit(const std::function<bool()>& committed)
     for (const QString& channel : std::as_const(state.notifyAtCommit))
         statements += QStringLiteral("NOTIFY ") + channel + QStringLiteral("; ");
     statements += QStringLiteral("COMMIT");
+    const bool announced = std::exchange(state.changeAnnounced, false);
     state.inTransaction = false;
     state.notifyAtCommit.clear();
     try {
@@ -518,4 +532,6 @@ void Transaction::commit(const std::function<bool()>& committed)
         throw DatabaseError(DataMessages::outcomeUnknown(), DatabaseFault::Unreachable);
     }
     m_open = false;
+    if (announced && state.onChangeCommitted)
+        state.onChangeCommitted();
 }

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class DatabaseError;
@@ -47,6 +48,10 @@ public:
     // Wakes every program listening on `channel` when the open transaction commits (at once outside
     // one). Nothing on a file, where one program works.
     void notifyAtCommit(const QString& channel);
+    // Called on this connection's thread after every commit that announced a change (at once for
+    // one announced outside a transaction), on either engine: how a program hears its own changes,
+    // which the server does not send back to it.
+    void setOnChangeCommitted(std::function<void()> callback);
     // How many other programs are connected to the same database right now: on a server, every
     // other client session of it; on a file none (one program per file, held by the instance lock).
     int otherConnections();

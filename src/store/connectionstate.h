@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -42,6 +43,9 @@ struct Connection::State {
     std::unordered_map<QString, KeptStatement> kept;
     // Notifications to send on the server with the COMMIT of the open transaction.
     QStringList notifyAtCommit;
+    // A change was announced in the open transaction; told to onChangeCommitted once it commits.
+    bool changeAnnounced = false;
+    std::function<void()> onChangeCommitted;
     bool inTransaction = false;
     QString operatorName;
 

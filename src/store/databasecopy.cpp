@@ -160,7 +160,7 @@ const QStringList& DatabaseCopy::DataTables()
         QStringLiteral("Member"),           QStringLiteral("Computer"),        QStringLiteral("Statement"),
         QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete"), QStringLiteral("CashUp"),
         QStringLiteral("Account"),          QStringLiteral("AccountSetup"),
-        QStringLiteral("AuditLog"),
+        QStringLiteral("AuditLog"),         QStringLiteral("StationEnrolment"), QStringLiteral("StationSetup"),
     };
     return tables;
 }

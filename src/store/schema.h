@@ -8,7 +8,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 9;
+constexpr int CurrentVersion = 10;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -50,6 +50,18 @@ extern const QStringList Version8;
 // AuditLog, which no statement may change or delete, whoever sends it; who took each payment
 // (PayOperator) and who made each cash-up (CupOperator), empty for a shop without accounts.
 extern const QStringList Version9;
+
+// Version 10 (the server has its own words for it): the stations enrolled to the station service, each certificate by
+// its SHA-256 fingerprint (a station enrolled again gets a new one, the old one revoked), and the
+// service's settings, one row beside the shop's.
+inline const QStringList Version10 = {
+    QStringLiteral("CREATE TABLE StationEnrolment (EnrFingerprint TEXT NOT NULL PRIMARY KEY,"
+                   " EnrComID TEXT NOT NULL, EnrEnrolled TEXT NOT NULL, EnrRevoked TEXT)"),
+    QStringLiteral("CREATE INDEX StationEnrolmentByStation ON StationEnrolment (EnrComID)"),
+    QStringLiteral("CREATE TABLE StationSetup (StsPort INTEGER NOT NULL DEFAULT 48620,"
+                   " StsAddress TEXT NOT NULL DEFAULT '', StsAtEnd INTEGER NOT NULL DEFAULT 0,"
+                   " StsGraceMinutes INTEGER NOT NULL DEFAULT 10)"),
+};
 
 // The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,
 // in words both engines read alike.

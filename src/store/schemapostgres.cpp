@@ -87,6 +87,20 @@ QStringList rentalTables()
     };
 }
 
+// Version 10 in the server's words: a rowid on each table, texts compared byte by byte.
+QStringList version10()
+{
+    return {
+        table(QStringLiteral("StationEnrolment"),
+              QStringLiteral(R"(EnrFingerprint TEXT COLLATE "C" NOT NULL PRIMARY KEY, EnrComID TEXT COLLATE "C" NOT NULL,)"
+                             R"( EnrEnrolled TEXT COLLATE "C" NOT NULL, EnrRevoked TEXT COLLATE "C")")),
+        QStringLiteral("CREATE INDEX StationEnrolmentByStation ON StationEnrolment (EnrComID)"),
+        table(QStringLiteral("StationSetup"),
+              QStringLiteral(R"(StsPort INTEGER NOT NULL DEFAULT 48620, StsAddress TEXT COLLATE "C" NOT NULL DEFAULT '',)"
+                             R"( StsAtEnd INTEGER NOT NULL DEFAULT 0, StsGraceMinutes INTEGER NOT NULL DEFAULT 10)")),
+    };
+}
+
 // A trigger runs a function of its own name whose body is `statements`; `fires` says when and for
 // what ("INSERT ON Member FOR EACH ROW").
 QStringList trigger(const QString& name, const QString& fires, const QString& statements)
@@ -445,6 +459,10 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
             for (const QString& statement : auditLog())
                 run(db, statement);
         }
+        if (from < 10) {
+            for (const QString& statement : version10())
+                run(db, statement);
+        }
         if (from < Schema::CurrentVersion)
             markVersion(db);
         run(db, QStringLiteral("COMMIT"));
@@ -473,6 +491,7 @@ void SchemaPostgres::createWithin(QSqlDatabase& db)
             selectValue(db, QStringLiteral("SELECT current_database()")).toString()));
     QStringList statements = rentalTables() + statementSums() + memberOrders() + accountTables() + auditLog();
     statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
+    statements += version10();
     for (const QString& statement : statements)
         run(db, statement);
     Schema::deliverRows(db);

@@ -244,7 +244,7 @@ void TestCounter::olderDatabaseGainsTheCounterTable()
         QSKIP("migrations of older database files");
     TestDatabase db;
     // What later versions add taken away again.
-    TestDatabase::takeAwayVersions8And9();
+    TestDatabase::takeAwayVersions8To10();
     for (const char* table : {"StatementPayment", "CashUp", "StatementHour", "StatementStation"})
         ExecuteSql(QStringLiteral("Drop Table ") + QLatin1String(table));
     for (const char* trigger : {"StatementPaymentDelete", "StatementSumsInsert", "StatementSumsDelete", "StatementSumsUpdate"})

@@ -218,7 +218,7 @@ void TestData::firstVersionIsBroughtUpToDateInPlace()
     SQLITE_FILE_ONLY("migrations of older files");
     TestDatabase db;
     // The file as the first version left it: what later versions add taken away again.
-    TestDatabase::takeAwayVersions8And9();
+    TestDatabase::takeAwayVersions8To10();
     for (const QString& statement : {QStringLiteral("Drop Trigger StatementDayInsert"),
                                      QStringLiteral("Drop Trigger StatementDayDelete"),
                                      QStringLiteral("Drop Trigger StatementDayUpdate"),

@@ -822,7 +822,7 @@ void TestMemberRules::olderFileGainsTheNamePieces()
     changeNames();
     searched(QString(), 500);
     // The file as the version before left it, its members placed in name order.
-    TestDatabase::takeAwayVersions8And9();
+    TestDatabase::takeAwayVersions8To10();
     for (const char* statement : {"Drop Trigger MemberNameGramDelete", "Drop Trigger MemberNameGramUpdate",
                                   "Drop Table MemberNameGram", "Alter Table CashUp Drop Column CupFloat",
                                   "PRAGMA user_version = 5"})

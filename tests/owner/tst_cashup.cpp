@@ -209,7 +209,7 @@ void TestCashUp::cashUpsOfTheVersionBeforeGainAFloat()
 {
     TestDatabase db;
     // A database as the version before left it, with one cash-up of 30 counted.
-    TestDatabase::takeAwayVersions8And9();
+    TestDatabase::takeAwayVersions8To10();
     ExecuteSql(QStringLiteral("Alter Table CashUp Drop Column CupFloat"));
     ExecuteSql(TestDatabase::onServer() ? QStringLiteral("Update SchemaVersion Set Version = 6")
                                         : QStringLiteral("PRAGMA user_version = 6"));

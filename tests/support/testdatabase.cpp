@@ -213,7 +213,7 @@ void TestDatabase::failUpdates(const QString& table, const QString& column, cons
             .arg(column, table, when.isEmpty() ? QString() : QStringLiteral("When (%1)").arg(when)));
 }
 
-void TestDatabase::takeAwayVersions8And9()
+void TestDatabase::takeAwayVersions8To10()
 {
     ExecuteSql(QStringLiteral("Drop Table AuditLog"));
     if (onServer())
@@ -222,6 +222,8 @@ void TestDatabase::takeAwayVersions8And9()
     ExecuteSql(QStringLiteral("Alter Table CashUp Drop Column CupOperator"));
     ExecuteSql(QStringLiteral("Drop Table Account"));
     ExecuteSql(QStringLiteral("Drop Table AccountSetup"));
+    ExecuteSql(QStringLiteral("Drop Table StationEnrolment"));
+    ExecuteSql(QStringLiteral("Drop Table StationSetup"));
 }
 
 void TestDatabase::stopFailing()

@@ -49,9 +49,9 @@ public:
     // Lets those updates through again.
     void stopFailing();
 
-    // Takes away what versions 8 and 9 add (the accounts, the record, who took each payment and made
-    // each cash-up), so that the database stands for one an older version left.
-    static void takeAwayVersions8And9();
+    // Takes away what versions 8 to 10 add (the accounts, the record, who took each payment and made
+    // each cash-up, the enrolled stations), so that the database stands for one an older version left.
+    static void takeAwayVersions8To10();
 
     // Counts rows of a table, optionally with a WHERE clause (test-written text only).
     int count(const QString& table, const QString& where = QString(), const QVariantList& values = {}) const;

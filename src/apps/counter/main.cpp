@@ -1,10 +1,14 @@
 #include "base/clock.h"
+#include "base/stations.h"
 #include "desk/board/frmrent.h"
 #include "domain/accounts.h"
+#include "domain/auditlog.h"
 #include "domain/operatorsession.h"
 #include "domain/permissions.h"
+#include "service/enrolment.h"
+#include "service/stationservice.h"
+#include "service/stationservicethread.h"
 #include "store/connection.h"
-#include "domain/auditlog.h"
 #include "store/database.h"
 #include "store/databasecopy.h"
 #include "store/databaseerror.h"
@@ -193,6 +197,72 @@ int listBackups(int argc, char** argv, const QString& database)
     return EXIT_SUCCESS;
 }
 
+// The station's number as typed: 1 to 54, with or without a leading zero; 0 for anything else.
+int stationNumber(const QString& text)
+{
+    bool ok = false;
+    const int station = text.toInt(&ok);
+    return ok && text.size() <= 2 && station >= 1 && station <= Stations::MaxCount ? station : 0;
+}
+
+int enrolStation(int argc, char** argv, const QString& database, const QString& station, const QString& out)
+{
+    QCoreApplication app(argc, argv);
+    const int number = stationNumber(station);
+    const QString folder = out.isEmpty() ? QDir::current().filePath(Stations::boardText(number)) : out;
+    Enrolment::Outcome outcome{false,
+                               QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    try {
+        const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-enrol"));
+        if (number != 0)
+            outcome =
+                Enrolment::enrol(*db, Enrolment::authorityFolder(database), number, folder, Clock::now());
+    } catch (const DatabaseError& error) {
+        outcome = {false, error.message()};
+    }
+    QTextStream(outcome.done ? stdout : stderr) << outcome.message << Qt::endl;
+    return outcome.done ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int forgetStation(int argc, char** argv, const QString& database, const QString& station)
+{
+    QCoreApplication app(argc, argv);
+    const int number = stationNumber(station);
+    Enrolment::Outcome outcome{false,
+                               QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    try {
+        const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-forget"));
+        if (number != 0)
+            outcome = Enrolment::forget(*db, number, Clock::now());
+    } catch (const DatabaseError& error) {
+        outcome = {false, error.message()};
+    }
+    QTextStream(outcome.done ? stdout : stderr) << outcome.message << Qt::endl;
+    return outcome.done ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+// A server's station service: headless, beside the server, hearing every counter's commits.
+int serveStations(int argc, char** argv, const QString& database)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    if (EngineOf(database) != Engine::PostgreSQL) {
+        err << QStringLiteral("ร้านที่ใช้ไฟล์ฐานข้อมูล โปรแกรมที่เคาน์เตอร์ให้บริการเครื่องลูกเอง") << Qt::endl;
+        return EXIT_FAILURE;
+    }
+    QString fault;
+    const auto identity = Enrolment::loadServiceIdentity(Enrolment::authorityFolder(database), &fault);
+    if (!identity) {
+        qWarning("station service: %s", qPrintable(fault));
+        err << QStringLiteral("ยังไม่มีเครื่องลูกที่ลงทะเบียน: ใช้คำสั่ง brimvale --enrol-station ก่อน") << Qt::endl;
+        return EXIT_FAILURE;
+    }
+    StationService service(database, *identity);
+    if (!service.start())
+        return EXIT_FAILURE;
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,8 +308,31 @@ int main(int argc, char** argv)
         QStringLiteral("backup"));
     const QCommandLineOption listOption(
         QStringLiteral("list-backups"), QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
+    const QCommandLineOption enrolOption(
+        QStringLiteral("enrol-station"),
+        QStringLiteral(
+            "Enrol station <NN> (1 to 54): issue its certificate from the shop's own authority (made on"
+            " first use beside the database) and write its bundle into --out, then exit."),
+        QStringLiteral("NN"));
+    const QCommandLineOption outOption(
+        QStringLiteral("out"),
+        QStringLiteral("The folder --enrol-station writes the bundle into (default: com-NN here)."),
+        QStringLiteral("folder"));
+    const QCommandLineOption forgetOption(
+        QStringLiteral("forget-station"),
+        QStringLiteral(
+            "Revoke the certificates of station <NN>: the station service refuses them from then on."),
+        QStringLiteral("NN"));
+    const QCommandLineOption serveOption(
+        QStringLiteral("serve-stations"),
+        QStringLiteral(
+            "Run the station service of the PostgreSQL database given with --database, without a display."));
     parser.addOption(databaseOption);
     parser.addOption(createOption);
+    parser.addOption(enrolOption);
+    parser.addOption(outOption);
+    parser.addOption(forgetOption);
+    parser.addOption(serveOption);
     parser.addOption(copyOption);
     parser.addOption(restoreOption);
     parser.addOption(listOption);
@@ -276,6 +369,12 @@ int main(int argc, char** argv)
     const QString path = onServer ? given : QFileInfo(given).absoluteFilePath();
     if (onServer && (parser.isSet(restoreOption) || parser.isSet(listOption)))
         return refuseOnServer(argc, argv, path);
+    if (parser.isSet(enrolOption))
+        return enrolStation(argc, argv, path, parser.value(enrolOption), parser.value(outOption));
+    if (parser.isSet(forgetOption))
+        return forgetStation(argc, argv, path, parser.value(forgetOption));
+    if (parser.isSet(serveOption))
+        return serveStations(argc, argv, path);
     if (parser.isSet(restoreOption))
         return restoreBackup(argc, argv, parser.value(restoreOption), path);
     if (parser.isSet(listOption))
@@ -310,6 +409,15 @@ int main(int argc, char** argv)
         PrivateFiles::narrowAtStart(path, !explicitPath && path == DataLocation::userDatabase());
     try {
         OpenDatabase(path, DataSourceName);
+        // A shop on a file with enrolled stations serves them from here; a server's shop runs the
+        // service beside the server.
+        std::optional<StationServiceThread> stations;
+        if (!onServer) {
+            if (const auto identity = Enrolment::loadServiceIdentity(Enrolment::authorityFolder(path))) {
+                stations.emplace(path, *identity);
+                CounterConnection().setOnChangeCommitted([&stations] { stations->changesCommitted(); });
+            }
+        }
         FrmRent window;
         window.load();
         // A shop with accounts works only for one who logs in; one without starts as it always has.
@@ -339,6 +447,8 @@ int main(int argc, char** argv)
             // The program ends either way; the record just lacks this logout.
             qWarning("The logout could not be recorded: %s", qPrintable(error.message()));
         }
+        if (stations)
+            CounterConnection().setOnChangeCommitted({});
         CloseDatabase();
         return status;
     } catch (const DatabaseError& error) {

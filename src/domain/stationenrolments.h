@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class Connection;
+
+// The certificates issued to the shop's stations, each known by its SHA-256 fingerprint (lower-case
+// hex). The station service serves only a certificate enrolled here and not revoked.
+struct StationEnrolment {
+    QString comId; // "07"
+    QString fingerprint;
+    QDateTime enrolled;
+    QDateTime revoked; // null while the certificate is good
+};
+
+namespace StationEnrolments {
+
+// Records a new certificate for the station; its earlier ones are revoked in the same transaction.
+void enrol(Connection& db, const QString& comId, const QString& fingerprint, const QDateTime& now);
+// Revokes every good certificate of the station; gives how many there were.
+int forget(Connection& db, const QString& comId, const QDateTime& now);
+// The station whose good certificate has this fingerprint, or an empty text.
+QString stationOf(Connection& db, const QString& fingerprint);
+// Every certificate ever enrolled, by station and then enrolment.
+QList<StationEnrolment> list(Connection& db);
+
+} // namespace StationEnrolments

@@ -1,0 +1,140 @@
+#include "service/enrolment.h"
+
+#include "service/stationauthority.h"
+
+#include "base/stations.h"
+#include "domain/stationenrolments.h"
+#include "domain/stationlinksettings.h"
+#include "link/stationbundle.h"
+#include "store/datalocation.h"
+#include "store/engine.h"
+#include "store/privatefiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Enrolment {
+
+namespace {
+
+constexpr int ServiceYears = 10;
+
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+Outcome failed(const QString& message)
+{
+    return {false, message};
+}
+
+} // namespace
+
+QString authorityFolder(const QString& database)
+{
+    if (EngineOf(database) == Engine::PostgreSQL)
+        return QFileInfo(DataLocation::userDatabase()).absolutePath();
+    return QFileInfo(database).absolutePath();
+}
+
+std::optional<ServiceIdentity> loadServiceIdentity(const QString& folder, QString* fault)
+{
+    const QDir dir(folder);
+    const auto key = readFile(dir.filePath(QLatin1StringView(ServiceKeyFile)));
+    const auto certificate = readFile(dir.filePath(QLatin1StringView(ServiceCertificateFile)));
+    const auto authority = readFile(dir.filePath(QLatin1StringView(StationAuthority::CertificateFile)));
+    if (!key || !certificate || !authority) {
+        if (fault)
+            *fault = u"no station service certificate in %1"_s.arg(folder);
+        return std::nullopt;
+    }
+    ServiceIdentity identity{QSslKey(*key, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey),
+                             QSslCertificate(*certificate, QSsl::Pem),
+                             QSslCertificate(*authority, QSsl::Pem)};
+    if (identity.key.isNull() || identity.certificate.isNull() || identity.authority.isNull()) {
+        if (fault)
+            *fault = u"the station service's certificate in %1 is unreadable"_s.arg(folder);
+        return std::nullopt;
+    }
+    return identity;
+}
+
+QString serviceAddress(Connection& db)
+{
+    const QString address = LoadStationLinkSettings(db).address;
+    return address.isEmpty() ? QHostInfo::localHostName() : address;
+}
+
+Outcome enrol(Connection& db, const QString& folder, int station, const QString& bundleFolder,
+              const QDateTime& now)
+{
+    if (station < 1 || station > Stations::MaxCount)
+        return failed(u"หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1"_s.arg(Stations::MaxCount));
+    if (!PrivateFiles::makeFolder(folder))
+        return failed(u"สร้างโฟลเดอร์ %1 ไม่ได้"_s.arg(folder));
+    QString fault;
+    const auto authority = StationAuthority::openOrCreate(folder, &fault);
+    if (!authority) {
+        qWarning("enrolment: %s", qPrintable(fault));
+        return failed(u"ใช้ใบรับรองของร้านใน %1 ไม่ได้"_s.arg(folder));
+    }
+    const QString host = serviceAddress(db);
+    const QDateTime from = now.toUTC().addSecs(-3600);
+    const auto identity = loadServiceIdentity(folder);
+    if (!identity || !StationAuthority::names(identity->certificate, host) ||
+        identity->authority != authority->certificate() ||
+        identity->certificate.expiryDate() < now.toUTC().addYears(1)) {
+        const auto service = authority->issueService(host, from, now.toUTC().addYears(ServiceYears));
+        const QDir dir(folder);
+        if (!service || !writeFile(dir.filePath(QLatin1StringView(ServiceKeyFile)), service->key.toPem()) ||
+            !writeFile(dir.filePath(QLatin1StringView(ServiceCertificateFile)), service->certificate.toPem()))
+            return failed(u"ออกใบรับรองของบริการเครื่องลูกไม่ได้"_s);
+    }
+    const auto issued = authority->issueStation(station, from, now.toUTC().addYears(StationYears));
+    if (!issued)
+        return failed(u"ออกใบรับรองของเครื่องไม่ได้"_s);
+    StationBundle bundle;
+    bundle.station = station;
+    bundle.host = host;
+    bundle.port = LoadStationLinkSettings(db).port;
+    bundle.key = issued->key;
+    bundle.certificate = issued->certificate;
+    bundle.authority = authority->certificate();
+    if (!bundle.write(bundleFolder, &fault)) {
+        qWarning("enrolment: %s", qPrintable(fault));
+        return failed(u"เขียนชุดไฟล์ของเครื่องลงใน %1 ไม่ได้"_s.arg(bundleFolder));
+    }
+    StationEnrolments::enrol(db, Stations::number(station),
+                             StationAuthority::fingerprint(issued->certificate), now);
+    return {true, u"ลงทะเบียนเครื่อง %1 แล้ว คัดลอกโฟลเดอร์ %2 ไปไว้ที่เครื่องนั้น"_s.arg(
+                      Stations::boardText(station), QDir(bundleFolder).absolutePath())};
+}
+
+Outcome forget(Connection& db, int station, const QDateTime& now)
+{
+    if (station < 1 || station > Stations::MaxCount)
+        return failed(u"หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1"_s.arg(Stations::MaxCount));
+    if (StationEnrolments::forget(db, Stations::number(station), now) == 0)
+        return failed(u"เครื่อง %1 ไม่ได้ลงทะเบียนไว้"_s.arg(Stations::boardText(station)));
+    return {true, u"ยกเลิกการลงทะเบียนเครื่อง %1 แล้ว"_s.arg(Stations::boardText(station))};
+}
+
+} // namespace Enrolment

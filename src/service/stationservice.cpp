@@ -1,0 +1,397 @@
+#include "service/stationservice.h"
+
+#include "service/stationauthority.h"
+
+#include "base/clock.h"
+#include "base/stations.h"
+#include "domain/stationboard.h"
+#include "domain/stationcharges.h"
+#include "domain/stationenrolments.h"
+#include "domain/stationlinksettings.h"
+#include "link/stationmessages.h"
+#include "link/stationprotocol.h"
+#include "store/changenotifier.h"
+#include "store/connection.h"
+#include "store/databaseerror.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+static_assert(StationLinkSettings::DefaultPort == StationProtocol::DefaultPort);
+
+namespace {
+
+constexpr int LongestMinutes = 7 * 24 * 60 * 4; // what a state may carry
+
+// The peer's address for the log: never its certificate or anything it sent.
+QByteArray peerText(const QWebSocket* socket, int station)
+{
+    const QString where = socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
+    return (station ? Stations::boardText(station) + u" at "_s + where : where).toUtf8();
+}
+
+StationState withoutClock(StationState state)
+{
+    state.now = QDateTime();
+    return state;
+}
+
+} // namespace
+
+struct StationService::Peer {
+    QWebSocket* socket = nullptr;
+    int station = 0;
+    QString fingerprint;
+    bool greeted = false;
+    QElapsedTimer heard;
+    std::optional<StationState> sent;
+};
+
+StationService::Timing StationService::protocolTiming()
+{
+    return {StationProtocol::HelloTimeout, StationProtocol::HeartbeatInterval, StationProtocol::SilenceLimit};
+}
+
+StationService::StationService(const QString& database, const Enrolment::ServiceIdentity& identity,
+                               QObject* parent)
+    : QObject(parent), m_database(database), m_identity(identity), m_timing(protocolTiming())
+{
+    m_beat = new QTimer(this);
+    connect(m_beat, &QTimer::timeout, this, &StationService::beat);
+    m_minute = new QTimer(this);
+    m_minute->setSingleShot(true);
+    m_minute->setTimerType(Qt::PreciseTimer);
+    connect(m_minute, &QTimer::timeout, this, [this] {
+        refresh(false);
+        scheduleMinute();
+    });
+    m_soon = new QTimer(this);
+    m_soon->setSingleShot(true);
+    m_soon->setInterval(0);
+    connect(m_soon, &QTimer::timeout, this, [this] { refresh(false); });
+}
+
+StationService::~StationService()
+{
+    const auto peers = m_peers;
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+        it.key()->disconnect(this);
+        it.key()->abort();
+        delete it.value();
+    }
+    m_peers.clear();
+    delete m_notifier;
+    m_db.reset();
+}
+
+void StationService::setTiming(const Timing& timing)
+{
+    m_timing = timing;
+    if (m_server)
+        m_server->setHandshakeTimeout(m_timing.hello);
+    if (m_beat->isActive())
+        m_beat->start(m_timing.heartbeat);
+}
+
+bool StationService::openBooks()
+{
+    try {
+        m_db = OpenConnection(m_database, u"brimvale-stations-%1"_s.arg(quintptr(this), 0, 16));
+        // Another program's commits reach the service from the server; its own counter's from
+        // changesCommitted.
+        m_notifier = new ChangeNotifier(m_db->database(), this);
+        connect(m_notifier, &ChangeNotifier::changed, this, &StationService::changesCommitted);
+        return true;
+    } catch (const DatabaseError& error) {
+        qWarning("station service: can't open the books: %s", qPrintable(error.message()));
+        m_db.reset();
+        return false;
+    }
+}
+
+bool StationService::start(const QHostAddress& address, std::optional<quint16> port)
+{
+    if (!openBooks())
+        return false;
+    if (!port) {
+        try {
+            port = LoadStationLinkSettings(*m_db).port;
+        } catch (const DatabaseError& error) {
+            qWarning("station service: can't read its settings: %s", qPrintable(error.message()));
+            return false;
+        }
+    }
+    m_server = new QWebSocketServer(u"brimvale-stations"_s, QWebSocketServer::SecureMode, this);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setLocalCertificate(m_identity.certificate);
+    tls.setPrivateKey(m_identity.key);
+    // Only the shop's own authority vouches for a station, and every station must show one.
+    tls.setCaCertificates({m_identity.authority});
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_server->setSslConfiguration(tls);
+    m_server->setHandshakeTimeout(m_timing.hello);
+    m_server->setMaxPendingConnections(64);
+    connect(m_server, &QWebSocketServer::newConnection, this, &StationService::accept);
+    connect(m_server, &QWebSocketServer::sslErrors, this, [](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors)
+            qWarning("station service: refused a peer: %s", qPrintable(error.errorString()));
+    });
+    connect(m_server, &QWebSocketServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        qWarning("station service: accepting failed: %s", qPrintable(m_server->errorString()));
+    });
+    connect(m_server, &QWebSocketServer::serverError, this, [this](QWebSocketProtocol::CloseCode) {
+        qWarning("station service: a peer's handshake failed: %s", qPrintable(m_server->errorString()));
+    });
+    if (!m_server->listen(address, *port)) {
+        qWarning("station service: can't listen on port %d: %s", int(*port),
+                 qPrintable(m_server->errorString()));
+        return false;
+    }
+    m_beat->start(m_timing.heartbeat);
+    refresh(true);
+    scheduleMinute();
+    return true;
+}
+
+quint16 StationService::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+StationLink StationService::link(int station) const
+{
+    StationLink link = m_links.value(station);
+    link.station = station;
+    return link;
+}
+
+void StationService::changesCommitted()
+{
+    if (!m_soon->isActive())
+        m_soon->start();
+}
+
+void StationService::accept()
+{
+    while (QWebSocket* socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingFrameSize(StationProtocol::MaxMessageBytes);
+        socket->setMaxAllowedIncomingMessageSize(StationProtocol::MaxMessageBytes);
+        socket->setReadBufferSize(StationProtocol::MaxMessageBytes * 4);
+        auto* peer = new Peer;
+        peer->socket = socket;
+        peer->heard.start();
+        m_peers.insert(socket, peer);
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal)
+                qWarning("station service: %s closed (%d)", peerText(socket, 0).constData(),
+                         int(socket->closeCode()));
+            forgetPeer(socket);
+            socket->deleteLater();
+        });
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, socket](const QByteArray&) { drop(socket, "a binary frame"); });
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString& frame) { received(socket, frame); });
+
+        const QSslCertificate certificate = socket->sslConfiguration().peerCertificate();
+        const QStringList names = certificate.subjectInfo(QSslCertificate::CommonName);
+        const int station = names.size() == 1 ? StationProtocol::stationOfCommonName(names.first()) : 0;
+        if (certificate.isNull() || station == 0) {
+            drop(socket, "no station certificate");
+            continue;
+        }
+        // TLS has checked the chain already; a peer that got past it some other way still needs the
+        // shop's signature on a certificate valid now.
+        if (!StationAuthority::vouches(m_identity.authority, certificate, QDateTime::currentDateTimeUtc())) {
+            drop(socket, "a certificate the shop's authority does not vouch for now");
+            continue;
+        }
+        peer->station = station;
+        peer->fingerprint = StationAuthority::fingerprint(certificate);
+        QString enrolledAs;
+        try {
+            if (m_db || openBooks())
+                enrolledAs = StationEnrolments::stationOf(*m_db, peer->fingerprint);
+        } catch (const DatabaseError& error) {
+            qWarning("station service: can't read the enrolments: %s", qPrintable(error.message()));
+        }
+        if (enrolledAs != Stations::number(station)) {
+            drop(socket, "a certificate not enrolled or revoked");
+            continue;
+        }
+        QTimer::singleShot(m_timing.hello, socket, [this, socket] {
+            const Peer* waiting = m_peers.value(socket);
+            if (waiting && !waiting->greeted)
+                drop(socket, "no hello in time");
+        });
+    }
+}
+
+void StationService::received(QWebSocket* socket, const QString& frame)
+{
+    Peer* peer = m_peers.value(socket);
+    if (!peer)
+        return;
+    const QByteArray bytes = frame.toUtf8();
+    const auto report =
+        bytes.size() <= StationProtocol::MaxMessageBytes ? StationMessages::readReport(bytes) : std::nullopt;
+    if (!report) {
+        drop(socket, "a malformed frame");
+        return;
+    }
+    if (peer->station == 0) {
+        drop(socket, "a frame before its certificate was checked");
+        return;
+    }
+    if (!peer->greeted && report->kind != StationMessages::StationReport::Kind::Hello) {
+        drop(socket, "no hello first");
+        return;
+    }
+    peer->heard.start();
+    StationLink& link = m_links[peer->station];
+    link.station = peer->station;
+    link.lastHeard = Clock::now();
+    if (report->kind == StationMessages::StationReport::Kind::Hello) {
+        if (!peer->greeted) {
+            peer->greeted = true;
+            // A station that reconnects leaves its old connection behind: only the newest speaks for it.
+            const auto peers = m_peers;
+            for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+                if (it.value() != peer && it.value()->station == peer->station)
+                    drop(it.key(), "replaced by the station's new connection");
+            }
+            link.linked = true;
+            send(*peer, true);
+        }
+    } else {
+        link.locked = report->locked;
+    }
+    tellLink(peer->station);
+}
+
+void StationService::drop(QWebSocket* socket, const char* reason)
+{
+    const Peer* peer = m_peers.value(socket);
+    qWarning("station service: dropped %s: %s", peerText(socket, peer ? peer->station : 0).constData(),
+             reason);
+    forgetPeer(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void StationService::forgetPeer(QWebSocket* socket)
+{
+    Peer* peer = m_peers.take(socket);
+    if (!peer)
+        return;
+    const int station = peer->greeted ? peer->station : 0;
+    delete peer;
+    if (station == 0)
+        return;
+    const bool stillLinked = std::any_of(m_peers.cbegin(), m_peers.cend(), [station](const Peer* other) {
+        return other->greeted && other->station == station;
+    });
+    if (!stillLinked) {
+        m_links[station].linked = false;
+        tellLink(station);
+    }
+}
+
+void StationService::tellLink(int station)
+{
+    emit linkChanged(link(station));
+}
+
+void StationService::beat()
+{
+    const auto peers = m_peers;
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+        if (it.value()->heard.elapsed() > m_timing.silence.count())
+            drop(it.key(), "silent too long");
+    }
+    refresh(true);
+}
+
+void StationService::scheduleMinute()
+{
+    // The charge and the minutes used change as the clock's minute turns.
+    const QTime time = QTime::currentTime();
+    m_minute->start((60 - time.second()) * 1000 - time.msec() + 50);
+}
+
+void StationService::refresh(bool always)
+{
+    if (!m_db && !openBooks())
+        return;
+    QSet<QString> enrolled;
+    try {
+        const QDateTime now = Clock::now();
+        const StationLinkSettings settings = LoadStationLinkSettings(*m_db);
+        m_template = StationState();
+        m_template.shop = ReadShopName(*m_db).left(StationProtocol::MaxTextChars);
+        m_template.atEnd = settings.atEnd == StationLinkSettings::AtEnd::Warn ? StationState::AtEnd::Warn
+                                                                              : StationState::AtEnd::Lock;
+        m_template.graceMinutes = settings.graceMinutes;
+        const StationBoardData board = ReadStationBoard(*m_db, ReadStationCount(*m_db), now);
+        QHash<QString, StationCharge> charges;
+        for (const StationCharge& charge : ChargesSoFar(*m_db, now))
+            charges.insert(charge.comId, charge);
+        m_states.clear();
+        for (const OccupiedStation& occupied : board.occupied) {
+            const int station = occupied.comId.toInt();
+            StationState state = m_template;
+            state.station = station;
+            state.checkIn = occupied.checkIn;
+            state.bookedMinutes = std::clamp(occupied.timeLock, 0, LongestMinutes);
+            const StationCharge charge = charges.value(occupied.comId);
+            state.minutesUsed = int(std::clamp<qint64>(charge.minutes, 0, LongestMinutes));
+            state.charge = charge.charge;
+            state.use = occupied.timeLock > 0 && charge.minutes >= occupied.timeLock
+                            ? StationState::Use::TimeUp
+                            : StationState::Use::InUse;
+            m_states.insert(station, state);
+        }
+        for (const StationEnrolment& enrolment : StationEnrolments::list(*m_db)) {
+            if (enrolment.revoked.isNull())
+                enrolled.insert(enrolment.fingerprint);
+        }
+    } catch (const DatabaseError& error) {
+        // The books are opened afresh at the next beat; the stations keep what they were told.
+        qWarning("station service: can't read the stations: %s", qPrintable(error.message()));
+        delete m_notifier;
+        m_notifier = nullptr;
+        m_db.reset();
+        return;
+    }
+    const auto peers = m_peers;
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+        if (!it.value()->greeted)
+            continue;
+        if (!enrolled.contains(it.value()->fingerprint))
+            drop(it.key(), "its certificate was revoked");
+        else
+            send(*it.value(), always);
+    }
+}
+
+void StationService::send(Peer& peer, bool always)
+{
+    StationState state = m_states.value(peer.station, m_template);
+    state.station = peer.station;
+    if (!always && peer.sent && withoutClock(state) == *peer.sent)
+        return;
+    peer.sent = withoutClock(state);
+    state.now = Clock::now();
+    peer.socket->sendTextMessage(QString::fromUtf8(StationMessages::state(state)));
+}

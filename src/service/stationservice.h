@@ -1,0 +1,100 @@
+#pragma once
+
+#include "service/enrolment.h"
+
+#include "link/stationstate.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class ChangeNotifier;
+class Connection;
+class QTimer;
+class QWebSocket;
+class QWebSocketServer;
+
+// One station's link as the counter shows it.
+struct StationLink {
+    int station = 0;
+    bool linked = false; // a greeted, enrolled connection is open
+    QDateTime lastHeard; // the service's clock at the station's last frame; null: never heard
+    bool locked = true;  // as the station last said
+    friend bool operator==(const StationLink&, const StationLink&) = default;
+};
+
+// Tells each enrolled station its own state and hears from it (link/stationprotocol.h): a
+// WebSocket server over TLS that serves only peers with a certificate of the shop's authority that
+// is enrolled and not revoked, each as the station its certificate names. It reads the books on a
+// connection of its own, opened in the thread start() is called in, and writes nothing.
+//
+// For the counter's board: connect to linkChanged (queued when the service runs in its own
+// thread); it is emitted whenever a station links, greets, sends a heartbeat or goes. Call
+// changesCommitted (a queued call from another thread) after every commit that may change a
+// station; on a server database the service also hears other programs' commits itself.
+class StationService : public QObject
+{
+    Q_OBJECT
+public:
+    // The protocol's limits; tests shorten them.
+    struct Timing {
+        std::chrono::milliseconds hello;     // from the TLS connection to the station's hello
+        std::chrono::milliseconds heartbeat; // the state is sent at least this often
+        std::chrono::milliseconds silence;   // a station silent this long is dropped
+    };
+    static Timing protocolTiming();
+
+    StationService(const QString& database, const Enrolment::ServiceIdentity& identity,
+                   QObject* parent = nullptr);
+    ~StationService() override;
+
+    void setTiming(const Timing& timing);
+    // Opens the books and listens on `port` (by default the settings'; 0: any free one); false when
+    // either fails, with the reason in the log.
+    bool start(const QHostAddress& address = QHostAddress::Any, std::optional<quint16> port = std::nullopt);
+    quint16 port() const;
+
+    StationLink link(int station) const;
+
+public slots:
+    // Something was committed that may change a station: the states are read again soon (one
+    // reading for a burst of commits).
+    void changesCommitted();
+
+signals:
+    void linkChanged(const StationLink& link);
+
+private:
+    struct Peer;
+    void accept();
+    void received(QWebSocket* socket, const QString& frame);
+    void drop(QWebSocket* socket, const char* reason);
+    void forgetPeer(QWebSocket* socket);
+    void beat();
+    // Reads the stations' states and sends each linked station its own when it changed (or always).
+    void refresh(bool always);
+    void send(Peer& peer, bool always);
+    bool openBooks();
+    void scheduleMinute();
+    void tellLink(int station);
+
+    QString m_database;
+    Enrolment::ServiceIdentity m_identity;
+    Timing m_timing;
+    std::unique_ptr<Connection> m_db;
+    ChangeNotifier* m_notifier = nullptr;
+    QWebSocketServer* m_server = nullptr;
+    QTimer* m_beat = nullptr;
+    QTimer* m_minute = nullptr;
+    QTimer* m_soon = nullptr;
+    QHash<QWebSocket*, Peer*> m_peers;
+    QHash<int, StationState> m_states; // the occupied stations as last read
+    StationState m_template;           // what every state carries: shop, settings
+    QHash<int, StationLink> m_links;
+};

@@ -1,0 +1,438 @@
+#include "service/enrolment.h"
+#include "service/stationauthority.h"
+#include "service/stationservice.h"
+
+#include "domain/rentals.h"
+#include "domain/shopsettings.h"
+#include "domain/stationenrolments.h"
+#include "domain/stationlinksettings.h"
+#include "link/stationbundle.h"
+#include "link/stationmessages.h"
+#include "store/connection.h"
+#include "store/database.h"
+#include "support/fakeclock.h"
+#include "support/testdatabase.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Patience = 15000; // ms: a slow machine, never a measure
+
+// A rental PC as the service sees it: a real TLS WebSocket client holding a bundle.
+class TestStation : public QObject
+{
+public:
+    explicit TestStation(const QSslConfiguration& tls)
+    {
+        m_socket.setSslConfiguration(tls);
+        connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& frame) {
+            if (const auto state = StationMessages::readState(frame.toUtf8()))
+                states.append(*state);
+        });
+        connect(&m_socket, &QWebSocket::disconnected, this, [this] { closed = true; });
+    }
+    void open(quint16 port, bool greet = true)
+    {
+        if (greet)
+            connect(&m_socket, &QWebSocket::connected, this, [this] {
+                m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(u"test-station 1"_s)));
+            });
+        m_socket.open(QUrl(u"wss://127.0.0.1:%1"_s.arg(port)));
+    }
+    QWebSocket& socket() { return m_socket; }
+    std::optional<StationState> last() const
+    {
+        return states.isEmpty() ? std::nullopt : std::optional(states.last());
+    }
+
+    QList<StationState> states;
+    bool closed = false;
+
+private:
+    QWebSocket m_socket;
+};
+
+QSslConfiguration tlsOf(const StationBundle& bundle)
+{
+    return bundle.clientConfiguration();
+}
+
+} // namespace
+
+class TestStationService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rentalCommandsReachTheStations();
+    void badPeersAreRefused_data();
+    void badPeersAreRefused();
+    void randomFrames();
+
+private:
+    StationBundle bundle(int station) const;
+    StationBundle enrolled(int station);
+    // A long heartbeat leaves the commits alone to carry the changes.
+    void startService(std::chrono::milliseconds heartbeat = 500ms);
+    // Station 1 with its own bundle linked and told it is in use.
+    void goodStationIsServed();
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<StationService> m_service;
+    QDateTime m_start = QDateTime(QDate(2026, 12, 13), QTime(14, 0));
+};
+
+void TestStationService::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    m_clock = std::make_unique<FakeClock>(m_start);
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_db->setSettings(u"ร้านทดสอบ"_s, Money::fromBaht(20), Money(), 10);
+    StationLinkSettings settings;
+    settings.address = u"127.0.0.1"_s;
+    SaveStationLinkSettings(CounterConnection(), settings);
+    for (int station : {1, 2})
+        enrolled(station);
+}
+
+void TestStationService::cleanup()
+{
+    CounterConnection().setOnChangeCommitted({});
+    m_service.reset();
+    m_clock.reset();
+    m_db.reset();
+    m_folder.reset();
+}
+
+StationBundle TestStationService::bundle(int station) const
+{
+    QString fault;
+    const auto loaded = StationBundle::load(m_folder->filePath(u"com-%1"_s.arg(station)), &fault);
+    if (!loaded)
+        qFatal("bundle: %s", qPrintable(fault));
+    return *loaded;
+}
+
+StationBundle TestStationService::enrolled(int station)
+{
+    const auto outcome = Enrolment::enrol(CounterConnection(), m_folder->filePath(u"authority"_s), station,
+                                          m_folder->filePath(u"com-%1"_s.arg(station)), m_clock->now());
+    if (!outcome.done)
+        qFatal("enrol: %s", qPrintable(outcome.message));
+    return bundle(station);
+}
+
+void TestStationService::startService(std::chrono::milliseconds heartbeat)
+{
+    const auto identity = Enrolment::loadServiceIdentity(m_folder->filePath(u"authority"_s));
+    QVERIFY(identity);
+    m_service = std::make_unique<StationService>(m_db->path(), *identity);
+    m_service->setTiming({1500ms, heartbeat, 120s});
+    QVERIFY(m_service->start(QHostAddress::LocalHost, 0));
+    // On a file the counter tells the service of its commits; on a server the service hears
+    // them from the server, as from another counter.
+    if (!TestDatabase::onServer())
+        CounterConnection().setOnChangeCommitted([this] { m_service->changesCommitted(); });
+}
+
+void TestStationService::rentalCommandsReachTheStations()
+{
+    startService(100s);
+    QSignalSpy links(m_service.get(), &StationService::linkChanged);
+    TestStation one(tlsOf(bundle(1)));
+    TestStation two(tlsOf(bundle(2)));
+    one.open(m_service->port());
+    two.open(m_service->port());
+    QTRY_VERIFY_WITH_TIMEOUT(one.last() && two.last(), Patience);
+    QCOMPARE(one.last()->use, StationState::Use::Free);
+    QCOMPARE(one.last()->shop, u"ร้านทดสอบ"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->link(1).linked && m_service->link(2).linked, Patience);
+    QVERIFY(!links.isEmpty());
+
+    // Check-in: the station unlocks with the booked time and the charge so far.
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(one.last()->use == StationState::Use::InUse, Patience);
+    QCOMPARE(one.last()->bookedMinutes, 60);
+    QCOMPARE(one.last()->checkIn, m_start);
+    QCOMPARE(two.last()->use, StationState::Use::Free);
+
+    // Minutes pass: the charge is the domain's charge so far, and time is up at the booked end.
+    m_clock->advanceMinutes(61);
+    m_service->changesCommitted();
+    QTRY_VERIFY_WITH_TIMEOUT(one.last()->minutesUsed == 61, Patience);
+    QCOMPARE(one.last()->use, StationState::Use::TimeUp);
+    QCOMPARE(one.last()->charge, ValueRental(m_start, m_clock->now(), ShopRates(CounterConnection())).rent);
+    QCOMPARE(one.last()->now, m_clock->now());
+
+    // Extra time moves the booked end: in use again.
+    QCOMPARE(AddExtraTime(CounterConnection(), u"01"_s, m_start, 30), std::optional<int>(90));
+    QTRY_VERIFY_WITH_TIMEOUT(one.last()->bookedMinutes == 90, Patience);
+    QCOMPARE(one.last()->use, StationState::Use::InUse);
+
+    // A move locks the source and unlocks the target.
+    QCOMPARE(MoveRentalRows(CounterConnection(), u"01"_s, u"02"_s), RentalResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        one.last()->use == StationState::Use::Free && two.last()->use == StationState::Use::InUse, Patience);
+    QCOMPARE(two.last()->checkIn, m_start);
+    QCOMPARE(two.last()->bookedMinutes, 90);
+
+    // Payment locks it.
+    const auto bill = PrepareCheckOut(CounterConnection(), u"02"_s, m_clock->now());
+    QVERIFY(bill);
+    QVERIFY(RecordPayment(CounterConnection(), *bill, Money()));
+    QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::Free, Patience);
+
+    // The station count lowered below a station in use locks it.
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"02"_s, QString(), u"ลูกค้า"_s, 0, m_clock->now()),
+             RentalResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::InUse, Patience);
+    ShopSettings lowered{u"ร้านทดสอบ"_s, QString(), Money::fromBaht(20), Money(), 1};
+    QVERIFY(ShopSetup::SaveSettings(CounterConnection(), lowered));
+    QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::Free, Patience);
+
+    // A heartbeat is heard: the counter sees the station's lock.
+    one.socket().sendTextMessage(QString::fromUtf8(StationMessages::heartbeat(true)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->link(1).locked && m_service->link(1).lastHeard == m_clock->now(),
+                             Patience);
+    two.socket().close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->link(2).linked, Patience);
+}
+
+enum class BadPeer {
+    NoCertificate,
+    OtherAuthority,
+    Expired,
+    Revoked,
+    OtherStationsName,
+    PlainTcp,
+    OversizedFrame,
+    RandomBytes,
+    HalfOpen,
+    SilentAfterTls,
+    BinaryFrame,
+    MalformedFrame,
+};
+
+void TestStationService::badPeersAreRefused_data()
+{
+    QTest::addColumn<BadPeer>("peer");
+    QTest::newRow("no certificate") << BadPeer::NoCertificate;
+    QTest::newRow("another authority") << BadPeer::OtherAuthority;
+    QTest::newRow("expired") << BadPeer::Expired;
+    QTest::newRow("revoked") << BadPeer::Revoked;
+    QTest::newRow("another station's certificate gets only its own state") << BadPeer::OtherStationsName;
+    QTest::newRow("plain TCP") << BadPeer::PlainTcp;
+    QTest::newRow("1 MB frame") << BadPeer::OversizedFrame;
+    QTest::newRow("random bytes") << BadPeer::RandomBytes;
+    QTest::newRow("half-open, never speaks") << BadPeer::HalfOpen;
+    QTest::newRow("TLS but no hello") << BadPeer::SilentAfterTls;
+    QTest::newRow("binary frame") << BadPeer::BinaryFrame;
+    QTest::newRow("malformed frame") << BadPeer::MalformedFrame;
+}
+
+void TestStationService::badPeersAreRefused()
+{
+    QFETCH(BadPeer, peer);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
+    const StationBundle own = bundle(1);
+    QSslConfiguration tls = tlsOf(own);
+    bool tcp = false;
+    bool greet = true;
+    QByteArray tcpBytes;
+    switch (peer) {
+    case BadPeer::NoCertificate:
+        tls.setLocalCertificate(QSslCertificate());
+        tls.setPrivateKey(QSslKey());
+        break;
+    case BadPeer::OtherAuthority: {
+        QTemporaryDir other;
+        const auto foreign = StationAuthority::openOrCreate(other.path());
+        QVERIFY(foreign);
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        const auto issued = foreign->issueStation(3, utc.addDays(-1), utc.addYears(1));
+        QVERIFY(issued);
+        tls.setLocalCertificate(issued->certificate);
+        tls.setPrivateKey(issued->key);
+        // Its fingerprint enrolled too: the authority alone must refuse it.
+        StationEnrolments::enrol(CounterConnection(), u"03"_s,
+                                 StationAuthority::fingerprint(issued->certificate), m_clock->now());
+        break;
+    }
+    case BadPeer::Expired: {
+        const auto authority = StationAuthority::openOrCreate(m_folder->filePath(u"authority"_s));
+        QVERIFY(authority);
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        const auto issued = authority->issueStation(3, utc.addYears(-3), utc.addDays(-1));
+        QVERIFY(issued);
+        tls.setLocalCertificate(issued->certificate);
+        tls.setPrivateKey(issued->key);
+        StationEnrolments::enrol(CounterConnection(), u"03"_s,
+                                 StationAuthority::fingerprint(issued->certificate), m_clock->now());
+        break;
+    }
+    case BadPeer::Revoked: {
+        const StationBundle third = enrolled(3);
+        QVERIFY(Enrolment::forget(CounterConnection(), 3, m_clock->now()).done);
+        tls = tlsOf(third);
+        break;
+    }
+    case BadPeer::OtherStationsName:
+        tls = tlsOf(bundle(2));
+        break;
+    case BadPeer::PlainTcp:
+        tcp = true;
+        tcpBytes = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        break;
+    case BadPeer::RandomBytes: {
+        tcp = true;
+        QRandomGenerator random(21);
+        for (int i = 0; i < 4096; ++i)
+            tcpBytes.append(char(random.bounded(256)));
+        break;
+    }
+    case BadPeer::HalfOpen:
+        tcp = true;
+        break;
+    case BadPeer::SilentAfterTls:
+        greet = false;
+        break;
+    case BadPeer::OversizedFrame:
+    case BadPeer::BinaryFrame:
+    case BadPeer::MalformedFrame:
+        break;
+    }
+    startService();
+
+    if (tcp) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_service->port());
+        QVERIFY(socket.waitForConnected(Patience));
+        if (!tcpBytes.isEmpty())
+            socket.write(tcpBytes);
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, Patience);
+    } else {
+        TestStation bad(tls);
+        bad.open(m_service->port(), greet);
+        if (peer == BadPeer::OtherStationsName) {
+            QTRY_VERIFY_WITH_TIMEOUT(bad.last(), Patience);
+            QCOMPARE(bad.last()->station, 2);
+            QCOMPARE(bad.last()->use, StationState::Use::Free);
+            QVERIFY(std::all_of(bad.states.cbegin(), bad.states.cend(),
+                                [](const StationState& s) { return s.station == 2; }));
+        } else {
+            if (peer == BadPeer::OversizedFrame || peer == BadPeer::BinaryFrame ||
+                peer == BadPeer::MalformedFrame) {
+                QTRY_VERIFY_WITH_TIMEOUT(bad.last(), Patience);
+                if (peer == BadPeer::OversizedFrame)
+                    bad.socket().sendTextMessage(QString(1024 * 1024, u'x'));
+                else if (peer == BadPeer::BinaryFrame)
+                    bad.socket().sendBinaryMessage(StationMessages::heartbeat(true));
+                else
+                    bad.socket().sendTextMessage(u"{\"v\":1,\"type\":\"heartbeat\",\"locked\":\"yes\"}"_s);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(bad.closed, Patience);
+            if (peer != BadPeer::OversizedFrame && peer != BadPeer::BinaryFrame &&
+                peer != BadPeer::MalformedFrame)
+                QVERIFY(bad.states.isEmpty());
+        }
+    }
+    goodStationIsServed();
+}
+
+void TestStationService::goodStationIsServed()
+{
+    TestStation good(tlsOf(bundle(1)));
+    good.open(m_service->port());
+    QTRY_VERIFY_WITH_TIMEOUT(good.last(), Patience);
+    QCOMPARE(good.last()->station, 1);
+    QCOMPARE(good.last()->use, StationState::Use::InUse);
+}
+
+void TestStationService::randomFrames()
+{
+    // Frames near the layout (valid ones with bytes changed, cut or doubled) and plain noise: the
+    // decoder takes none it can't give back exactly, and the service still serves after them.
+    QRandomGenerator random(2026);
+    const QList<QByteArray> seeds = {StationMessages::hello(u"brimvale-station 1.0.0"_s),
+                                     StationMessages::heartbeat(true), StationMessages::heartbeat(false)};
+    auto frameAt = [&](int i) {
+        QByteArray frame = seeds.at(random.bounded(int(seeds.size())));
+        switch (i % 4) {
+        case 0:
+            for (int n = random.bounded(1, 4); n > 0; --n)
+                frame[random.bounded(int(frame.size()))] = char(random.bounded(256));
+            break;
+        case 1:
+            frame.truncate(random.bounded(int(frame.size())));
+            break;
+        case 2:
+            frame.insert(random.bounded(int(frame.size())), frame.left(random.bounded(int(frame.size()))));
+            break;
+        default:
+            frame.clear();
+            for (int n = random.bounded(1, 64); n > 0; --n)
+                frame.append(char(random.bounded(256)));
+        }
+        return frame;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray frame = frameAt(i);
+        const auto report = StationMessages::readReport(frame);
+        if (!report)
+            continue;
+        const QByteArray again = report->kind == StationMessages::StationReport::Kind::Hello
+                                     ? StationMessages::hello(report->program)
+                                     : StationMessages::heartbeat(report->locked);
+        const auto reread = StationMessages::readReport(again);
+        QVERIFY(reread);
+        QCOMPARE(reread->kind, report->kind);
+        QCOMPARE(reread->program, report->program);
+        QCOMPARE(reread->locked, report->locked);
+    }
+
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
+    startService();
+    TestStation station(tlsOf(bundle(2)));
+    int dropped = 0;
+    for (int i = 0; i < 40; ++i) {
+        TestStation noisy(tlsOf(bundle(2)));
+        noisy.open(m_service->port());
+        QTRY_VERIFY_WITH_TIMEOUT(noisy.last(), Patience);
+        const QByteArray frame = frameAt(i);
+        noisy.socket().sendTextMessage(QString::fromUtf8(frame));
+        noisy.socket().sendTextMessage(QString::fromUtf8(StationMessages::heartbeat(true)));
+        // A frame the decoder refuses ends the link; one it takes keeps it.
+        if (!StationMessages::readReport(QString::fromUtf8(frame).toUtf8())) {
+            QTRY_VERIFY_WITH_TIMEOUT(noisy.closed, Patience);
+            ++dropped;
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->link(2).locked, Patience);
+        }
+    }
+    QVERIFY(dropped > 0);
+    goodStationIsServed();
+}
+
+QTEST_GUILESS_MAIN(TestStationService)
+#include "tst_stationservice.moc"
