@@ -81,9 +81,10 @@ StationCountCheck CheckStationCount(const QString& text)
     return {count, StationCountCheck::Accepted};
 }
 
-bool SaveSettings(Connection& db, const ShopSettings& settings)
+namespace {
+
+bool writeSettings(Connection& db, const ShopSettings& settings)
 {
-    Transaction transaction(db);
     const QVariant rowId =
         db.selectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
     bool countChanged = true;
@@ -105,6 +106,24 @@ bool SaveSettings(Connection& db, const ShopSettings& settings)
                    {Stations::number(settings.stationCount)});
         db.notifyAtCommit(ChangeNotifier::Channel);
     }
+    return countChanged;
+}
+
+} // namespace
+
+bool SaveSettings(Connection& db, const ShopSettings& settings)
+{
+    Transaction transaction(db);
+    const bool countChanged = writeSettings(db, settings);
+    transaction.commit();
+    return countChanged;
+}
+
+bool SaveSettings(Connection& db, const ShopSettings& settings, const StationLinkSettings& stations)
+{
+    Transaction transaction(db);
+    const bool countChanged = writeSettings(db, settings);
+    WriteStationLinkSettings(db, stations);
     transaction.commit();
     return countChanged;
 }

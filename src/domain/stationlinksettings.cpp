@@ -34,13 +34,18 @@ StationLinkSettings LoadStationLinkSettings(Connection& db)
 void SaveStationLinkSettings(Connection& db, const StationLinkSettings& settings)
 {
     Transaction transaction(db);
+    WriteStationLinkSettings(db, settings);
+    transaction.commit();
+}
+
+void WriteStationLinkSettings(Connection& db, const StationLinkSettings& settings)
+{
     db.execute(QStringLiteral("Delete From StationSetup"));
     db.execute(QStringLiteral("Insert Into StationSetup (StsPort, StsAddress, StsAtEnd, StsGraceMinutes) Values (?, ?, ?, ?)"),
                {settings.port == 0 ? int(StationLinkSettings::DefaultPort) : int(settings.port), settings.address.trimmed(),
                 int(settings.atEnd), std::clamp(settings.graceMinutes, 1, LongestGraceMinutes)});
     // The stations are told at once what happens at their booked end.
     db.notifyAtCommit(ChangeNotifier::Channel);
-    transaction.commit();
 }
 
 QString ReadShopName(Connection& db)

@@ -349,6 +349,8 @@ int main(int argc, char** argv)
         }
         FrmRent window;
         window.load();
+        if (stations)
+            window.watchStations(stations->service());
         QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         window.showWhereLeft();
         // Checking and copying the file start once the board is up, in the background. A server
