@@ -327,13 +327,7 @@ void FrmRent::showStation(const QString& key)
     const BoardModel::Station station = m_board->station(key);
     StationButtonBar::setImage(button,
                                station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
-    QStringList tip;
-    if (station.occupied)
-        tip << station.custName;
-    const int number = Stations::comIdFromKey(key).toInt();
-    if (m_links->link(number))
-        tip << m_links->describe(number);
-    button->setToolTip(tip.join(QLatin1Char('\n')));
+    StationButtonBar::setTipLine(button, StationButtonBar::RentalLine, station.occupied ? station.custName : QString());
     // In move mode only free stations can be clicked.
     button->setEnabled(!station.occupied || !inMoveMode());
 }
@@ -347,9 +341,10 @@ void FrmRent::showLink(int station)
     const std::optional<StationLink> link = m_links->link(station);
     const StationButtonBar::LinkMark mark =
         !link ? StationButtonBar::NoMark : link->linked ? StationButtonBar::Linked : StationButtonBar::Unlinked;
+    const QString text = link ? m_links->describe(station) : QString();
     StationButtonBar::setLinkMark(button, mark);
-    m_board->setLinkMark(key, StationButtonBar::markIcon(mark), link ? m_links->describe(station) : QString());
-    showStation(key);
+    StationButtonBar::setTipLine(button, StationButtonBar::LinkLine, text);
+    m_board->setLinkMark(key, StationButtonBar::markIcon(mark), text);
 }
 
 void FrmRent::readEnrolled()

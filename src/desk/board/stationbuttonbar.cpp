@@ -92,6 +92,19 @@ void StationButtonBar::setImage(QToolButton* button, int image)
     button->setIcon(iconFor(image, linkMark(button)));
 }
 
+void StationButtonBar::setTipLine(QToolButton* button, TipLine line, const QString& text)
+{
+    static const char* const names[] = {"rentalTip", "linkTip"};
+    button->setProperty(names[line], text);
+    QStringList lines;
+    for (const char* name : names) {
+        const QString part = button->property(name).toString();
+        if (!part.isEmpty())
+            lines << part;
+    }
+    button->setToolTip(lines.join(QLatin1Char('\n')));
+}
+
 StationButtonBar::LinkMark StationButtonBar::linkMark(const QToolButton* button)
 {
     return button ? LinkMark(button->property(MarkProperty).toInt()) : NoMark;

@@ -25,6 +25,10 @@ public:
 
     static int image(const QToolButton* button);
     static void setImage(QToolButton* button, int image);
+    // The button's tooltip in lines kept by their writers: the rental (its customer, its charge so
+    // far) above the station's link.
+    enum TipLine { RentalLine, LinkLine };
+    static void setTipLine(QToolButton* button, TipLine line, const QString& text);
     static LinkMark linkMark(const QToolButton* button);
     static void setLinkMark(QToolButton* button, LinkMark mark);
     // The dot alone, for the board's rows.
