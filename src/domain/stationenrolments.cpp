@@ -12,7 +12,8 @@ namespace {
 int revoke(Connection& db, const QString& comId, const QDateTime& now)
 {
     return db.execute(
-        QStringLiteral("Update StationEnrolment Set EnrRevoked = ? Where EnrComID = ? And EnrRevoked Is Null"),
+        QStringLiteral(
+            "Update StationEnrolment Set EnrRevoked = ? Where EnrComID = ? And EnrRevoked Is Null"),
         {toDbMoment(now), comId});
 }
 
@@ -22,7 +23,8 @@ void enrol(Connection& db, const QString& comId, const QString& fingerprint, con
 {
     Transaction transaction(db);
     revoke(db, comId, now);
-    db.execute(QStringLiteral("Insert Into StationEnrolment (EnrFingerprint, EnrComID, EnrEnrolled) Values (?, ?, ?)"),
+    db.execute(QStringLiteral(
+                   "Insert Into StationEnrolment (EnrFingerprint, EnrComID, EnrEnrolled) Values (?, ?, ?)"),
                {fingerprint, comId, toDbMoment(now)});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit();
@@ -41,16 +43,19 @@ int forget(Connection& db, const QString& comId, const QDateTime& now)
 QString stationOf(Connection& db, const QString& fingerprint)
 {
     return db
-        .selectValue(QStringLiteral("Select EnrComID From StationEnrolment Where EnrFingerprint = ? And EnrRevoked Is Null"),
-                     {fingerprint})
+        .selectValue(
+            QStringLiteral(
+                "Select EnrComID From StationEnrolment Where EnrFingerprint = ? And EnrRevoked Is Null"),
+            {fingerprint})
         .toString();
 }
 
 QList<StationEnrolment> list(Connection& db)
 {
     QList<StationEnrolment> enrolments;
-    QSqlQuery rows = db.openRecordset(QStringLiteral(
-        "Select EnrComID, EnrFingerprint, EnrEnrolled, EnrRevoked From StationEnrolment Order By EnrComID, EnrEnrolled"));
+    QSqlQuery rows =
+        db.openRecordset(QStringLiteral("Select EnrComID, EnrFingerprint, EnrEnrolled, EnrRevoked From "
+                                        "StationEnrolment Order By EnrComID, EnrEnrolled"));
     while (rows.next())
         enrolments.append({rows.value(0).toString(), rows.value(1).toString(), fromDbMoment(rows.value(2)),
                            rows.value(3).isNull() ? QDateTime() : fromDbMoment(rows.value(3))});

@@ -24,10 +24,12 @@ StationLinkSettings LoadStationLinkSettings(Connection& db)
     const int port = row.value(0).toInt();
     settings.port = port >= 1 && port <= 65535 ? quint16(port) : StationLinkSettings::DefaultPort;
     settings.address = trimmedText(row.value(1));
-    settings.atEnd = row.value(2).toInt() == int(StationLinkSettings::AtEnd::Warn) ? StationLinkSettings::AtEnd::Warn
-                                                                                  : StationLinkSettings::AtEnd::Lock;
+    settings.atEnd = row.value(2).toInt() == int(StationLinkSettings::AtEnd::Warn)
+                         ? StationLinkSettings::AtEnd::Warn
+                         : StationLinkSettings::AtEnd::Lock;
     const int grace = row.value(3).toInt();
-    settings.graceMinutes = grace >= 1 && grace <= LongestGraceMinutes ? grace : StationLinkSettings::DefaultGraceMinutes;
+    settings.graceMinutes =
+        grace >= 1 && grace <= LongestGraceMinutes ? grace : StationLinkSettings::DefaultGraceMinutes;
     return settings;
 }
 
@@ -41,9 +43,12 @@ void SaveStationLinkSettings(Connection& db, const StationLinkSettings& settings
 void WriteStationLinkSettings(Connection& db, const StationLinkSettings& settings)
 {
     db.execute(QStringLiteral("Delete From StationSetup"));
-    db.execute(QStringLiteral("Insert Into StationSetup (StsPort, StsAddress, StsAtEnd, StsGraceMinutes) Values (?, ?, ?, ?)"),
-               {settings.port == 0 ? int(StationLinkSettings::DefaultPort) : int(settings.port), settings.address.trimmed(),
-                int(settings.atEnd), std::clamp(settings.graceMinutes, 1, LongestGraceMinutes)});
+    db.execute(
+        QStringLiteral(
+            "Insert Into StationSetup (StsPort, StsAddress, StsAtEnd, StsGraceMinutes) Values (?, ?, ?, ?)"),
+        {settings.port == 0 ? int(StationLinkSettings::DefaultPort) : int(settings.port),
+         settings.address.trimmed(), int(settings.atEnd),
+         std::clamp(settings.graceMinutes, 1, LongestGraceMinutes)});
     // The stations are told at once what happens at their booked end.
     db.notifyAtCommit(ChangeNotifier::Channel);
 }

@@ -66,7 +66,8 @@ std::optional<ServiceIdentity> loadServiceIdentity(const QString& folder, QStrin
             *fault = u"no station service certificate in %1"_s.arg(folder);
         return std::nullopt;
     }
-    ServiceIdentity identity{QSslKey(*key, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey), QSslCertificate(*certificate, QSsl::Pem),
+    ServiceIdentity identity{QSslKey(*key, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey),
+                             QSslCertificate(*certificate, QSsl::Pem),
                              QSslCertificate(*authority, QSsl::Pem)};
     if (identity.key.isNull() || identity.certificate.isNull() || identity.authority.isNull()) {
         if (fault)
@@ -82,7 +83,8 @@ QString serviceAddress(Connection& db)
     return address.isEmpty() ? QHostInfo::localHostName() : address;
 }
 
-Outcome enrol(Connection& db, const QString& folder, int station, const QString& bundleFolder, const QDateTime& now)
+Outcome enrol(Connection& db, const QString& folder, int station, const QString& bundleFolder,
+              const QDateTime& now)
 {
     if (station < 1 || station > Stations::MaxCount)
         return failed(u"หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1"_s.arg(Stations::MaxCount));
@@ -97,7 +99,8 @@ Outcome enrol(Connection& db, const QString& folder, int station, const QString&
     const QString host = serviceAddress(db);
     const QDateTime from = now.toUTC().addSecs(-3600);
     const auto identity = loadServiceIdentity(folder);
-    if (!identity || !StationAuthority::names(identity->certificate, host) || identity->authority != authority->certificate() ||
+    if (!identity || !StationAuthority::names(identity->certificate, host) ||
+        identity->authority != authority->certificate() ||
         identity->certificate.expiryDate() < now.toUTC().addYears(1)) {
         const auto service = authority->issueService(host, from, now.toUTC().addYears(ServiceYears));
         const QDir dir(folder);
@@ -119,9 +122,10 @@ Outcome enrol(Connection& db, const QString& folder, int station, const QString&
         qWarning("enrolment: %s", qPrintable(fault));
         return failed(u"เขียนชุดไฟล์ของเครื่องลงใน %1 ไม่ได้"_s.arg(bundleFolder));
     }
-    StationEnrolments::enrol(db, Stations::number(station), StationAuthority::fingerprint(issued->certificate), now);
-    return {true, u"ลงทะเบียนเครื่อง %1 แล้ว คัดลอกโฟลเดอร์ %2 ไปไว้ที่เครื่องนั้น"_s.arg(Stations::boardText(station),
-                                                                                      QDir(bundleFolder).absolutePath())};
+    StationEnrolments::enrol(db, Stations::number(station),
+                             StationAuthority::fingerprint(issued->certificate), now);
+    return {true, u"ลงทะเบียนเครื่อง %1 แล้ว คัดลอกโฟลเดอร์ %2 ไปไว้ที่เครื่องนั้น"_s.arg(
+                      Stations::boardText(station), QDir(bundleFolder).absolutePath())};
 }
 
 Outcome forget(Connection& db, int station, const QDateTime& now)

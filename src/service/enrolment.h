@@ -39,7 +39,8 @@ struct Outcome {
 // Makes the authority on first use, the service's certificate when there is none or it names
 // another address than the settings', and a certificate for station `station`; writes the bundle
 // into `bundleFolder` and records the certificate (the station's earlier ones are revoked).
-Outcome enrol(Connection& db, const QString& folder, int station, const QString& bundleFolder, const QDateTime& now);
+Outcome enrol(Connection& db, const QString& folder, int station, const QString& bundleFolder,
+              const QDateTime& now);
 // Revokes the station's certificates: the service refuses them from then on.
 Outcome forget(Connection& db, int station, const QDateTime& now);
 

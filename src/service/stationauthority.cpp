@@ -79,7 +79,8 @@ bool addExtension(X509* certificate, X509* issuer, int nid, const char* value)
 
 // A certificate for `key` named `commonName`, valid from `from` until `until`, with a random serial
 // number; still to be extended and signed.
-X509Ptr newCertificate(EVP_PKEY* key, const QString& commonName, const QDateTime& from, const QDateTime& until)
+X509Ptr newCertificate(EVP_PKEY* key, const QString& commonName, const QDateTime& from,
+                       const QDateTime& until)
 {
     X509Ptr certificate(X509_new());
     unsigned char serial[16];
@@ -94,8 +95,8 @@ X509Ptr newCertificate(EVP_PKEY* key, const QString& commonName, const QDateTime
         !ASN1_TIME_set(X509_getm_notAfter(certificate.get()), time_t(until.toSecsSinceEpoch())) ||
         X509_set_pubkey(certificate.get(), key) != 1 ||
         X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), -1,
-                                   0) != 1)
+                                   reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()),
+                                   -1, 0) != 1)
         return nullptr;
     return certificate;
 }
@@ -151,8 +152,10 @@ std::optional<StationAuthority> StationAuthority::openOrCreate(const QString& fo
         const auto certificate = readFile(certificatePath);
         keys->key = key ? readKey(*key) : nullptr;
         keys->certificate = certificate ? readCertificate(*certificate) : nullptr;
-        if (!keys->key || !keys->certificate || X509_check_private_key(keys->certificate.get(), keys->key.get()) != 1) {
-            fail(fault, u"the shop's authority in %1 is unreadable or its key is not its certificate's"_s.arg(folder));
+        if (!keys->key || !keys->certificate ||
+            X509_check_private_key(keys->certificate.get(), keys->key.get()) != 1) {
+            fail(fault, u"the shop's authority in %1 is unreadable or its key is not its certificate's"_s.arg(
+                            folder));
             return std::nullopt;
         }
         return StationAuthority(std::move(keys));
@@ -185,8 +188,9 @@ QSslCertificate StationAuthority::certificate() const
 
 namespace {
 
-std::optional<StationAuthority::Issued> issue(EVP_PKEY* authorityKey, X509* authority, const QString& commonName,
-                                              const QDateTime& from, const QDateTime& until,
+std::optional<StationAuthority::Issued> issue(EVP_PKEY* authorityKey, X509* authority,
+                                              const QString& commonName, const QDateTime& from,
+                                              const QDateTime& until,
                                               const QList<std::pair<int, QByteArray>>& extensions)
 {
     const KeyPtr key(EVP_EC_gen("P-256"));
@@ -212,8 +216,8 @@ std::optional<StationAuthority::Issued> issue(EVP_PKEY* authorityKey, X509* auth
 
 } // namespace
 
-std::optional<StationAuthority::Issued> StationAuthority::issueService(const QString& host, const QDateTime& from,
-                                                                       const QDateTime& until) const
+std::optional<StationAuthority::Issued>
+StationAuthority::issueService(const QString& host, const QDateTime& from, const QDateTime& until) const
 {
     const bool isAddress = !QHostAddress(host).isNull();
     const QByteArray alternative = (isAddress ? "IP:" : "DNS:") + host.toUtf8();
@@ -231,7 +235,8 @@ std::optional<StationAuthority::Issued> StationAuthority::issueStation(int stati
 {
     if (StationProtocol::stationOfCommonName(StationProtocol::stationCommonName(station)) != station)
         return std::nullopt;
-    return issue(m_keys->key.get(), m_keys->certificate.get(), StationProtocol::stationCommonName(station), from, until,
+    return issue(m_keys->key.get(), m_keys->certificate.get(), StationProtocol::stationCommonName(station),
+                 from, until,
                  {{NID_key_usage, "critical,digitalSignature"}, {NID_ext_key_usage, "clientAuth"}});
 }
 

@@ -35,14 +35,16 @@ public:
 
     // A new key and a certificate for the station service that names `host` (a name or an IP
     // address) as its subject alternative name, so a station's usual host name check passes.
-    std::optional<Issued> issueService(const QString& host, const QDateTime& from, const QDateTime& until) const;
+    std::optional<Issued> issueService(const QString& host, const QDateTime& from,
+                                       const QDateTime& until) const;
     // A new key and a certificate with the common name "com-NN" of the station.
     std::optional<Issued> issueStation(int station, const QDateTime& from, const QDateTime& until) const;
 
     // The SHA-256 fingerprint of a certificate in lower-case hex: how enrolment knows it.
     static QString fingerprint(const QSslCertificate& certificate);
     // Whether `authority` signed the certificate and its validity covers `atUtc`.
-    static bool vouches(const QSslCertificate& authority, const QSslCertificate& certificate, const QDateTime& atUtc);
+    static bool vouches(const QSslCertificate& authority, const QSslCertificate& certificate,
+                        const QDateTime& atUtc);
     // Whether the certificate names `host` among its subject alternative names.
     static bool names(const QSslCertificate& certificate, const QString& host);
 

@@ -60,7 +60,8 @@ StationService::Timing StationService::protocolTiming()
     return {StationProtocol::HelloTimeout, StationProtocol::HeartbeatInterval, StationProtocol::SilenceLimit};
 }
 
-StationService::StationService(const QString& database, const Enrolment::ServiceIdentity& identity, QObject* parent)
+StationService::StationService(const QString& database, const Enrolment::ServiceIdentity& identity,
+                               QObject* parent)
     : QObject(parent), m_database(database), m_identity(identity), m_timing(protocolTiming())
 {
     m_beat = new QTimer(this);
@@ -151,7 +152,8 @@ bool StationService::start(const QHostAddress& address, std::optional<quint16> p
         qWarning("station service: a peer's handshake failed: %s", qPrintable(m_server->errorString()));
     });
     if (!m_server->listen(address, *port)) {
-        qWarning("station service: can't listen on port %d: %s", int(*port), qPrintable(m_server->errorString()));
+        qWarning("station service: can't listen on port %d: %s", int(*port),
+                 qPrintable(m_server->errorString()));
         return false;
     }
     m_beat->start(m_timing.heartbeat);
@@ -191,7 +193,8 @@ void StationService::accept()
         m_peers.insert(socket, peer);
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal)
-                qWarning("station service: %s closed (%d)", peerText(socket, 0).constData(), int(socket->closeCode()));
+                qWarning("station service: %s closed (%d)", peerText(socket, 0).constData(),
+                         int(socket->closeCode()));
             forgetPeer(socket);
             socket->deleteLater();
         });
@@ -240,7 +243,8 @@ void StationService::received(QWebSocket* socket, const QString& frame)
     if (!peer)
         return;
     const QByteArray bytes = frame.toUtf8();
-    const auto report = bytes.size() <= StationProtocol::MaxMessageBytes ? StationMessages::readReport(bytes) : std::nullopt;
+    const auto report =
+        bytes.size() <= StationProtocol::MaxMessageBytes ? StationMessages::readReport(bytes) : std::nullopt;
     if (!report) {
         drop(socket, "a malformed frame");
         return;
@@ -278,7 +282,8 @@ void StationService::received(QWebSocket* socket, const QString& frame)
 void StationService::drop(QWebSocket* socket, const char* reason)
 {
     const Peer* peer = m_peers.value(socket);
-    qWarning("station service: dropped %s: %s", peerText(socket, peer ? peer->station : 0).constData(), reason);
+    qWarning("station service: dropped %s: %s", peerText(socket, peer ? peer->station : 0).constData(),
+             reason);
     forgetPeer(socket);
     socket->disconnect(this);
     socket->abort();
@@ -336,7 +341,7 @@ void StationService::refresh(bool always)
         m_template = StationState();
         m_template.shop = ReadShopName(*m_db).left(StationProtocol::MaxTextChars);
         m_template.atEnd = settings.atEnd == StationLinkSettings::AtEnd::Warn ? StationState::AtEnd::Warn
-                                                                               : StationState::AtEnd::Lock;
+                                                                              : StationState::AtEnd::Lock;
         m_template.graceMinutes = settings.graceMinutes;
         const StationBoardData board = ReadStationBoard(*m_db, ReadStationCount(*m_db), now);
         QHash<QString, StationCharge> charges;
@@ -352,8 +357,9 @@ void StationService::refresh(bool always)
             const StationCharge charge = charges.value(occupied.comId);
             state.minutesUsed = int(std::clamp<qint64>(charge.minutes, 0, LongestMinutes));
             state.charge = charge.charge;
-            state.use = occupied.timeLock > 0 && charge.minutes >= occupied.timeLock ? StationState::Use::TimeUp
-                                                                                      : StationState::Use::InUse;
+            state.use = occupied.timeLock > 0 && charge.minutes >= occupied.timeLock
+                            ? StationState::Use::TimeUp
+                            : StationState::Use::InUse;
             m_states.insert(station, state);
         }
         for (const StationEnrolment& enrolment : StationEnrolments::list(*m_db)) {

@@ -23,9 +23,9 @@ class QWebSocketServer;
 // One station's link as the counter shows it.
 struct StationLink {
     int station = 0;
-    bool linked = false;   // a greeted, enrolled connection is open
-    QDateTime lastHeard;   // the service's clock at the station's last frame; null: never heard
-    bool locked = true;    // as the station last said
+    bool linked = false; // a greeted, enrolled connection is open
+    QDateTime lastHeard; // the service's clock at the station's last frame; null: never heard
+    bool locked = true;  // as the station last said
     friend bool operator==(const StationLink&, const StationLink&) = default;
 };
 
@@ -50,7 +50,8 @@ public:
     };
     static Timing protocolTiming();
 
-    StationService(const QString& database, const Enrolment::ServiceIdentity& identity, QObject* parent = nullptr);
+    StationService(const QString& database, const Enrolment::ServiceIdentity& identity,
+                   QObject* parent = nullptr);
     ~StationService() override;
 
     void setTiming(const Timing& timing);

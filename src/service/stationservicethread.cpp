@@ -1,7 +1,7 @@
 #include "service/stationservicethread.h"
 
-StationServiceThread::StationServiceThread(const QString& database, const Enrolment::ServiceIdentity& identity,
-                                           QObject* parent)
+StationServiceThread::StationServiceThread(const QString& database,
+                                           const Enrolment::ServiceIdentity& identity, QObject* parent)
     : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("brimvale-stations"));

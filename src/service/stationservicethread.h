@@ -12,7 +12,8 @@ class StationServiceThread : public QObject
 {
     Q_OBJECT
 public:
-    StationServiceThread(const QString& database, const Enrolment::ServiceIdentity& identity, QObject* parent = nullptr);
+    StationServiceThread(const QString& database, const Enrolment::ServiceIdentity& identity,
+                         QObject* parent = nullptr);
     ~StationServiceThread() override;
 
     // The service, living in the other thread: connect to its signals (queued), call nothing else.

@@ -46,12 +46,16 @@ public:
     void open(quint16 port, bool greet = true)
     {
         if (greet)
-            connect(&m_socket, &QWebSocket::connected, this,
-                    [this] { m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(u"test-station 1"_s))); });
+            connect(&m_socket, &QWebSocket::connected, this, [this] {
+                m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(u"test-station 1"_s)));
+            });
         m_socket.open(QUrl(u"wss://127.0.0.1:%1"_s.arg(port)));
     }
     QWebSocket& socket() { return m_socket; }
-    std::optional<StationState> last() const { return states.isEmpty() ? std::nullopt : std::optional(states.last()); }
+    std::optional<StationState> last() const
+    {
+        return states.isEmpty() ? std::nullopt : std::optional(states.last());
+    }
 
     QList<StationState> states;
     bool closed = false;
@@ -83,7 +87,8 @@ private slots:
 private:
     StationBundle bundle(int station) const;
     StationBundle enrolled(int station);
-    void startService();
+    // A long heartbeat leaves the commits alone to carry the changes.
+    void startService(std::chrono::milliseconds heartbeat = 500ms);
     // Station 1 with its own bundle linked and told it is in use.
     void goodStationIsServed();
 
@@ -134,12 +139,12 @@ StationBundle TestStationService::enrolled(int station)
     return bundle(station);
 }
 
-void TestStationService::startService()
+void TestStationService::startService(std::chrono::milliseconds heartbeat)
 {
     const auto identity = Enrolment::loadServiceIdentity(m_folder->filePath(u"authority"_s));
     QVERIFY(identity);
     m_service = std::make_unique<StationService>(m_db->path(), *identity);
-    m_service->setTiming({1500ms, 500ms, 60s});
+    m_service->setTiming({1500ms, heartbeat, 120s});
     QVERIFY(m_service->start(QHostAddress::LocalHost, 0));
     // On a file the counter tells the service of its commits; on a server the service hears
     // them from the server, as from another counter.
@@ -149,7 +154,7 @@ void TestStationService::startService()
 
 void TestStationService::rentalCommandsReachTheStations()
 {
-    startService();
+    startService(100s);
     QSignalSpy links(m_service.get(), &StationService::linkChanged);
     TestStation one(tlsOf(bundle(1)));
     TestStation two(tlsOf(bundle(2)));
@@ -162,7 +167,8 @@ void TestStationService::rentalCommandsReachTheStations()
     QVERIFY(!links.isEmpty());
 
     // Check-in: the station unlocks with the booked time and the charge so far.
-    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()), RentalResult::Done);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
     QTRY_VERIFY_WITH_TIMEOUT(one.last()->use == StationState::Use::InUse, Patience);
     QCOMPARE(one.last()->bookedMinutes, 60);
     QCOMPARE(one.last()->checkIn, m_start);
@@ -183,8 +189,8 @@ void TestStationService::rentalCommandsReachTheStations()
 
     // A move locks the source and unlocks the target.
     QCOMPARE(MoveRentalRows(CounterConnection(), u"01"_s, u"02"_s), RentalResult::Done);
-    QTRY_VERIFY_WITH_TIMEOUT(one.last()->use == StationState::Use::Free && two.last()->use == StationState::Use::InUse,
-                             Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        one.last()->use == StationState::Use::Free && two.last()->use == StationState::Use::InUse, Patience);
     QCOMPARE(two.last()->checkIn, m_start);
     QCOMPARE(two.last()->bookedMinutes, 90);
 
@@ -195,7 +201,8 @@ void TestStationService::rentalCommandsReachTheStations()
     QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::Free, Patience);
 
     // The station count lowered below a station in use locks it.
-    QCOMPARE(WriteCheckIn(CounterConnection(), u"02"_s, QString(), u"ลูกค้า"_s, 0, m_clock->now()), RentalResult::Done);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"02"_s, QString(), u"ลูกค้า"_s, 0, m_clock->now()),
+             RentalResult::Done);
     QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::InUse, Patience);
     ShopSettings lowered{u"ร้านทดสอบ"_s, QString(), Money::fromBaht(20), Money(), 1};
     QVERIFY(ShopSetup::SaveSettings(CounterConnection(), lowered));
@@ -203,7 +210,8 @@ void TestStationService::rentalCommandsReachTheStations()
 
     // A heartbeat is heard: the counter sees the station's lock.
     one.socket().sendTextMessage(QString::fromUtf8(StationMessages::heartbeat(true)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_service->link(1).locked && m_service->link(1).lastHeard == m_clock->now(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->link(1).locked && m_service->link(1).lastHeard == m_clock->now(),
+                             Patience);
     two.socket().close();
     QTRY_VERIFY_WITH_TIMEOUT(!m_service->link(2).linked, Patience);
 }
@@ -243,7 +251,8 @@ void TestStationService::badPeersAreRefused_data()
 void TestStationService::badPeersAreRefused()
 {
     QFETCH(BadPeer, peer);
-    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()), RentalResult::Done);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
     const StationBundle own = bundle(1);
     QSslConfiguration tls = tlsOf(own);
     bool tcp = false;
@@ -264,8 +273,8 @@ void TestStationService::badPeersAreRefused()
         tls.setLocalCertificate(issued->certificate);
         tls.setPrivateKey(issued->key);
         // Its fingerprint enrolled too: the authority alone must refuse it.
-        StationEnrolments::enrol(CounterConnection(), u"03"_s, StationAuthority::fingerprint(issued->certificate),
-                                 m_clock->now());
+        StationEnrolments::enrol(CounterConnection(), u"03"_s,
+                                 StationAuthority::fingerprint(issued->certificate), m_clock->now());
         break;
     }
     case BadPeer::Expired: {
@@ -276,8 +285,8 @@ void TestStationService::badPeersAreRefused()
         QVERIFY(issued);
         tls.setLocalCertificate(issued->certificate);
         tls.setPrivateKey(issued->key);
-        StationEnrolments::enrol(CounterConnection(), u"03"_s, StationAuthority::fingerprint(issued->certificate),
-                                 m_clock->now());
+        StationEnrolments::enrol(CounterConnection(), u"03"_s,
+                                 StationAuthority::fingerprint(issued->certificate), m_clock->now());
         break;
     }
     case BadPeer::Revoked: {
@@ -328,9 +337,11 @@ void TestStationService::badPeersAreRefused()
             QTRY_VERIFY_WITH_TIMEOUT(bad.last(), Patience);
             QCOMPARE(bad.last()->station, 2);
             QCOMPARE(bad.last()->use, StationState::Use::Free);
-            QVERIFY(std::all_of(bad.states.cbegin(), bad.states.cend(), [](const StationState& s) { return s.station == 2; }));
+            QVERIFY(std::all_of(bad.states.cbegin(), bad.states.cend(),
+                                [](const StationState& s) { return s.station == 2; }));
         } else {
-            if (peer == BadPeer::OversizedFrame || peer == BadPeer::BinaryFrame || peer == BadPeer::MalformedFrame) {
+            if (peer == BadPeer::OversizedFrame || peer == BadPeer::BinaryFrame ||
+                peer == BadPeer::MalformedFrame) {
                 QTRY_VERIFY_WITH_TIMEOUT(bad.last(), Patience);
                 if (peer == BadPeer::OversizedFrame)
                     bad.socket().sendTextMessage(QString(1024 * 1024, u'x'));
@@ -340,7 +351,8 @@ void TestStationService::badPeersAreRefused()
                     bad.socket().sendTextMessage(u"{\"v\":1,\"type\":\"heartbeat\",\"locked\":\"yes\"}"_s);
             }
             QTRY_VERIFY_WITH_TIMEOUT(bad.closed, Patience);
-            if (peer != BadPeer::OversizedFrame && peer != BadPeer::BinaryFrame && peer != BadPeer::MalformedFrame)
+            if (peer != BadPeer::OversizedFrame && peer != BadPeer::BinaryFrame &&
+                peer != BadPeer::MalformedFrame)
                 QVERIFY(bad.states.isEmpty());
         }
     }
@@ -361,8 +373,8 @@ void TestStationService::randomFrames()
     // Frames near the layout (valid ones with bytes changed, cut or doubled) and plain noise: the
     // decoder takes none it can't give back exactly, and the service still serves after them.
     QRandomGenerator random(2026);
-    const QList<QByteArray> seeds = {StationMessages::hello(u"brimvale-station 1.0.0"_s), StationMessages::heartbeat(true),
-                                     StationMessages::heartbeat(false)};
+    const QList<QByteArray> seeds = {StationMessages::hello(u"brimvale-station 1.0.0"_s),
+                                     StationMessages::heartbeat(true), StationMessages::heartbeat(false)};
     auto frameAt = [&](int i) {
         QByteArray frame = seeds.at(random.bounded(int(seeds.size())));
         switch (i % 4) {
@@ -398,7 +410,8 @@ void TestStationService::randomFrames()
         QCOMPARE(reread->locked, report->locked);
     }
 
-    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()), RentalResult::Done);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
     startService();
     TestStation station(tlsOf(bundle(2)));
     int dropped = 0;

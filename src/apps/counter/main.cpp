@@ -154,11 +154,13 @@ int enrolStation(int argc, char** argv, const QString& database, const QString& 
     QCoreApplication app(argc, argv);
     const int number = stationNumber(station);
     const QString folder = out.isEmpty() ? QDir::current().filePath(Stations::boardText(number)) : out;
-    Enrolment::Outcome outcome{false, QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    Enrolment::Outcome outcome{false,
+                               QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
     try {
         const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-enrol"));
         if (number != 0)
-            outcome = Enrolment::enrol(*db, Enrolment::authorityFolder(database), number, folder, Clock::now());
+            outcome =
+                Enrolment::enrol(*db, Enrolment::authorityFolder(database), number, folder, Clock::now());
     } catch (const DatabaseError& error) {
         outcome = {false, error.message()};
     }
@@ -170,7 +172,8 @@ int forgetStation(int argc, char** argv, const QString& database, const QString&
 {
     QCoreApplication app(argc, argv);
     const int number = stationNumber(station);
-    Enrolment::Outcome outcome{false, QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    Enrolment::Outcome outcome{false,
+                               QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
     try {
         const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-forget"));
         if (number != 0)
@@ -247,19 +250,23 @@ int main(int argc, char** argv)
         QStringLiteral("list-backups"), QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
     const QCommandLineOption enrolOption(
         QStringLiteral("enrol-station"),
-        QStringLiteral("Enrol station <NN> (1 to 54): issue its certificate from the shop's own authority (made on"
-                       " first use beside the database) and write its bundle into --out, then exit."),
+        QStringLiteral(
+            "Enrol station <NN> (1 to 54): issue its certificate from the shop's own authority (made on"
+            " first use beside the database) and write its bundle into --out, then exit."),
         QStringLiteral("NN"));
     const QCommandLineOption outOption(
-        QStringLiteral("out"), QStringLiteral("The folder --enrol-station writes the bundle into (default: com-NN here)."),
+        QStringLiteral("out"),
+        QStringLiteral("The folder --enrol-station writes the bundle into (default: com-NN here)."),
         QStringLiteral("folder"));
     const QCommandLineOption forgetOption(
         QStringLiteral("forget-station"),
-        QStringLiteral("Revoke the certificates of station <NN>: the station service refuses them from then on."),
+        QStringLiteral(
+            "Revoke the certificates of station <NN>: the station service refuses them from then on."),
         QStringLiteral("NN"));
     const QCommandLineOption serveOption(
         QStringLiteral("serve-stations"),
-        QStringLiteral("Run the station service of the PostgreSQL database given with --database, without a display."));
+        QStringLiteral(
+            "Run the station service of the PostgreSQL database given with --database, without a display."));
     parser.addOption(databaseOption);
     parser.addOption(createOption);
     parser.addOption(enrolOption);
