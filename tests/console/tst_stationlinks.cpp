@@ -49,8 +49,9 @@ public:
         if (!bundle)
             qFatal("no bundle in %s", qPrintable(folder));
         m_socket.setSslConfiguration(bundle->clientConfiguration());
-        QObject::connect(&m_socket, &QWebSocket::connected, &m_socket,
-                         [this] { m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(QStringLiteral("test")))); });
+        QObject::connect(&m_socket, &QWebSocket::connected, &m_socket, [this] {
+            m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(QStringLiteral("test"))));
+        });
     }
     void open(quint16 port) { m_socket.open(QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(port))); }
     void close() { m_socket.close(); }
@@ -61,8 +62,7 @@ private:
 };
 
 // A shop on a file with stations 1 and 2 enrolled, its service running here and its board following it.
-struct Shop
-{
+struct Shop {
     TestDatabase db;
     FakeClock clock{Start};
     ScriptedMessages messages;
@@ -77,7 +77,8 @@ struct Shop
         settings.address = QStringLiteral("127.0.0.1");
         SaveStationLinkSettings(CounterConnection(), settings);
         for (int station : {1, 2}) {
-            if (!Enrolment::enrol(CounterConnection(), authority(), station, bundle(station), clock.now()).done)
+            if (!Enrolment::enrol(CounterConnection(), authority(), station, bundle(station), clock.now())
+                     .done)
                 qFatal("enrolment failed");
         }
         const auto identity = Enrolment::loadServiceIdentity(authority());
@@ -199,7 +200,8 @@ void TestStationLinks::lostLinkAlert()
     Shop shop;
     // A check-in after the start is written once the clock has moved (negative: seconds after the start).
     if (inUse && checkInSecondsAgo > 0)
-        shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("ลูกค้า"), Start.addSecs(-checkInSecondsAgo));
+        shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("ลูกค้า"),
+                       Start.addSecs(-checkInSecondsAgo));
     shop.start();
     Station one(shop.bundle(1));
     if (linkedFirst) {
@@ -242,7 +244,8 @@ void TestStationLinks::stationSettingsSavedWithTheShops()
         window.findChild<QComboBox*>(QStringLiteral("cboAtEnd"))->setCurrentIndex(1);
         window.findChild<QSpinBox*>(QStringLiteral("spnGrace"))->setValue(25);
         window.findChild<QSpinBox*>(QStringLiteral("spnPort"))->setValue(50123);
-        window.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))->setText(QStringLiteral(" counter.lan "));
+        window.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))
+            ->setText(QStringLiteral(" counter.lan "));
         shop.messages.answer(Messages::Yes);
         QTest::keyClick(&window, Qt::Key_F2);
         QVERIFY(!window.isVisible());
@@ -255,10 +258,12 @@ void TestStationLinks::stationSettingsSavedWithTheShops()
     QCOMPARE(LoadStationLinkSettings(CounterConnection()), expected);
 
     frmSetup again;
-    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboAtEnd"))->currentText(), QStringLiteral("เตือนอย่างเดียว"));
+    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboAtEnd"))->currentText(),
+             QStringLiteral("เตือนอย่างเดียว"));
     QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("spnGrace"))->value(), 25);
     QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("spnPort"))->value(), 50123);
-    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))->text(), QStringLiteral("counter.lan"));
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))->text(),
+             QStringLiteral("counter.lan"));
 }
 
 void TestStationLinks::forgettingAStation_data()
@@ -292,9 +297,13 @@ void TestStationLinks::forgettingAStation()
     });
     shop.window.menuBar2()->findChild<QAction*>(QStringLiteral("Setup"))->trigger();
 
-    QCOMPARE(listed, QStringList({QStringLiteral("com-01 ไม่ได้เชื่อมต่อ"), QStringLiteral("com-02 เชื่อมต่ออยู่ ล่าสุด 14:00:05")}));
-    QCOMPARE(shop.messages.questions(), QStringList{StationSetupPanel::ForgetPrompt(QStringLiteral("com-02"))});
-    QCOMPARE(StationEnrolments::stationOf(CounterConnection(), StationEnrolments::list(CounterConnection()).last().fingerprint).isEmpty(),
+    QCOMPARE(listed, QStringList({QStringLiteral("com-01 ไม่ได้เชื่อมต่อ"),
+                                  QStringLiteral("com-02 เชื่อมต่ออยู่ ล่าสุด 14:00:05")}));
+    QCOMPARE(shop.messages.questions(),
+             QStringList{StationSetupPanel::ForgetPrompt(QStringLiteral("com-02"))});
+    QCOMPARE(StationEnrolments::stationOf(CounterConnection(),
+                                          StationEnrolments::list(CounterConnection()).last().fingerprint)
+                 .isEmpty(),
              yes);
     if (yes) {
         QCOMPARE(shop.messages.dones(), QStringList{QStringLiteral("ยกเลิกการลงทะเบียนเครื่อง com-02 แล้ว")});

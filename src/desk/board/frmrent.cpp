@@ -7,8 +7,8 @@
 #include "desk/board/boardcharges.h"
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmpaycom.h"
-#include "desk/board/movemode.h"
 #include "desk/board/lostlinkalerts.h"
+#include "desk/board/movemode.h"
 #include "desk/board/receiptprinting.h"
 #include "desk/board/stationbuttonbar.h"
 #include "desk/board/stationlinks.h"
@@ -327,7 +327,8 @@ void FrmRent::showStation(const QString& key)
     const BoardModel::Station station = m_board->station(key);
     StationButtonBar::setImage(button,
                                station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
-    StationButtonBar::setTipLine(button, StationButtonBar::RentalLine, station.occupied ? station.custName : QString());
+    StationButtonBar::setTipLine(button, StationButtonBar::RentalLine,
+                                 station.occupied ? station.custName : QString());
     // In move mode only free stations can be clicked.
     button->setEnabled(!station.occupied || !inMoveMode());
 }
@@ -339,8 +340,9 @@ void FrmRent::showLink(int station)
     if (!button)
         return;
     const std::optional<StationLink> link = m_links->link(station);
-    const StationButtonBar::LinkMark mark =
-        !link ? StationButtonBar::NoMark : link->linked ? StationButtonBar::Linked : StationButtonBar::Unlinked;
+    const StationButtonBar::LinkMark mark = !link          ? StationButtonBar::NoMark
+                                            : link->linked ? StationButtonBar::Linked
+                                                           : StationButtonBar::Unlinked;
     const QString text = link ? m_links->describe(station) : QString();
     StationButtonBar::setLinkMark(button, mark);
     StationButtonBar::setTipLine(button, StationButtonBar::LinkLine, text);

@@ -14,7 +14,9 @@
 
 QString LostLinkAlerts::message(int station)
 {
-    return QStringLiteral("%1 ขาดการเชื่อมต่อกับเคาน์เตอร์เกิน %2 วินาที").arg(Stations::boardText(station)).arg(LostSeconds);
+    return QStringLiteral("%1 ขาดการเชื่อมต่อกับเคาน์เตอร์เกิน %2 วินาที")
+        .arg(Stations::boardText(station))
+        .arg(LostSeconds);
 }
 
 LostLinkAlerts::LostLinkAlerts(BoardModel* board, StationLinks* links, QWidget* owner)
@@ -46,7 +48,8 @@ void LostLinkAlerts::check()
         m_alerted.insert(station);
         m_beep();
         m_beep();
-        auto* alert = new QMessageBox(QMessageBox::Warning, Title, message(station), QMessageBox::Ok, m_owner);
+        auto* alert =
+            new QMessageBox(QMessageBox::Warning, Title, message(station), QMessageBox::Ok, m_owner);
         alert->setObjectName(QStringLiteral("frmLostLink"));
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setWindowModality(Qt::NonModal);

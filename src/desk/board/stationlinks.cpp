@@ -64,8 +64,9 @@ QString StationLinks::describe(int station) const
         const QDateTime heard = known->lastHeard;
         // Last heard on an earlier day says which.
         const QString time = heard.toString(QStringLiteral("HH:mm:ss"));
-        text += QStringLiteral(" ล่าสุด ") +
-                (heard.date() == Clock::now().date() ? time : DateToThaiText(heard.date()) + QLatin1Char(' ') + time);
+        text += QStringLiteral(" ล่าสุด ") + (heard.date() == Clock::now().date()
+                                                ? time
+                                                : DateToThaiText(heard.date()) + QLatin1Char(' ') + time);
     }
     return text;
 }

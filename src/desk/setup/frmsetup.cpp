@@ -2,8 +2,8 @@
 
 #include "base/clock.h"
 #include "base/messages.h"
-#include "domain/fullreset.h"
 #include "desk/setup/stationsetuppanel.h"
+#include "domain/fullreset.h"
 #include "domain/shopsettings.h"
 #include "store/connection.h"
 #include "widgets/fieldentry.h"

@@ -24,7 +24,8 @@ constexpr int LongestGraceMinutes = 24 * 60;
 
 QString StationSetupPanel::ForgetPrompt(const QString& stationText)
 {
-    return QStringLiteral("ต้องการถอนการลงทะเบียนเครื่อง %1 หรือไม่\nเครื่องนี้จะเชื่อมต่อกับเคาน์เตอร์ไม่ได้อีกจนกว่าจะลงทะเบียนใหม่")
+    return QStringLiteral(
+               "ต้องการถอนการลงทะเบียนเครื่อง %1 หรือไม่\nเครื่องนี้จะเชื่อมต่อกับเคาน์เตอร์ไม่ได้อีกจนกว่าจะลงทะเบียนใหม่")
         .arg(stationText);
 }
 
@@ -51,7 +52,8 @@ StationSetupPanel::StationSetupPanel(QWidget* parent)
 
     m_lstStations = new QTreeWidget(this);
     m_lstStations->setObjectName(QStringLiteral("lstStations"));
-    m_lstStations->setHeaderLabels({QStringLiteral("เครื่อง"), QStringLiteral("ลงทะเบียนเมื่อ"), QStringLiteral("การเชื่อมต่อ")});
+    m_lstStations->setHeaderLabels(
+        {QStringLiteral("เครื่อง"), QStringLiteral("ลงทะเบียนเมื่อ"), QStringLiteral("การเชื่อมต่อ")});
     m_lstStations->setRootIsDecorated(false);
     m_lstStations->setMaximumHeight(140);
     m_lstStations->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -105,8 +107,9 @@ void StationSetupPanel::loadStations()
             continue;
         // A station has one good certificate at most: a new one revokes the earlier.
         const int station = enrolment.comId.toInt();
-        auto* item = new QTreeWidgetItem(m_lstStations, {Stations::boardText(station), ThaiDateTimeText(enrolment.enrolled),
-                                                         m_linkText(station)});
+        auto* item =
+            new QTreeWidgetItem(m_lstStations, {Stations::boardText(station),
+                                                ThaiDateTimeText(enrolment.enrolled), m_linkText(station)});
         item->setData(0, Qt::UserRole, station);
     }
 }
