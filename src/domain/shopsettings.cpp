@@ -45,6 +45,15 @@ QString recordedSettings(const std::optional<ShopSettings>& settings)
         .join(QStringLiteral(" | "));
 }
 
+QString recordedStationSettings(const StationLinkSettings& settings)
+{
+    return QStringList{QString::number(settings.port), settings.address,
+                       settings.atEnd == StationLinkSettings::AtEnd::Lock ? QStringLiteral("lock")
+                                                                          : QStringLiteral("warn"),
+                       QString::number(settings.graceMinutes)}
+        .join(QStringLiteral(" | "));
+}
+
 } // namespace
 
 std::optional<ShopSettings> LoadSettings(Connection& db)
@@ -91,9 +100,10 @@ StationCountCheck CheckStationCount(const QString& text)
     return {count, StationCountCheck::Accepted};
 }
 
-bool SaveSettings(Connection& db, const ShopSettings& settings)
+namespace {
+
+bool writeSettings(Connection& db, const ShopSettings& settings)
 {
-    Transaction transaction(db);
     const QString before = recordedSettings(LoadSettings(db));
     const QVariant rowId =
         db.selectValue(QStringLiteral("Select rowid From CafeSetup Order By rowid Limit 1"));
@@ -118,6 +128,31 @@ bool SaveSettings(Connection& db, const ShopSettings& settings)
     }
     AuditLog::write(db, {AuditLog::Action::Settings, {}, {}, before, recordedSettings(settings)},
                     Clock::now());
+    return countChanged;
+}
+
+} // namespace
+
+bool SaveSettings(Connection& db, const ShopSettings& settings)
+{
+    Transaction transaction(db);
+    const bool countChanged = writeSettings(db, settings);
+    transaction.commit();
+    return countChanged;
+}
+
+bool SaveSettings(Connection& db, const ShopSettings& settings, const StationLinkSettings& stations)
+{
+    Transaction transaction(db);
+    const bool countChanged = writeSettings(db, settings);
+    const StationLinkSettings stationsBefore = LoadStationLinkSettings(db);
+    WriteStationLinkSettings(db, stations);
+    if (stationsBefore != stations) {
+        AuditLog::write(db,
+                        {AuditLog::Action::Settings, {}, {}, recordedStationSettings(stationsBefore),
+                         recordedStationSettings(stations)},
+                        Clock::now());
+    }
     transaction.commit();
     return countChanged;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/money.h"
+#include "domain/stationlinksettings.h"
 
 #include <QString>
 
@@ -49,5 +50,7 @@ int StationCountValue(const QString& text);
 // the new count are freed in the same transaction: either the new count and its free stations
 // are stored, or neither. Gives whether the count changed (the board must then be rebuilt).
 bool SaveSettings(Connection& db, const ShopSettings& settings);
+// The same with the stations' link settings, in the one transaction of the settings window.
+bool SaveSettings(Connection& db, const ShopSettings& settings, const StationLinkSettings& stations);
 
 } // namespace ShopSetup

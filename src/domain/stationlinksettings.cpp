@@ -36,6 +36,12 @@ StationLinkSettings LoadStationLinkSettings(Connection& db)
 void SaveStationLinkSettings(Connection& db, const StationLinkSettings& settings)
 {
     Transaction transaction(db);
+    WriteStationLinkSettings(db, settings);
+    transaction.commit();
+}
+
+void WriteStationLinkSettings(Connection& db, const StationLinkSettings& settings)
+{
     db.execute(QStringLiteral("Delete From StationSetup"));
     db.execute(
         QStringLiteral(
@@ -45,7 +51,6 @@ void SaveStationLinkSettings(Connection& db, const StationLinkSettings& settings
          std::clamp(settings.graceMinutes, 1, LongestGraceMinutes)});
     // The stations are told at once what happens at their booked end.
     db.notifyAtCommit(ChangeNotifier::Channel);
-    transaction.commit();
 }
 
 QString ReadShopName(Connection& db)

@@ -26,5 +26,7 @@ struct StationLinkSettings {
 StationLinkSettings LoadStationLinkSettings(Connection& db);
 // Replaces the stored settings. A port of 0 or a grace below 1 or above a day is brought into range.
 void SaveStationLinkSettings(Connection& db, const StationLinkSettings& settings);
+// The same inside the caller's transaction.
+void WriteStationLinkSettings(Connection& db, const StationLinkSettings& settings);
 // The shop's name as the stations show it (the settings' name, or the delivered one).
 QString ReadShopName(Connection& db);

@@ -420,6 +420,8 @@ int main(int argc, char** argv)
         }
         FrmRent window;
         window.load();
+        if (stations)
+            window.watchStations(stations->service());
         // A shop with accounts works only for one who logs in; one without starts as it always has.
         if (!window.askForOperator()) {
             CloseDatabase();

@@ -152,7 +152,8 @@ void BoardCharges::refresh()
             time->setValue(UsedTimeText(charge->minutes), charge->minutes);
             amount->setValue(ChargeAmountText(charge->charge), charge->charge.units());
             if (QToolButton* button = m_buttons->button(key))
-                button->setToolTip(charge->custName + QLatin1Char('\n') + ChargeText(*charge));
+                StationButtonBar::setTipLine(button, StationButtonBar::RentalLine,
+                                             charge->custName + QLatin1Char('\n') + ChargeText(*charge));
         } else {
             time->setValue(Blank, -1);
             amount->setValue(Blank, -1);

@@ -139,6 +139,16 @@ void BoardModel::setColor(const QString& key, int color)
     emit colorChanged(key);
 }
 
+void BoardModel::setLinkMark(const QString& key, const QIcon& mark, const QString& toolTip)
+{
+    const int row = this->row(key);
+    if (row < 0)
+        return;
+    item(row, ColStation)->setData(mark.isNull() ? QVariant() : QVariant(mark), Qt::DecorationRole);
+    for (int column = 0; column < ColumnCount; ++column)
+        item(row, column)->setToolTip(toolTip);
+}
+
 SeenRental BoardModel::seen(const QString& key) const
 {
     const Station shown = station(key);

@@ -44,6 +44,8 @@ public:
     // New booked minutes: the alert's red ends.
     void setTimeLock(const QString& key, int minutes);
     void setColor(const QString& key, int color);
+    // The mark of the station's link before its name and the tooltip of its row (none: no mark).
+    void setLinkMark(const QString& key, const QIcon& mark, const QString& toolTip);
 
     Station station(const QString& key) const { return m_stations.value(key); }
     bool isOccupied(const QString& key) const { return station(key).occupied; }

@@ -7,9 +7,11 @@
 #include "desk/board/boardcharges.h"
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmpaycom.h"
+#include "desk/board/lostlinkalerts.h"
 #include "desk/board/movemode.h"
 #include "desk/board/receiptprinting.h"
 #include "desk/board/stationbuttonbar.h"
+#include "desk/board/stationlinks.h"
 #include "desk/board/timeupalerts.h"
 #include "desk/board/windowlinks.h"
 #include "desk/members/frmfindmem.h"
@@ -25,6 +27,7 @@
 #include "domain/operatorsession.h"
 #include "domain/rentals.h"
 #include "domain/statementpurge.h"
+#include "domain/stationenrolments.h"
 #include "store/changenotifier.h"
 #include "store/connection.h"
 #include "store/datamessages.h"
@@ -185,6 +188,13 @@ void FrmRent::buildWindow()
     m_alerts = new TimeUpAlerts(m_board, this);
     connect(m_alerts, &TimeUpAlerts::extraTimeRequested, this, &FrmRent::addPlayTime);
     m_move = new MoveMode(m_board, m_toolbar1, {m_picture1, m_toolbar2}, this);
+    m_links = new StationLinks(this);
+    connect(m_links, &StationLinks::changed, this, &FrmRent::showLink);
+    m_lostLinks = new LostLinkAlerts(m_board, m_links, this);
+    m_linkTimer = new QTimer(this);
+    m_linkTimer->setObjectName(QStringLiteral("LinkTimer"));
+    m_linkTimer->setInterval(5000);
+    connect(m_linkTimer, &QTimer::timeout, this, &FrmRent::linkTick);
 
     WindowKeys::install(this, [this](QKeyEvent* event) { return handleKey(event->key()); });
 
@@ -323,6 +333,10 @@ void FrmRent::showStationBoard(const StationBoardData& data)
     m_board->rebuild(
         data,
         QSize(0, std::max(metrics.height(), metrics.boundingRect(QStringLiteral("ฐิ์ญู้ Ágy")).height()) + 4));
+    if (m_links->watching()) {
+        for (int i = 1; i <= data.stationCount; ++i)
+            showLink(i);
+    }
 }
 
 void FrmRent::showStation(const QString& key)
@@ -333,13 +347,56 @@ void FrmRent::showStation(const QString& key)
     const BoardModel::Station station = m_board->station(key);
     StationButtonBar::setImage(button,
                                station.occupied ? StationButtonBar::Occupied : StationButtonBar::Free);
-    button->setToolTip(station.occupied ? station.custName : QString());
+    StationButtonBar::setTipLine(button, StationButtonBar::RentalLine,
+                                 station.occupied ? station.custName : QString());
     // In move mode only free stations can be clicked.
     button->setEnabled(!station.occupied || !inMoveMode());
 }
 
+void FrmRent::showLink(int station)
+{
+    const QString key = Stations::key(station);
+    QToolButton* button = m_toolbar1->button(key);
+    if (!button)
+        return;
+    const std::optional<StationLink> link = m_links->link(station);
+    const StationButtonBar::LinkMark mark = !link          ? StationButtonBar::NoMark
+                                            : link->linked ? StationButtonBar::Linked
+                                                           : StationButtonBar::Unlinked;
+    const QString text = link ? m_links->describe(station) : QString();
+    StationButtonBar::setLinkMark(button, mark);
+    StationButtonBar::setTipLine(button, StationButtonBar::LinkLine, text);
+    m_board->setLinkMark(key, StationButtonBar::markIcon(mark), text);
+}
+
+void FrmRent::readEnrolled()
+{
+    if (!m_links->watching())
+        return;
+    QSet<int> enrolled;
+    for (const StationEnrolment& enrolment : StationEnrolments::list(CounterConnection())) {
+        if (enrolment.revoked.isNull())
+            enrolled.insert(enrolment.comId.toInt());
+    }
+    m_links->setEnrolled(enrolled);
+}
+
+void FrmRent::watchStations(StationService* service)
+{
+    m_links->watch(service);
+    readEnrolled();
+    m_linkTimer->start();
+}
+
+void FrmRent::linkTick()
+{
+    m_lostLinks->check();
+}
+
 void FrmRent::refreshBoard()
 {
+    // Stations enrolled or forgotten meanwhile, by the command line or at another counter.
+    readEnrolled();
     const QDateTime now = Clock::now();
     const int count = ReadStationCount(CounterConnection());
     if (count != m_board->rowCount()) {
@@ -647,7 +704,10 @@ void FrmRent::menuClick(const QString& key)
         frmSetup window(this);
         WindowLinks::addCounterPanel(window);
         connect(&window, &frmSetup::stationBoardChanged, this, &FrmRent::RebuildStationBoard);
+        window.setLinkText([this](int station) { return m_links->describe(station); });
         runModalToOwner(window);
+        // A station may have been forgotten there.
+        readEnrolled();
     } else if (key == QLatin1String("Member")) {
         frmMember window(this);
         WindowLinks::connectMembers(window);
@@ -691,6 +751,7 @@ void FrmRent::askToExit()
 void FrmRent::closeEvent(QCloseEvent* event)
 {
     m_timer1->stop();
+    m_linkTimer->stop();
     if (m_keepsPlace)
         QSettings(SettingsOwner, SettingsOwner).setValue(PlaceKey, saveGeometry());
     // Open alerts and other windows of ours end with the main window.
@@ -708,7 +769,8 @@ void FrmRent::setDialogRunner(DialogRunner runner)
 
 void FrmRent::setBeeper(std::function<void()> beeper)
 {
-    m_alerts->setBeeper(std::move(beeper));
+    m_alerts->setBeeper(beeper);
+    m_lostLinks->setBeeper(std::move(beeper));
 }
 
 void FrmRent::runDialog(QDialog& dialog)

@@ -18,7 +18,10 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class LostLinkAlerts;
 class StationButtonBar;
+class StationLinks;
+class StationService;
 class MoveMode;
 class StatementPurge;
 class TimeUpAlerts;
@@ -81,6 +84,11 @@ public:
     void menuClick(const QString& key);
     // The minute timer's check of booked play times.
     void timerTick();
+    // Shows the links the station service running in this program reports, and alerts of a
+    // station in use that lost its link.
+    void watchStations(StationService* service);
+    // The link timer's check of stations in use without a link.
+    void linkTick();
 
     // The board as other windows and tests see it.
     QStandardItemModel* board() const { return m_board; }
@@ -89,6 +97,8 @@ public:
     QToolBar* menuBar2() const { return m_toolbar2; }
     QTreeView* boardView() const { return m_listView1; }
     QTimer* minuteTimer() const { return m_timer1; }
+    QTimer* linkTimer() const { return m_linkTimer; }
+    StationLinks* stationLinks() const { return m_links; }
     // The line that says the server is out of reach, and when it is back.
     QLabel* serverLine() const { return m_serverLine; }
     // The line that tells how far the purge of a long-closed file has come.
@@ -121,6 +131,10 @@ private:
     void showStationBoard(const StationBoardData& data);
     // The station's button shows its state on the board.
     void showStation(const QString& key);
+    // The station's button and row show its link.
+    void showLink(int station);
+    // The stations enrolled as the books say now.
+    void readEnrolled();
     // The click behaviour of the board: the commands that suit the selected station.
     void boardClicked();
     void boardDoubleClicked();
@@ -177,6 +191,9 @@ private:
     DialogRunner m_runDialog;
     MoveMode* m_move = nullptr;
     TimeUpAlerts* m_alerts = nullptr;
+    StationLinks* m_links = nullptr;
+    LostLinkAlerts* m_lostLinks = nullptr;
+    QTimer* m_linkTimer = nullptr;
     // Shown by showWhereLeft: its place is kept for the next start.
     bool m_keepsPlace = false;
     // Read at start-up only: a name changed in the settings shows after the next start.

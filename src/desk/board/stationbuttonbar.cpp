@@ -3,16 +3,40 @@
 #include "widgets/flowlayout.h"
 
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace {
 const char* ImageProperty = "stationImage";
+const char* MarkProperty = "linkMark";
+constexpr int IconSide = 32;
 
-QIcon iconFor(int image)
+QColor markColor(StationButtonBar::LinkMark mark)
+{
+    return mark == StationButtonBar::Linked ? QColor(0x2e, 0x9d, 0x3a) : QColor(0xd3, 0x2f, 0x2f);
+}
+
+void paintDot(QPainter& painter, const QRectF& place, StationButtonBar::LinkMark mark)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, place.width() / 8));
+    painter.setBrush(markColor(mark));
+    painter.drawEllipse(place);
+}
+
+QIcon iconFor(int image, StationButtonBar::LinkMark mark)
 {
     static const QIcon free(QStringLiteral(":/icons/station-free.svg"));
     static const QIcon occupied(QStringLiteral(":/icons/station-occupied.svg"));
-    return image == StationButtonBar::Occupied ? occupied : free;
+    const QIcon& base = image == StationButtonBar::Occupied ? occupied : free;
+    if (mark == StationButtonBar::NoMark)
+        return base;
+    QPixmap picture = base.pixmap(IconSide, IconSide);
+    QPainter painter(&picture);
+    paintDot(painter, QRectF(IconSide * 0.6, IconSide * 0.6, IconSide * 0.38, IconSide * 0.38), mark);
+    painter.end();
+    return QIcon(picture);
 }
 } // namespace
 
@@ -38,7 +62,7 @@ QToolButton* StationButtonBar::addButton(const QString& key, const QString& capt
     button->setObjectName(key);
     button->setText(caption);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIconSize(QSize(32, 32));
+    button->setIconSize(QSize(IconSide, IconSide));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     setImage(button, Free);
@@ -65,5 +89,46 @@ int StationButtonBar::image(const QToolButton* button)
 void StationButtonBar::setImage(QToolButton* button, int image)
 {
     button->setProperty(ImageProperty, image);
-    button->setIcon(iconFor(image));
+    button->setIcon(iconFor(image, linkMark(button)));
+}
+
+void StationButtonBar::setTipLine(QToolButton* button, TipLine line, const QString& text)
+{
+    static const char* const names[] = {"rentalTip", "linkTip"};
+    button->setProperty(names[line], text);
+    QStringList lines;
+    for (const char* name : names) {
+        const QString part = button->property(name).toString();
+        if (!part.isEmpty())
+            lines << part;
+    }
+    button->setToolTip(lines.join(QLatin1Char('\n')));
+}
+
+StationButtonBar::LinkMark StationButtonBar::linkMark(const QToolButton* button)
+{
+    return button ? LinkMark(button->property(MarkProperty).toInt()) : NoMark;
+}
+
+void StationButtonBar::setLinkMark(QToolButton* button, LinkMark mark)
+{
+    if (linkMark(button) == mark)
+        return;
+    button->setProperty(MarkProperty, int(mark));
+    button->setIcon(iconFor(image(button), mark));
+}
+
+QIcon StationButtonBar::markIcon(LinkMark mark)
+{
+    const auto make = [](LinkMark mark) {
+        QPixmap picture(12, 12);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paintDot(painter, QRectF(1, 1, 10, 10), mark);
+        painter.end();
+        return QIcon(picture);
+    };
+    static const QIcon linked = make(Linked);
+    static const QIcon unlinked = make(Unlinked);
+    return mark == NoMark ? QIcon() : mark == Linked ? linked : unlinked;
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class FlowLayout;
+class QIcon;
 class QToolButton;
 
 // The bar of station buttons, as many to a line as its width holds. Each button is keyed by its station key
@@ -12,6 +13,8 @@ class StationButtonBar : public QWidget
     Q_OBJECT
 public:
     enum Image { Free = 1, Occupied = 2 };
+    // A dot in the corner of an enrolled station's button: whether the station is linked.
+    enum LinkMark { NoMark = 0, Linked = 1, Unlinked = 2 };
 
     explicit StationButtonBar(QWidget* parent = nullptr);
 
@@ -22,6 +25,14 @@ public:
 
     static int image(const QToolButton* button);
     static void setImage(QToolButton* button, int image);
+    // The button's tooltip in lines kept by their writers: the rental (its customer, its charge so
+    // far) above the station's link.
+    enum TipLine { RentalLine, LinkLine };
+    static void setTipLine(QToolButton* button, TipLine line, const QString& text);
+    static LinkMark linkMark(const QToolButton* button);
+    static void setLinkMark(QToolButton* button, LinkMark mark);
+    // The dot alone, for the board's rows.
+    static QIcon markIcon(LinkMark mark);
 
 signals:
     void buttonClicked(QToolButton* button);

@@ -33,11 +33,16 @@ void TimeUpAlerts::check()
         alert->setStation(m_board->text(key, BoardModel::ColStation), key, station.custId, station.custName,
                           station.checkIn);
         connect(alert, &frmShowMessage::extraTimeRequested, this, &TimeUpAlerts::extraTimeRequested);
-        alert->show();
-        // Not transient for the owner, so a dialog open on it does not block the alert.
-        if (QWindow* handle = alert->windowHandle())
-            handle->setTransientParent(nullptr);
-        alert->raise();
-        alert->activateWindow();
+        raiseAlert(alert);
     }
+}
+
+void TimeUpAlerts::raiseAlert(QWidget* alert)
+{
+    alert->show();
+    // Not transient for the owner, so a dialog open on it does not block the alert.
+    if (QWindow* handle = alert->windowHandle())
+        handle->setTransientParent(nullptr);
+    alert->raise();
+    alert->activateWindow();
 }

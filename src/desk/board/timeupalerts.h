@@ -22,6 +22,8 @@ public:
     void check();
     // The sound of an alert (the platform's beep by default).
     void setBeeper(std::function<void()> beeper);
+    // Shows an alert window of the counter above every other window, a dialog open or not.
+    static void raiseAlert(QWidget* alert);
 
 signals:
     // An alert's OK with extra minutes for the rental that began at checkIn.

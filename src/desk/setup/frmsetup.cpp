@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/messages.h"
+#include "desk/setup/stationsetuppanel.h"
 #include "domain/fullreset.h"
 #include "domain/operatorsession.h"
 #include "domain/permissions.h"
@@ -86,6 +87,8 @@ void frmSetup::buildWindow()
     m_check1 = new QCheckBox(QStringLiteral("ล้างข้อมูลทั้งหมดเพื่อเริ่มต้นใช้ระบบใหม่"), this);
     m_check1->setObjectName(QStringLiteral("Check1"));
     layout->addWidget(m_check1);
+    m_stations = new StationSetupPanel(this);
+    layout->addWidget(m_stations);
     layout->addStretch(1);
 
     // The limits are for typing; stored values show whole.
@@ -113,6 +116,11 @@ void frmSetup::addPanel(QWidget* panel, std::function<bool()> checkInput, std::f
     m_layout->insertWidget(m_layout->count() - 1, panel);
     m_panels.append({std::move(checkInput), std::move(save)});
     resize(width(), sizeHint().height());
+}
+
+void frmSetup::setLinkText(std::function<QString(int)> linkText)
+{
+    m_stations->setLinkText(std::move(linkText));
 }
 
 void frmSetup::loadSettings()
@@ -172,7 +180,7 @@ void frmSetup::save()
 
     const ShopSettings settings = ShopSettings::fromTexts(m_txtCafe->text(), m_txtAddr->text(), m_txtRentRate->text(),
                                                           m_txtMinAmt->text(), m_txtComNum->text());
-    const bool countChanged = ShopSetup::SaveSettings(CounterConnection(), settings);
+    const bool countChanged = ShopSetup::SaveSettings(CounterConnection(), settings, m_stations->settings());
     for (const Panel& panel : std::as_const(m_panels))
         panel.save();
     if (countChanged)

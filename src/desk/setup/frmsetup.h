@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QToolBar;
 class QVBoxLayout;
+class StationSetupPanel;
 
 // The shop's settings and the station count; its check box asks for the full data reset.
 class frmSetup : public QDialog
@@ -33,6 +34,9 @@ public:
     // checks it (checkInput false stops the saving) before asking, and saves it after the shop's
     // settings.
     void addPanel(QWidget* panel, std::function<bool()> checkInput, std::function<void()> save);
+
+    // How the stations' part describes a station's link.
+    void setLinkText(std::function<QString(int station)> linkText);
 
     // The toolbar's commands by key: "Save" and "Cancel".
     void toolbarClick(const QString& key);
@@ -60,6 +64,7 @@ private:
     QLineEdit* m_txtMinAmt = nullptr;
     QLineEdit* m_txtComNum = nullptr;
     QCheckBox* m_check1 = nullptr;
+    StationSetupPanel* m_stations = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QList<Panel> m_panels;
 };

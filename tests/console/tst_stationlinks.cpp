@@ -1,0 +1,321 @@
+#include "base/stations.h"
+#include "desk/board/frmrent.h"
+#include "desk/board/lostlinkalerts.h"
+#include "desk/board/stationbuttonbar.h"
+#include "desk/setup/frmsetup.h"
+#include "desk/setup/stationsetuppanel.h"
+#include "domain/stationenrolments.h"
+#include "domain/stationlinksettings.h"
+#include "link/stationbundle.h"
+#include "link/stationmessages.h"
+#include "service/enrolment.h"
+#include "service/stationservice.h"
+#include "store/connection.h"
+#include "support/fakeclock.h"
+#include "support/openwindows.h"
+#include "support/scriptedmessages.h"
+#include "support/testdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebSocket>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Patience = 15000; // ms: a slow machine, never a measure
+const QDateTime Start(QDate(2026, 12, 13), QTime(14, 0, 5));
+
+// A rental PC: a real TLS WebSocket client with its enrolment bundle, greeting once connected.
+class Station
+{
+public:
+    explicit Station(const QString& folder)
+    {
+        const auto bundle = StationBundle::load(folder);
+        if (!bundle)
+            qFatal("no bundle in %s", qPrintable(folder));
+        m_socket.setSslConfiguration(bundle->clientConfiguration());
+        QObject::connect(&m_socket, &QWebSocket::connected, &m_socket, [this] {
+            m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(QStringLiteral("test"))));
+        });
+    }
+    void open(quint16 port) { m_socket.open(QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(port))); }
+    void close() { m_socket.close(); }
+    bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    QWebSocket m_socket;
+};
+
+// A shop on a file with stations 1 and 2 enrolled, its service running here and its board following it.
+struct Shop {
+    TestDatabase db;
+    FakeClock clock{Start};
+    ScriptedMessages messages;
+    QTemporaryDir folder;
+    std::unique_ptr<StationService> service;
+    FrmRent window;
+
+    Shop()
+    {
+        db.setSettings(QStringLiteral("ร้านทดสอบ"), Money::fromBaht(20), Money(), 4);
+        StationLinkSettings settings;
+        settings.address = QStringLiteral("127.0.0.1");
+        SaveStationLinkSettings(CounterConnection(), settings);
+        for (int station : {1, 2}) {
+            if (!Enrolment::enrol(CounterConnection(), authority(), station, bundle(station), clock.now())
+                     .done)
+                qFatal("enrolment failed");
+        }
+        const auto identity = Enrolment::loadServiceIdentity(authority());
+        service = std::make_unique<StationService>(db.path(), *identity);
+        service->setTiming({1500ms, 500ms, 60s});
+        if (!service->start(QHostAddress::LocalHost, 0))
+            qFatal("the service did not start");
+        CounterConnection().setOnChangeCommitted([this] { service->changesCommitted(); });
+        window.setBeeper([] {});
+    }
+    ~Shop() { CounterConnection().setOnChangeCommitted({}); }
+
+    void start()
+    {
+        window.load();
+        window.watchStations(service.get());
+    }
+    QString authority() const { return folder.filePath(QStringLiteral("authority")); }
+    QString bundle(int station) const { return folder.filePath(Stations::boardText(station)); }
+    QToolButton* button(int station) const { return window.stationButtons()->button(Stations::key(station)); }
+    QStringList tipLines(int station) const { return button(station)->toolTip().split(QLatin1Char('\n')); }
+    int mark(int station) const { return StationButtonBar::linkMark(button(station)); }
+    QVariant rowData(int station, int role) const
+    {
+        return window.board()->index(window.boardRow(Stations::key(station)), FrmRent::ColStation).data(role);
+    }
+    QList<QMessageBox*> lostLinkAlerts() const
+    {
+        QList<QMessageBox*> open;
+        for (QMessageBox* alert : window.findChildren<QMessageBox*>(QStringLiteral("frmLostLink"))) {
+            if (alert->isVisible())
+                open << alert;
+        }
+        return open;
+    }
+};
+
+} // namespace
+
+class TestStationLinks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void boardFollowsTheLinks();
+    void lostLinkAlert_data();
+    void lostLinkAlert();
+    void stationSettingsSavedWithTheShops();
+    void forgettingAStation_data();
+    void forgettingAStation();
+};
+
+void TestStationLinks::cleanup()
+{
+    QCOMPARE(openWindows(), QStringList());
+}
+
+void TestStationLinks::boardFollowsTheLinks()
+{
+    Shop shop;
+    shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("ลูกค้า"), Start.addSecs(-600));
+    shop.start();
+
+    // Enrolled, not linked yet; a station never enrolled looks as it always did.
+    QCOMPARE(shop.mark(1), int(StationButtonBar::Unlinked));
+    // Under the customer and the charge so far.
+    QCOMPARE(shop.tipLines(1).first(), QStringLiteral("ลูกค้า"));
+    QCOMPARE(shop.tipLines(1).last(), QStringLiteral("ไม่ได้เชื่อมต่อ"));
+    QCOMPARE(shop.button(2)->toolTip(), QStringLiteral("ไม่ได้เชื่อมต่อ"));
+    QCOMPARE(shop.rowData(2, Qt::ToolTipRole).toString(), QStringLiteral("ไม่ได้เชื่อมต่อ"));
+    QVERIFY(!shop.rowData(2, Qt::DecorationRole).isNull());
+    QCOMPARE(shop.mark(3), int(StationButtonBar::NoMark));
+    QCOMPARE(shop.button(3)->toolTip(), QString());
+    QVERIFY(shop.rowData(3, Qt::ToolTipRole).isNull());
+    QVERIFY(shop.rowData(3, Qt::DecorationRole).isNull());
+
+    Station one(shop.bundle(1));
+    one.open(shop.service->port());
+    QTRY_COMPARE_WITH_TIMEOUT(shop.mark(1), int(StationButtonBar::Linked), Patience);
+    QCOMPARE(shop.tipLines(1).first(), QStringLiteral("ลูกค้า"));
+    QCOMPARE(shop.tipLines(1).last(), QStringLiteral("เชื่อมต่ออยู่ ล่าสุด 14:00:05"));
+    QCOMPARE(shop.rowData(1, Qt::ToolTipRole).toString(), QStringLiteral("เชื่อมต่ออยู่ ล่าสุด 14:00:05"));
+    QCOMPARE(shop.mark(2), int(StationButtonBar::Unlinked));
+
+    // A new board keeps the marks.
+    shop.window.RebuildStationBoard();
+    QCOMPARE(shop.mark(1), int(StationButtonBar::Linked));
+
+    shop.clock.advanceSeconds(20);
+    one.close();
+    QTRY_COMPARE_WITH_TIMEOUT(shop.mark(1), int(StationButtonBar::Unlinked), Patience);
+    QCOMPARE(shop.rowData(1, Qt::ToolTipRole).toString(), QStringLiteral("ไม่ได้เชื่อมต่อ ล่าสุด 14:00:05"));
+}
+
+void TestStationLinks::lostLinkAlert_data()
+{
+    QTest::addColumn<bool>("inUse");
+    QTest::addColumn<bool>("linkedFirst");
+    QTest::addColumn<bool>("stillLinked");
+    QTest::addColumn<int>("checkInSecondsAgo");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("in use, cable pulled 31 s ago") << true << true << false << 600 << 31 << true;
+    QTest::newRow("in use, cable pulled 30 s ago") << true << true << false << 600 << 30 << false;
+    QTest::newRow("in use, never linked since the start") << true << false << false << 600 << 31 << true;
+    QTest::newRow("in use, linked all along") << true << true << true << 600 << 300 << false;
+    QTest::newRow("free, cable pulled") << false << true << false << 0 << 300 << false;
+    QTest::newRow("never linked, checked in only 20 s ago") << true << false << false << -11 << 31 << false;
+}
+
+void TestStationLinks::lostLinkAlert()
+{
+    QFETCH(bool, inUse);
+    QFETCH(bool, linkedFirst);
+    QFETCH(bool, stillLinked);
+    QFETCH(int, checkInSecondsAgo);
+    QFETCH(int, seconds);
+    QFETCH(bool, alert);
+    Shop shop;
+    // A check-in after the start is written once the clock has moved (negative: seconds after the start).
+    if (inUse && checkInSecondsAgo > 0)
+        shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("ลูกค้า"),
+                       Start.addSecs(-checkInSecondsAgo));
+    shop.start();
+    Station one(shop.bundle(1));
+    if (linkedFirst) {
+        one.open(shop.service->port());
+        QTRY_COMPARE_WITH_TIMEOUT(shop.mark(1), int(StationButtonBar::Linked), Patience);
+        if (!stillLinked) {
+            one.close();
+            QTRY_COMPARE_WITH_TIMEOUT(shop.mark(1), int(StationButtonBar::Unlinked), Patience);
+        }
+    }
+    if (inUse && checkInSecondsAgo < 0) {
+        shop.clock.advanceSeconds(-checkInSecondsAgo);
+        shop.db.occupy(QStringLiteral("01"), QString(), QStringLiteral("ลูกค้า"), shop.clock.now());
+        shop.window.refreshBoard();
+        shop.clock.advanceSeconds(seconds + checkInSecondsAgo);
+    } else {
+        shop.clock.advanceSeconds(seconds);
+    }
+    QVERIFY(shop.window.linkTimer()->isActive());
+    shop.window.linkTick();
+    shop.window.linkTick();
+
+    const QList<QMessageBox*> alerts = shop.lostLinkAlerts();
+    QCOMPARE(alerts.size(), alert ? 1 : 0);
+    if (alert) {
+        QCOMPARE(alerts.first()->text(), QStringLiteral("com-01 ขาดการเชื่อมต่อกับเคาน์เตอร์เกิน 30 วินาที"));
+        QCOMPARE(alerts.first()->windowTitle(), LostLinkAlerts::Title);
+        // Not bound to the main window: usable over any dialog open on it.
+        QVERIFY(!alerts.first()->windowHandle()->transientParent());
+    }
+    shop.window.close();
+}
+
+void TestStationLinks::stationSettingsSavedWithTheShops()
+{
+    Shop shop;
+    {
+        frmSetup window;
+        window.show();
+        window.findChild<QComboBox*>(QStringLiteral("cboAtEnd"))->setCurrentIndex(1);
+        window.findChild<QSpinBox*>(QStringLiteral("spnGrace"))->setValue(25);
+        window.findChild<QSpinBox*>(QStringLiteral("spnPort"))->setValue(50123);
+        window.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))
+            ->setText(QStringLiteral(" counter.lan "));
+        shop.messages.answer(Messages::Yes);
+        QTest::keyClick(&window, Qt::Key_F2);
+        QVERIFY(!window.isVisible());
+    }
+    StationLinkSettings expected;
+    expected.atEnd = StationLinkSettings::AtEnd::Warn;
+    expected.graceMinutes = 25;
+    expected.port = 50123;
+    expected.address = QStringLiteral("counter.lan");
+    QCOMPARE(LoadStationLinkSettings(CounterConnection()), expected);
+
+    frmSetup again;
+    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("cboAtEnd"))->currentText(),
+             QStringLiteral("เตือนอย่างเดียว"));
+    QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("spnGrace"))->value(), 25);
+    QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("spnPort"))->value(), 50123);
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))->text(),
+             QStringLiteral("counter.lan"));
+}
+
+void TestStationLinks::forgettingAStation_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestStationLinks::forgettingAStation()
+{
+    QFETCH(bool, yes);
+    Shop shop;
+    shop.start();
+    Station two(shop.bundle(2));
+    two.open(shop.service->port());
+    QTRY_COMPARE_WITH_TIMEOUT(shop.mark(2), int(StationButtonBar::Linked), Patience);
+
+    // The settings window as the operator opens it from the main window.
+    QStringList listed;
+    QTimer::singleShot(0, &shop.window, [&] {
+        auto* window = shop.window.findChild<frmSetup*>();
+        QVERIFY(window);
+        QTreeWidget* list = window->findChild<QTreeWidget*>(QStringLiteral("lstStations"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0) + QLatin1Char(' ') + list->topLevelItem(i)->text(2);
+        list->setCurrentItem(list->topLevelItem(1));
+        shop.messages.answer(yes ? Messages::Yes : Messages::No);
+        window->findChild<QPushButton*>(QStringLiteral("cmdForget"))->click();
+        window->reject();
+    });
+    shop.window.menuBar2()->findChild<QAction*>(QStringLiteral("Setup"))->trigger();
+
+    QCOMPARE(listed, QStringList({QStringLiteral("com-01 ไม่ได้เชื่อมต่อ"),
+                                  QStringLiteral("com-02 เชื่อมต่ออยู่ ล่าสุด 14:00:05")}));
+    QCOMPARE(shop.messages.questions(),
+             QStringList{StationSetupPanel::ForgetPrompt(QStringLiteral("com-02"))});
+    QCOMPARE(StationEnrolments::stationOf(CounterConnection(),
+                                          StationEnrolments::list(CounterConnection()).last().fingerprint)
+                 .isEmpty(),
+             yes);
+    if (yes) {
+        QCOMPARE(shop.messages.dones(), QStringList{QStringLiteral("ยกเลิกการลงทะเบียนเครื่อง com-02 แล้ว")});
+        // The service drops it, and the board shows it as never enrolled.
+        QTRY_VERIFY_WITH_TIMEOUT(!two.isOpen(), Patience);
+        QCOMPARE(shop.mark(2), int(StationButtonBar::NoMark));
+        QCOMPARE(shop.button(2)->toolTip(), QString());
+    } else {
+        QCOMPARE(shop.mark(2), int(StationButtonBar::Linked));
+        QVERIFY(two.isOpen());
+    }
+}
+
+QTEST_MAIN(TestStationLinks)
+#include "tst_stationlinks.moc"
