@@ -280,6 +280,9 @@ void TestRentals::customerRates()
     const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), now);
     QVERIFY(bill);
     QCOMPARE(bill->rent, ComputeRent(60, rate, minimum));
+    // A code stored with spaces around it is the member's code.
+    db.occupy(QStringLiteral("02"), QStringLiteral(" 00011 "), QStringLiteral("X"), now.addSecs(-3600));
+    QCOMPARE(PrepareCheckOut(CounterConnection(), QStringLiteral("02"), now)->rent, baht("40"));
 }
 
 void TestRentals::discountReading_data()
