@@ -203,14 +203,24 @@ Medians measureFloor(const QString& options, const CountingRelay* relay = nullpt
                  " ComTimeLock = 60 Where ComID = $2",
                  {in, Station});
     };
+    // Every command also writes its row of the record.
+    const auto recorded = [&](const char* action, const QString& stmId) {
+        bare.run(
+            "Insert Into AuditLog (LogTime, LogOperator, LogAction, LogComID, LogStmID, LogBefore, LogAfter)"
+            " Values ($1, '', $2, $3, $4, '', 'bench')",
+            {out, QString::fromLatin1(action), Station, stmId});
+    };
     Sampler checkIn(relay), payment(relay), cancellation(relay), move(relay);
     for (int run = 0; run < Runs; ++run) {
         const QString number = QStringLiteral("9999%1").arg(run, 7, 10, QLatin1Char('0'));
         bare.run("Update Computer Set ComRecSts = '0' Where ComID = $1", {Station});
         checkIn.run([&] {
+            bare.run("BEGIN");
             bare.run("Update Computer Set CustID = $1, CustName = $2, ComChkIn = $3, ComRecSts = '1',"
                      " ComTimeLock = $4 Where ComID = $5",
                      {QString(), QStringLiteral("walk-in"), out, QStringLiteral("0"), Station});
+            recorded("checkin", QString());
+            bare.run("COMMIT");
         });
         occupied();
         payment.run([&] {
@@ -219,7 +229,9 @@ Medians measureFloor(const QString& options, const CountingRelay* relay = nullpt
                      " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
                      " Values ($1, $2, '', 'bench', $3, $4, $5, 95, 32, 1, 31)",
                      {number, day, Station, in, out});
-            bare.run("Insert Into StatementPayment (StmID, PayMethod) Values ($1, 'C')", {number});
+            bare.run("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values ($1, 'C', '')",
+                     {number});
+            recorded("payment", number);
             bare.run("Update Computer Set ComChkOut = $1, ComPayAmt = 32, ComRecSts = '0' Where ComID = $2",
                      {out, Station});
             bare.run("COMMIT");
@@ -234,6 +246,7 @@ Medians measureFloor(const QString& options, const CountingRelay* relay = nullpt
                 "'***')",
                 {number, day, Station, in, out});
             bare.run("Update Computer Set ComRecSts = '0' Where ComID = $1", {Station});
+            recorded("cancel", number);
             bare.run("COMMIT");
         });
         occupied();
@@ -244,6 +257,7 @@ Medians measureFloor(const QString& options, const CountingRelay* relay = nullpt
             bare.run("Update Computer Set CustID = '', CustName = 'bench', ComChkIn = $1, ComTimeLock = 60,"
                      " ComRecSts = '1' Where ComID = $2",
                      {in, OtherStation});
+            recorded("move", QString());
             bare.run("COMMIT");
         });
         bare.run("Update Computer Set ComRecSts = '0' Where ComID = $1", {OtherStation});
@@ -414,9 +428,9 @@ int main(int argc, char** argv)
         line("move", onFile.move.ms, onServer.move.ms, floor.move.ms, counted.move.roundTrips,
              floorCounted.move.roundTrips, slow.move.ms, floorSlow.move.ms);
         std::printf(
-            "\nGoals: PostgreSQL <= 2x the bare floor; a payment <= 8 round trips and <= 12 ms through the"
+            "\nGoals: PostgreSQL <= 2x the bare floor; a payment <= 5 round trips and <= 12 ms through the"
             " 1 ms relay (payment there: %.2f ms%s).\n",
-            slow.payment.ms, slow.payment.ms <= 12 ? "" : ", MISSED");
+            slow.payment.ms, slow.payment.ms <= 12 && counted.payment.roundTrips <= 5 ? "" : ", MISSED");
         std::printf("\n| another counter | ms |\n|---|---:|\n");
         std::printf("| payment started to the other counter hearing of it | %.2f |\n", propagation.heard);
         std::printf("| its board read after hearing | %.2f |\n", propagation.boardRead);

@@ -96,7 +96,13 @@ QString title(Action action)
 
 void write(Connection& db, const Entry& entry, const QDateTime& at)
 {
-    db.execute(Insert, valuesOf(db.operatorName(), entry, at));
+    const Dialect::Statement row = insert(db, entry, at);
+    db.execute(row.sql, row.values);
+}
+
+Dialect::Statement insert(const Connection& db, const Entry& entry, const QDateTime& at)
+{
+    return {Insert, valuesOf(db.operatorName(), entry, at)};
 }
 
 void recordLogin(Connection& db, const QString& operatorName, const QDateTime& at)

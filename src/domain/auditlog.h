@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/dialect.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -52,6 +54,8 @@ struct Entry {
 
 // Appends the row inside the caller's open transaction, at `at`, naming the connection's operator.
 void write(Connection& db, const Entry& entry, const QDateTime& at);
+// The same row as a statement, for a command that sends it with its own (Connection::executeTogether).
+Dialect::Statement insert(const Connection& db, const Entry& entry, const QDateTime& at);
 
 // The login and logout of `operatorName`, each in a transaction of its own (the login code calls
 // these; the connection's operator is set after the login and cleared after the logout).

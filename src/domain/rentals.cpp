@@ -41,15 +41,17 @@ bool aboveStationCount(Connection& db, const QString& comId)
 // The station's running rental, valued at `at` with the given rates; nothing when the station has
 // no row, is free, or holds another rental than the one seen. Inside a command's transaction this
 // is what the command acts on, whatever another counter did before. `extraColumns` (each after a
-// comma) are read in the same statement, saving a round trip to a server, into `extraValues`.
+// comma, the station row named `c`, `joins` beside it) are read in the same statement, saving a
+// round trip to a server, into `extraValues`.
 std::optional<RentalBill> readRental(Connection& db, const QString& comId, const QDateTime& at,
                                      const std::optional<SeenRental>& seen,
                                      const QString& extraColumns = QString(),
-                                     QVariantList* extraValues = nullptr)
+                                     QVariantList* extraValues = nullptr, const QString& joins = QString())
 {
-    const QVariantList row = db.selectRow(QStringLiteral("Select CustID, CustName, ComChkIn, ComRecSts") +
-                                              extraColumns + QStringLiteral(" From Computer Where ComID = ?"),
-                                          {comId});
+    const QVariantList row =
+        db.selectRow(QStringLiteral("Select c.CustID, c.CustName, c.ComChkIn, c.ComRecSts") + extraColumns +
+                         QStringLiteral(" From Computer c") + joins + QStringLiteral(" Where c.ComID = ?"),
+                     {comId});
     if (extraValues)
         *extraValues = row.mid(4);
     if (row.isEmpty() || row.at(3).toString() != QLatin1String("1"))
@@ -78,6 +80,14 @@ void recordValuation(Connection& db, const RentalBill& bill)
 {
     db.execute(QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ? Where ComID = ?"),
                {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
+}
+
+// The same as the rental ends: the valuation stays on the station row as it is freed.
+Dialect::Statement recordValuationAndFree(const RentalBill& bill)
+{
+    return {
+        QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
+        {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId}};
 }
 
 // Whether the statement under this number is the bill's rental (a commit whose outcome is unknown).
@@ -113,7 +123,22 @@ RentRates shopRatesOf(const QVariantList& columns)
     return rates;
 }
 
+// The rates of the station row's customer (CustomerRates) as columns of the row's statement, with
+// the joins they need: the member type found, its rate and minimum, and the code as stored.
+QString customerRateColumns()
+{
+    return QStringLiteral(", RentType.MemTypeID, RentType.MemRentAmt, RentType.MemMinRentAmt, c.CustID");
+}
+
+QString customerRateJoins(const Dialect& dialect)
+{
+    return QStringLiteral(" Left Join Member RentMember On RentMember.MemID = ") +
+           CodeMatch::memberNamedBy(dialect, QStringLiteral("c.CustID")) +
+           QStringLiteral(" Left Join MemberType RentType On RentType.MemTypeID = RentMember.MemTypeID");
+}
+
 const QString LargestStatementColumn = QStringLiteral(", (Select Max(StmID) From Statement)");
+const QString LargestCancelledColumn = QStringLiteral(", (Select Max(StmID) From StatementDelete)");
 
 // The number after the largest one so far (null when there is none) for a row dated `today`.
 QString numberAfter(const QVariant& largest, QDate today)
@@ -280,16 +305,17 @@ RentalResult WriteCheckIn(Connection& db, const QString& comId, const QString& c
         if (member && IsCustomerPlaying(db, member->code.trimmed()))
             return RentalResult::AlreadyPlaying;
     }
-    db.execute(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
-                              " ComTimeLock = ? Where ComID = ?"),
-               {custId, custName, toDbMoment(now), timeLock, comId});
-    AuditLog::write(db,
-                    {AuditLog::Action::CheckIn,
-                     comId,
-                     {},
-                     {},
-                     QStringLiteral("%1 จอง %2 นาที").arg(customerText(custId, custName)).arg(timeLock)},
-                    now);
+    db.executeTogether(
+        {{QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComRecSts = '1',"
+                         " ComTimeLock = ? Where ComID = ?"),
+          {custId, custName, toDbMoment(now), timeLock, comId}},
+         AuditLog::insert(db,
+                          {AuditLog::Action::CheckIn,
+                           comId,
+                           {},
+                           {},
+                           QStringLiteral("%1 จอง %2 นาที").arg(customerText(custId, custName)).arg(timeLock)},
+                          now)});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
         return db.selectValue(
@@ -357,11 +383,20 @@ std::optional<int> AddExtraTime(Connection& db, const QString& comId, const QDat
 std::optional<RentalBill> PrepareCheckOut(Connection& db, const QString& comId, const QDateTime& checkOut,
                                           const std::optional<SeenRental>& seen)
 {
-    QVariantList shop;
-    std::optional<RentalBill> bill = readRental(db, comId, checkOut, seen, ShopRateColumns, &shop);
+    QVariantList rates;
+    std::optional<RentalBill> bill =
+        readRental(db, comId, checkOut, seen, ShopRateColumns + customerRateColumns(), &rates,
+                   customerRateJoins(db.dialect()));
     if (!bill)
         return std::nullopt;
-    valueBill(*bill, CustomerRates(db, bill->custId, shopRatesOf(shop)));
+    const RentRates shop = shopRatesOf(rates);
+    const QVariant storedCode = rates.value(6);
+    if (storedCode.isNull() || storedCode.toString() != bill->custId)
+        valueBill(*bill, CustomerRates(db, bill->custId, shop)); // a code stored with spaces around it
+    else if (rates.value(3).isNull())
+        valueBill(*bill, shop);
+    else
+        valueBill(*bill, {Money::fromVariant(rates.value(4)), Money::fromVariant(rates.value(5))});
     return bill;
 }
 
@@ -383,28 +418,24 @@ std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Mon
                     LargestStatementColumn, &largest))
         return std::nullopt;
     const QString stmId = numberAfter(largest.value(0), bill.checkOut.date());
-    db.execute(
-        QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
-                       " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
-                       " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
-         toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
-         discount.toVariant(), (bill.rent - discount).toVariant()});
-    db.execute(
-        QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
-        {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
-         db.operatorName()});
-    AuditLog::write(
-        db,
-        {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
-         QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
-             .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์") : QStringLiteral("เงินสด"),
-                  amountText(discount), amountText(bill.rent - discount))},
-        bill.checkOut);
-    // The valuation stays on the station row as it is freed.
-    db.execute(
-        QStringLiteral("Update Computer Set ComChkOut = ?, ComPayAmt = ?, ComRecSts = '0' Where ComID = ?"),
-        {toDbMoment(bill.checkOut), bill.rent.toVariant(), bill.comId});
+    db.executeTogether(
+        {{QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                         " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                         " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
+           toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
+           discount.toVariant(), (bill.rent - discount).toVariant()}},
+         {QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
+          {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
+           db.operatorName()}},
+         AuditLog::insert(db,
+                          {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
+                           QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
+                               .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
+                                                                       : QStringLiteral("เงินสด"),
+                                    amountText(discount), amountText(bill.rent - discount))},
+                          bill.checkOut),
+         recordValuationAndFree(bill)});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit(
         [&db, stmId, bill] { return statementWritten(db, StatementTable::Statement, stmId, bill); });
@@ -422,24 +453,25 @@ std::optional<CancelledRental> CancelRental(Connection& db, const QString& comId
                                             const std::optional<SeenRental>& seen)
 {
     Transaction transaction(db);
-    const RentRates rates = ShopRates(db);
-    std::optional<RentalBill> bill = readRental(db, comId, now, seen);
+    QVariantList extra;
+    std::optional<RentalBill> bill =
+        readRental(db, comId, now, seen, ShopRateColumns + LargestCancelledColumn, &extra);
     if (!bill)
         return std::nullopt;
-    valueBill(*bill, rates);
-    recordValuation(db, *bill);
-    CancelledRental cancelled{*bill, NextStatementNumber(db, StatementTable::StatementDelete, now.date())};
-    db.execute(QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"
-                              " StmTimeIn, StmTimeOut, StmTimeUse, StmAmt, StmResn)"
-                              " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {cancelled.stmId, DateToCode(now.date()), bill->custId, bill->custName, comId,
-                toDbMoment(bill->checkIn), toDbMoment(now), bill->minutes, bill->rent.toVariant(),
-                QStringLiteral("***")});
-    freeStation(db, comId);
-    AuditLog::write(db,
-                    {AuditLog::Action::Cancel, comId, cancelled.stmId,
-                     customerText(bill->custId, bill->custName), amountText(bill->rent)},
-                    now);
+    valueBill(*bill, shopRatesOf(extra));
+    CancelledRental cancelled{*bill, numberAfter(extra.value(3), now.date())};
+    db.executeTogether(
+        {recordValuationAndFree(*bill),
+         {QStringLiteral("Insert Into StatementDelete (StmID, StmDate, StmCustID, StmCustName, StmComID,"
+                         " StmTimeIn, StmTimeOut, StmTimeUse, StmAmt, StmResn)"
+                         " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          {cancelled.stmId, DateToCode(now.date()), bill->custId, bill->custName, comId,
+           toDbMoment(bill->checkIn), toDbMoment(now), bill->minutes, bill->rent.toVariant(),
+           QStringLiteral("***")}},
+         AuditLog::insert(db,
+                          {AuditLog::Action::Cancel, comId, cancelled.stmId,
+                           customerText(bill->custId, bill->custName), amountText(bill->rent)},
+                          now)});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([&db, cancelled] {
         return statementWritten(db, StatementTable::StatementDelete, cancelled.stmId, cancelled.bill);

@@ -318,6 +318,14 @@ int Connection::execute(const QString& sql, const QVariantList& values)
     return runKept(*this, sql, values, [](QSqlQuery& query) { return query.numRowsAffected(); });
 }
 
+int Connection::executeTogether(const QList<Dialect::Statement>& writes)
+{
+    int changed = 0;
+    for (const Dialect::Statement& statement : dialect().together(writes))
+        changed = execute(statement.sql, statement.values);
+    return changed;
+}
+
 QVariant Connection::selectValue(const QString& sql, const QVariantList& values)
 {
     return runKept(*this, sql, values,

@@ -41,6 +41,9 @@ public:
     QSqlQuery openRecordset(const QString& sql, const QVariantList& values = {});
     // Runs a statement that returns no rows; gives the number of rows it changed.
     int execute(const QString& sql, const QVariantList& values = {});
+    // Runs statements that write as the dialect sends them together (Dialect::together); gives the
+    // number of rows the last one changed.
+    int executeTogether(const QList<Dialect::Statement>& writes);
     // The first column of the first row, or a null value when there is no row.
     QVariant selectValue(const QString& sql, const QVariantList& values = {});
     // The first row, or an empty list when there is none.

@@ -19,12 +19,12 @@ bool Dialect::onServer() const
     return m_engine == Engine::PostgreSQL;
 }
 
-QString Dialect::equalsAnyCase(const QString& column) const
+QString Dialect::equalsAnyCase(const QString& column, const QString& other) const
 {
     // The server's columns compare in byte order ("C"), where upper() folds Latin letters only.
     if (onServer())
-        return QStringLiteral("upper(") + column + QStringLiteral(") = upper(?)");
-    return column + QStringLiteral(" = ? Collate NoCase");
+        return QStringLiteral("upper(") + column + QStringLiteral(") = upper(") + other + QLatin1Char(')');
+    return column + QStringLiteral(" = ") + other + QStringLiteral(" Collate NoCase");
 }
 
 QString Dialect::likeAnyCase(const QString& column) const
@@ -113,6 +113,21 @@ Dialect::Statement Dialect::namesContaining(const QString& phrase, const QString
                 " And MemberNameIndex.rowid > ? And o.MemName Like ? Escape '\\'"
                 " Order By MemberNameIndex.rowid Limit ?"),
             {phrase, afterRank, pattern, count}};
+}
+
+QList<Dialect::Statement> Dialect::together(const QList<Statement>& writes) const
+{
+    if (!onServer() || writes.size() < 2)
+        return writes;
+    Statement one;
+    for (qsizetype i = 0; i + 1 < writes.size(); ++i) {
+        one.sql += (i == 0 ? QStringLiteral("With ") : QStringLiteral(", ")) +
+                   QStringLiteral("w%1 As (").arg(i) + writes.at(i).sql + QLatin1Char(')');
+        one.values += writes.at(i).values;
+    }
+    one.sql += QLatin1Char(' ') + writes.last().sql;
+    one.values += writes.last().values;
+    return {one};
 }
 
 bool Dialect::isOneFile() const

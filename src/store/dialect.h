@@ -13,9 +13,9 @@ class Dialect
 public:
     explicit Dialect(Engine engine);
 
-    // `column` equal to one bound text without regard to Latin case (other letters exact), as SQLite's
-    // NOCASE compares.
-    QString equalsAnyCase(const QString& column) const;
+    // `column` equal to one bound text (or to `other`, another column) without regard to Latin case
+    // (other letters exact), as SQLite's NOCASE compares.
+    QString equalsAnyCase(const QString& column, const QString& other = QStringLiteral("?")) const;
     // Matches one bound LIKE pattern, Latin case folded as SQLite's LIKE folds it.
     QString likeAnyCase(const QString& column) const;
     // The member list's order of codes (after "Order By"); see Schema::MemberCodeOrder.
@@ -48,6 +48,12 @@ public:
     };
     Statement namesContaining(const QString& phrase, const QString& pattern, qint64 afterRank,
                               int count) const;
+
+    // Statements of one command that write, each to rows none of the others reads or writes, as the
+    // engine runs them best: on the server one statement, the first ones as data-modifying parts of
+    // a WITH ahead of the last (one round trip; the rows changed are the last one's); on a file,
+    // where a round trip costs nothing, as they are.
+    QList<Statement> together(const QList<Statement>& writes) const;
 
     // The database is one file beside the program, which the program checks, copies and restores
     // itself; a server keeps its own.

@@ -274,6 +274,15 @@ void TestRentals::customerRates()
     QCOMPARE(all.value(custId).minimum, minimum);
     QCOMPARE(all.value(QStringLiteral("00010")).rate, baht("15"));
     QCOMPARE(all.value(QStringLiteral("aB1")).rate, baht("15"));
+    // And a check-out finds them in the statement that reads the station.
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
+    db.occupy(QStringLiteral("01"), custId, QStringLiteral("X"), now.addSecs(-3600));
+    const std::optional<RentalBill> bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), now);
+    QVERIFY(bill);
+    QCOMPARE(bill->rent, ComputeRent(60, rate, minimum));
+    // A code stored with spaces around it is the member's code.
+    db.occupy(QStringLiteral("02"), QStringLiteral(" 00011 "), QStringLiteral("X"), now.addSecs(-3600));
+    QCOMPARE(PrepareCheckOut(CounterConnection(), QStringLiteral("02"), now)->rent, baht("40"));
 }
 
 void TestRentals::discountReading_data()
@@ -605,7 +614,7 @@ void TestRentals::serverKeepsItsPreparedStatements()
     const QVariantList kept = SelectRow(
         QStringLiteral("Select count(*), sum(generic_plans + custom_plans) From pg_prepared_statements"
                        " Where statement Like ?"),
-        {QStringLiteral("% Insert Into Statement (%")});
+        {QStringLiteral("%Insert Into Statement (%")});
     QCOMPARE(kept.value(0).toInt(), 1);
     QCOMPARE(kept.value(1).toInt(), 2);
 }
