@@ -13,7 +13,6 @@
 #include "store/changenotifier.h"
 #include "store/connection.h"
 #include "store/databaseerror.h"
-#include "store/engine.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -158,14 +157,6 @@ bool StationService::start(const QHostAddress& address, std::optional<quint16> p
         return false;
     }
     m_beat->start(m_timing.heartbeat);
-    // On a server the commits of every counter are also notified, but the server's driver can
-    // hold a notification back until the connection's next statement; reading the stations each
-    // second bounds that wait.
-    if (m_db->engine() == Engine::PostgreSQL) {
-        auto* poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, this, [this] { refresh(false); });
-        poll->start(1000);
-    }
     refresh(true);
     scheduleMinute();
     return true;

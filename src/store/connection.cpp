@@ -227,6 +227,14 @@ auto runKept(Connection& connection, const QString& sql, const QVariantList& val
         throw;
     }
     auto result = read(query);
+    // On the server the rest of the result is taken first. libpq parses nothing past a result the
+    // driver has only partly taken (a kept query reads row by row), so a notification arriving
+    // after it would wait in libpq's buffer, where the driver's socket notifier never sees it,
+    // until this connection's next statement: every listener would hear other counters late.
+    if (server) {
+        while (query.nextResult()) {
+        }
+    }
     // Reset, so that it holds no read snapshot of the file meanwhile.
     query.finish();
     return result;
