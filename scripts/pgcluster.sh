@@ -6,6 +6,10 @@
 #   pgcluster.sh restart DIR stops it (fast: sessions are ended) and starts it again as it was
 # The server listens on a Unix socket inside DIR only (no TCP), trusts local connections and
 # runs as the postgres user when started by root (the server refuses to run as root).
+# It skips flushing to disk (fsync and full-page writes off, given on the server's command line,
+# where they override ALTER SYSTEM): a test's data need not outlive a crash. For a benchmark of
+# durable commits, as a shop's server makes them, start it with BRIMVALE_PG_FSYNC=on; a restart
+# keeps what start chose.
 set -euo pipefail
 
 command="${1:-}"
@@ -38,6 +42,14 @@ port=54329
 
 case "$command" in
 start)
+  case "${BRIMVALE_PG_FSYNC:-off}" in
+  on) flushing="" ;;
+  off) flushing="-c fsync=off -c full_page_writes=off" ;;
+  *)
+    echo "BRIMVALE_PG_FSYNC must be on or off" >&2
+    exit 2
+    ;;
+  esac
   mkdir -p "$dir"
   dir="$(cd "$dir" && pwd)"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
@@ -46,7 +58,7 @@ start)
     exit 1
   }
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -p $port -c fsync=off -c full_page_writes=off -c max_connections=200" \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -p $port $flushing -c max_connections=200" \
     start >/dev/null || {
     cat "$dir/server.log" >&2
     exit 1

@@ -17,7 +17,7 @@ status=0
 pgdir="$(mktemp -d)"
 chmod 755 "$pgdir"
 trap '"$root/scripts/pgcluster.sh" stop "$pgdir/cluster"; rm -rf "$pgdir"' EXIT
-if BRIMVALE_TEST_POSTGRES="$("$root/scripts/pgcluster.sh" start "$pgdir/cluster")"; then
+if BRIMVALE_TEST_POSTGRES="$(BRIMVALE_PG_FSYNC=off "$root/scripts/pgcluster.sh" start "$pgdir/cluster")"; then
   export BRIMVALE_TEST_POSTGRES
 else
   echo "The PostgreSQL test cluster did not start: the *_pg tests are skipped" >&2

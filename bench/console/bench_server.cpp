@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -318,6 +319,15 @@ Propagation measurePropagation(const QString& address)
     return result;
 }
 
+// The machine's load averages (1, 5 and 15 minutes): the runs share it with other work.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
 bool onMaintenance(const QString& maintenance, const QString& sql)
 {
     const QString name = QStringLiteral("bench-maintenance");
@@ -343,6 +353,7 @@ int main(int argc, char** argv)
                              " server where a database may be made (scripts/pgcluster.sh start DIR prints one)\n");
         return 2;
     }
+    const QString loadBefore = loadAverage();
     try {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Brimvale.db"));
@@ -407,9 +418,9 @@ int main(int argc, char** argv)
         CloseDatabase();
         onMaintenance(maintenance, QStringLiteral("DROP DATABASE ") + database + QStringLiteral(" WITH (FORCE)"));
 
-        std::printf(
-            "Medians of %d runs, ms (each command with its durable commit; the server's fsync: %s)\n\n", Runs,
-            qPrintable(fsync));
+        std::printf("Medians of %d runs, ms (each command with its durable commit; the server's fsync: %s;"
+                    " load average %s before, %s after)\n\n",
+                    Runs, qPrintable(fsync), qPrintable(loadBefore), qPrintable(loadAverage()));
         std::printf("| command | SQLite file | PostgreSQL | bare floor | ratio | round trips (floor) |"
                     " through the 1 ms relay | floor through it | ratio |\n"
                     "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
@@ -429,8 +440,9 @@ int main(int argc, char** argv)
              floorCounted.move.roundTrips, slow.move.ms, floorSlow.move.ms);
         std::printf(
             "\nGoals: PostgreSQL <= 2x the bare floor; a payment <= 5 round trips and <= 12 ms through the"
-            " 1 ms relay (payment there: %.2f ms%s).\n",
-            slow.payment.ms, slow.payment.ms <= 12 && counted.payment.roundTrips <= 5 ? "" : ", MISSED");
+            " 1 ms relay (payment there: %.2f ms%s); a move <= 4 round trips (%ld%s).\n",
+            slow.payment.ms, slow.payment.ms <= 12 && counted.payment.roundTrips <= 5 ? "" : ", MISSED",
+            counted.move.roundTrips, counted.move.roundTrips <= 4 ? "" : ", MISSED");
         std::printf("\n| another counter | ms |\n|---|---:|\n");
         std::printf("| payment started to the other counter hearing of it | %.2f |\n", propagation.heard);
         std::printf("| its board read after hearing | %.2f |\n", propagation.boardRead);

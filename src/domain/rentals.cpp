@@ -33,25 +33,31 @@ QString elevenDigits(qint64 number)
 
 // Another counter may have lowered the station count since this one drew its board: a rental
 // above the count would run where no board shows it, until the next start drops it unpaid.
+bool aboveStationCount(const QString& comId, int stationCount)
+{
+    return comId > Stations::number(stationCount);
+}
+
 bool aboveStationCount(Connection& db, const QString& comId)
 {
-    return comId > Stations::number(ReadStationCount(db));
+    return aboveStationCount(comId, ReadStationCount(db));
 }
 
 // The station's running rental, valued at `at` with the given rates; nothing when the station has
 // no row, is free, or holds another rental than the one seen. Inside a command's transaction this
 // is what the command acts on, whatever another counter did before. `extraColumns` (each after a
-// comma, the station row named `c`, `joins` beside it) are read in the same statement, saving a
-// round trip to a server, into `extraValues`.
+// comma, the station row named `c`, `joins` beside it with their bound `joinValues`) are read in the
+// same statement, saving a round trip to a server, into `extraValues`.
 std::optional<RentalBill> readRental(Connection& db, const QString& comId, const QDateTime& at,
                                      const std::optional<SeenRental>& seen,
                                      const QString& extraColumns = QString(),
-                                     QVariantList* extraValues = nullptr, const QString& joins = QString())
+                                     QVariantList* extraValues = nullptr, const QString& joins = QString(),
+                                     const QVariantList& joinValues = {})
 {
     const QVariantList row =
         db.selectRow(QStringLiteral("Select c.CustID, c.CustName, c.ComChkIn, c.ComRecSts") + extraColumns +
                          QStringLiteral(" From Computer c") + joins + QStringLiteral(" Where c.ComID = ?"),
-                     {comId});
+                     joinValues + QVariantList{comId});
     if (extraValues)
         *extraValues = row.mid(4);
     if (row.isEmpty() || row.at(3).toString() != QLatin1String("1"))
@@ -100,11 +106,6 @@ bool statementWritten(Connection& db, StatementTable table, const QString& stmId
             : QStringLiteral("Select Count(*) From StatementDelete Where StmID = ? And StmComID = ?"
                              " And StmTimeIn = ?");
     return db.selectValue(sql, {stmId, bill.comId, toDbMoment(bill.checkIn)}).toInt() > 0;
-}
-
-void freeStation(Connection& db, const QString& comId)
-{
-    db.execute(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
 }
 
 // The shop's rates as columns of another statement: whether there is a settings row, then its rate
@@ -483,23 +484,30 @@ RentalResult MoveRentalRows(Connection& db, const QString& sourceComId, const QS
                             const std::optional<SeenRental>& seen)
 {
     Transaction transaction(db);
-    const std::optional<RentalBill> rental = readRental(db, sourceComId, QDateTime(), seen);
+    // The check-in moment as stored, the booked minutes, the target's status and the station count
+    // come with the source's row.
+    QVariantList extra;
+    const std::optional<RentalBill> rental =
+        readRental(db, sourceComId, QDateTime(), seen,
+                   QStringLiteral(", c.ComChkIn, c.ComTimeLock, t.ComRecSts,"
+                                  " (Select CafeComNum From CafeSetup Limit 1)"),
+                   &extra, QStringLiteral(" Left Join Computer t On t.ComID = ?"), {targetComId});
     if (!rental)
         return RentalResult::Gone;
-    const QVariant target =
-        db.selectValue(QStringLiteral("Select ComRecSts From Computer Where ComID = ?"), {targetComId});
-    if (target.isNull() || target.toString() == QLatin1String("1") || aboveStationCount(db, targetComId))
+    const QVariant checkIn = extra.value(0);
+    const int timeLock = extra.value(1).toInt();
+    const QVariant target = extra.value(2);
+    if (target.isNull() || target.toString() == QLatin1String("1") ||
+        aboveStationCount(targetComId, StationCountOf(extra.value(3))))
         return RentalResult::Taken;
-    const QVariantList source = db.selectRow(
-        QStringLiteral("Select ComChkIn, ComTimeLock From Computer Where ComID = ?"), {sourceComId});
-    const QVariant checkIn = source.value(0);
-    const int timeLock = source.value(1).toInt();
-    freeStation(db, sourceComId);
     // The check-in moment travels as stored: the rent still counts from the first station.
-    db.execute(QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
-                              " ComRecSts = '1' Where ComID = ?"),
-               {rental->custId, rental->custName, checkIn, timeLock, targetComId});
-    AuditLog::write(db, {AuditLog::Action::Move, sourceComId, {}, sourceComId, targetComId}, Clock::now());
+    db.executeTogether(
+        {{QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {sourceComId}},
+         {QStringLiteral("Update Computer Set CustID = ?, CustName = ?, ComChkIn = ?, ComTimeLock = ?,"
+                         " ComRecSts = '1' Where ComID = ?"),
+          {rental->custId, rental->custName, checkIn, timeLock, targetComId}},
+         AuditLog::insert(db, {AuditLog::Action::Move, sourceComId, {}, sourceComId, targetComId},
+                          Clock::now())});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([=, &db] {
         return db.selectValue(

@@ -57,8 +57,12 @@ StartupResult RunStartup(Connection& db, const QDateTime& now)
 
 int ReadStationCount(Connection& db)
 {
-    const QVariant count = db.selectValue(QStringLiteral("Select CafeComNum  From CafeSetup"));
-    return count.isNull() ? 20 : count.toInt();
+    return StationCountOf(db.selectValue(QStringLiteral("Select CafeComNum  From CafeSetup")));
+}
+
+int StationCountOf(const QVariant& stored)
+{
+    return stored.isNull() ? 20 : stored.toInt();
 }
 
 StationBoardData PrepareStationBoard(Connection& db, int stationCount, const QDateTime& now)

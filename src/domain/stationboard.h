@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 class Connection;
 
@@ -44,6 +45,8 @@ StartupResult RunStartup(Connection& db, const QDateTime& now);
 
 // The station count stored in the settings (20 when there is no row).
 int ReadStationCount(Connection& db);
+// The same from the settings' CafeComNum as another statement read it (null: no row).
+int StationCountOf(const QVariant& stored);
 // Frees the stations above the count and reads the running rentals within it.
 StationBoardData PrepareStationBoard(Connection& db, int stationCount, const QDateTime& now);
 // The running rentals within the count as they stand, writing nothing: what another counter did

@@ -93,6 +93,8 @@ private slots:
     void commandIsAllOrNothing();
     void cancellationAtShopRateWithItsOwnNumbering();
     void moveCarriesTheRental();
+    void refusedMoveWritesNothing_data();
+    void refusedMoveWritesNothing();
     void everyCommandCommitsOnce_data();
     void everyCommandCommitsOnce();
     void serverKeepsItsPreparedStatements();
@@ -639,6 +641,64 @@ void TestRentals::moveCarriesTheRental()
         PrepareCheckOut(CounterConnection(), QStringLiteral("07"), at(QStringLiteral("2005-09-21 15:40:10")))
             ->minutes,
         95);
+}
+
+// Every station row as a text, and the record's rows: what a refused command must leave as it was.
+QStringList shopRows()
+{
+    QStringList rows;
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComChkOut,"
+                                                   " ComTimeLock, ComRecSts From Computer Order By ComID"));
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < 7; ++i)
+            fields << query.value(i).toString();
+        rows << fields.join(QLatin1Char('|'));
+    }
+    rows << QStringLiteral("record rows: %1")
+                .arg(SelectValue(QStringLiteral("Select Count(*) From AuditLog")).toInt());
+    return rows;
+}
+
+// The board still showed the source's rental and a free target when the move was asked for.
+void TestRentals::refusedMoveWritesNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("meanwhile"); // what another counter did first
+    QTest::addColumn<bool>("seenIsStale");  // the rental seen is not the one on the source
+    QTest::addColumn<RentalResult>("result");
+
+    // clang-format off
+    QTest::newRow("target taken at another counter") << "07" << "take 07" << false << RentalResult::Taken;
+    QTest::newRow("target row gone") << "07" << "drop 07" << false << RentalResult::Taken;
+    QTest::newRow("onto itself") << "01" << "" << false << RentalResult::Taken;
+    QTest::newRow("source paid at another counter") << "07" << "free 01" << false << RentalResult::Gone;
+    QTest::newRow("source holds another rental") << "07" << "" << true << RentalResult::Gone;
+    // clang-format on
+}
+
+void TestRentals::refusedMoveWritesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, seenIsStale);
+    QFETCH(RentalResult, result);
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), baht("20"), baht("10"), 20);
+    const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:05:30"));
+    db.occupy(QStringLiteral("01"), QStringLiteral("00010"), QStringLiteral("Anan"), checkIn, 90);
+    const QString comId = meanwhile.section(QLatin1Char(' '), 1);
+    if (meanwhile.startsWith(QLatin1String("take")))
+        db.occupy(comId, QString(), QStringLiteral("Ploy"), at(QStringLiteral("2005-09-21 15:39:00")));
+    else if (meanwhile.startsWith(QLatin1String("drop")))
+        ExecuteSql(QStringLiteral("Delete From Computer Where ComID = ?"), {comId});
+    else if (meanwhile.startsWith(QLatin1String("free")))
+        ExecuteSql(QStringLiteral("Update Computer Set ComRecSts = '0' Where ComID = ?"), {comId});
+    const SeenRental seen{QStringLiteral("00010"), seenIsStale ? checkIn.addSecs(-60) : checkIn};
+    const QStringList before = shopRows();
+
+    QCOMPARE(MoveRentalRows(CounterConnection(), QStringLiteral("01"), target, seen), result);
+    QCOMPARE(shopRows(), before);
 }
 
 void TestRentals::stationsDueOnMinuteBoundaries()
