@@ -131,6 +131,7 @@ private:
             window->show();
             window->raise();
         }
+        qCInfo(lcLock) << "lock shown";
     }
 
     bool grab()
