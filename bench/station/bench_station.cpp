@@ -1,6 +1,7 @@
 // brimvale-station as the shop runs it: from its start to the grab it holds and to the lock's
-// windows put up (median of several starts, beside the floor of the same program started only to print its
-// version), then its CPU and resident memory at rest, locked on a free station and unlocked during a rental.
+// windows put up (median of several starts, beside the floor of the same program started only to
+// print its version), then its CPU and resident memory at rest, locked on a free station and
+// unlocked during a rental.
 #include "stationrig.h"
 
 #include <QCoreApplication>
