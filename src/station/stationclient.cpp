@@ -104,6 +104,12 @@ QString StationClient::warning() const
     return {};
 }
 
+void StationClient::setSilenceLimitForTesting(std::chrono::milliseconds limit)
+{
+    if (m_link)
+        m_link->setSilenceLimitForTesting(limit);
+}
+
 void StationClient::setLockHeld(bool held)
 {
     if (m_link)

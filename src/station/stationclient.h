@@ -50,6 +50,8 @@ public:
 
     // The grace period without a link is the shop's; tests shorten it.
     void setGraceForTesting(std::chrono::milliseconds grace) { m_graceOverride = grace; }
+    // So is the silence after which the service counts as gone.
+    void setSilenceLimitForTesting(std::chrono::milliseconds limit);
 
     // Whether the screen lock holds the keyboard and pointer: the service is told.
     void setLockHeld(bool held);

@@ -3,6 +3,7 @@
 #include "station/screenlock.h"
 #include "station/stationclient.h"
 #include "station/stationdisplay.h"
+#include "station/stationlink.h"
 #include "station/stationnotice.h"
 #include "station/usagestrip.h"
 
@@ -11,6 +12,7 @@
 #include "base/formatting.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -175,6 +177,8 @@ private slots:
     void lostLink();
     void notEnrolled_data();
     void notEnrolled();
+    void waitsBetweenTries();
+    void reconnectBacksOff();
 
     void lockTakesEveryKeyAndClick();
     void killedProgramComesBackLocked();
@@ -369,10 +373,15 @@ void TestStation::lostLink_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("graceMsecs");
     QTest::addColumn<bool>("runsOn");
-    QTest::newRow("free") << u"free"_s << 60000 << false;
-    QTest::newRow("open rental: the grace period") << u"open"_s << 2000 << true;
-    // The booked end comes long before the grace period would end.
-    QTest::newRow("booked rental: to its end") << u"end soon"_s << 600000 << true;
+    // A stopped service closes the connection; a mute one keeps it open and says nothing.
+    QTest::addColumn<bool>("mute");
+    for (const bool mute : {false, true}) {
+        const char* how = mute ? "mute service" : "stopped service";
+        QTest::addRow("%s, free", how) << u"free"_s << 60000 << false << mute;
+        QTest::addRow("%s, open rental: the grace period", how) << u"open"_s << 2000 << true << mute;
+        // The booked end comes long before the grace period would end.
+        QTest::addRow("%s, booked rental: to its end", how) << u"end soon"_s << 600000 << true << mute;
+    }
 }
 
 void TestStation::lostLink()
@@ -380,24 +389,39 @@ void TestStation::lostLink()
     QFETCH(QString, state);
     QFETCH(int, graceMsecs);
     QFETCH(bool, runsOn);
+    QFETCH(bool, mute);
     const auto client = linkedClient();
     client->setGraceForTesting(std::chrono::milliseconds(graceMsecs));
-    const StationState sent = state == u"end soon"_s ? StationRig::inUse(60, 60 * 60 - 3) : namedState(state);
+    if (mute)
+        client->setSilenceLimitForTesting(std::chrono::milliseconds(1000));
+    const StationState sent = state == u"end soon"_s ? StationRig::inUse(60, 60 * 60 - 4) : namedState(state);
     m_rig.send(sent);
     QTRY_VERIFY_WITH_TIMEOUT(client->linked(), 10000);
     QTRY_COMPARE(client->locked(), !runsOn);
 
-    m_rig.stopService();
+    if (mute)
+        m_rig.setMute(true);
+    else
+        m_rig.stopService();
     QTRY_VERIFY_WITH_TIMEOUT(!client->linked(), 10000);
     if (runsOn) {
         QVERIFY(!client->locked());
         QCOMPARE(client->warning(), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s);
     }
     QTRY_VERIFY_WITH_TIMEOUT(client->locked(), 15000);
+    // It left the silent connection and linked again on its own; the silence keeps it unlinked.
+    if (mute) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.hellos() >= 2, 20000);
+        QVERIFY(!client->linked());
+        QVERIFY(client->locked());
+    }
 
     // Back: the service's state as soon as it is there.
     m_rig.send(StationRig::inUse(0, 60));
-    QVERIFY(m_rig.startService());
+    if (mute)
+        m_rig.setMute(false);
+    else
+        QVERIFY(m_rig.startService());
     QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 20000);
     QVERIFY(client->warning().isEmpty());
 }
@@ -427,6 +451,47 @@ void TestStation::notEnrolled()
     QVERIFY(!client.enrolled());
     QCOMPARE(client.lockLine(), u"เครื่องนี้ยังไม่ได้ลงทะเบียนกับร้าน"_s);
     QCOMPARE(m_rig.hellos(), 0);
+}
+
+void TestStation::waitsBetweenTries()
+{
+    // From half a second, twice as long each time, and never more than half a minute.
+    QList<qint64> waits;
+    for (auto wait = StationLink::FirstWait; waits.size() < 9; wait = StationLink::waitAfter(wait))
+        waits.append(wait.count());
+    QCOMPARE(waits, (QList<qint64>{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+}
+
+void TestStation::reconnectBacksOff()
+{
+    // The real link to a service that is not there, on a shorter scale: 50 ms doubling to 400 ms.
+    StationLink link(*StationBundle::load(m_rig.goodBundle()), u"test"_s);
+    link.setWaitsForTesting(std::chrono::milliseconds(50), std::chrono::milliseconds(400));
+    QList<int> waits;
+    QList<qint64> when;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&link, &StationLink::retrying, this, [&](int msecs) {
+        waits.append(msecs);
+        when.append(clock.elapsed());
+    });
+    m_rig.stopService();
+    link.start();
+    QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 7, 30000);
+    QCOMPARE(waits.mid(0, 7), (QList<int>{50, 100, 200, 400, 400, 400, 400}));
+    // Each try came no sooner than its wait (a coarse timer may fire a little early).
+    for (qsizetype i = 1; i < when.size(); ++i)
+        QVERIFY2(when[i] - when[i - 1] >= waits[i - 1] * 9 / 10,
+                 qPrintable(u"try %1 came %2 ms after the one before"_s.arg(i).arg(when[i] - when[i - 1])));
+
+    // A link that worked starts the waits again from the shortest.
+    m_rig.send(StationRig::freeState());
+    QVERIFY(m_rig.startService());
+    QTRY_VERIFY_WITH_TIMEOUT(link.linked(), 20000);
+    waits.clear();
+    m_rig.stopService();
+    QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 2, 20000);
+    QCOMPARE(waits.mid(0, 2), (QList<int>{50, 100}));
 }
 
 std::unique_ptr<QProcess> TestStation::startProgram(const QString& bundle, const QStringList& environment)
