@@ -375,12 +375,16 @@ void TestStation::lostLink_data()
     QTest::addColumn<bool>("runsOn");
     // A stopped service closes the connection; a mute one keeps it open and says nothing.
     QTest::addColumn<bool>("mute");
+    // Back with the station free: paid at the counter while the link was down.
+    QTest::addColumn<bool>("paidMeanwhile");
     for (const bool mute : {false, true}) {
         const char* how = mute ? "mute service" : "stopped service";
-        QTest::addRow("%s, free", how) << u"free"_s << 60000 << false << mute;
-        QTest::addRow("%s, open rental: the grace period", how) << u"open"_s << 2000 << true << mute;
+        QTest::addRow("%s, free", how) << u"free"_s << 60000 << false << mute << false;
+        QTest::addRow("%s, open rental: the grace period", how) << u"open"_s << 2000 << true << mute << false;
         // The booked end comes long before the grace period would end.
-        QTest::addRow("%s, booked rental: to its end", how) << u"end soon"_s << 600000 << true << mute;
+        QTest::addRow("%s, booked rental: to its end", how)
+            << u"end soon"_s << 600000 << true << mute << false;
+        QTest::addRow("%s, open rental paid meanwhile", how) << u"open"_s << 2000 << true << mute << true;
     }
 }
 
@@ -390,6 +394,7 @@ void TestStation::lostLink()
     QFETCH(int, graceMsecs);
     QFETCH(bool, runsOn);
     QFETCH(bool, mute);
+    QFETCH(bool, paidMeanwhile);
     const auto client = linkedClient();
     client->setGraceForTesting(std::chrono::milliseconds(graceMsecs));
     if (mute)
@@ -416,12 +421,20 @@ void TestStation::lostLink()
         QVERIFY(client->locked());
     }
 
-    // Back: the service's state as soon as it is there.
-    m_rig.send(StationRig::inUse(0, 60));
+    // Back: the service's state as soon as it is there, and nothing of the one from before.
+    QSignalSpy lockedChanged(client.get(), &StationClient::lockedChanged);
+    m_rig.send(paidMeanwhile ? StationRig::freeState() : StationRig::inUse(0, 60));
     if (mute)
         m_rig.setMute(false);
     else
         QVERIFY(m_rig.startService());
+    if (paidMeanwhile) {
+        QTRY_VERIFY_WITH_TIMEOUT(client->linked(), 20000);
+        QTest::qWait(600);
+        QVERIFY(client->locked());
+        QCOMPARE(lockedChanged.size(), 0);
+        return;
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 20000);
     QVERIFY(client->warning().isEmpty());
 }
