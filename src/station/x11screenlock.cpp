@@ -47,7 +47,12 @@ public:
         }
     }
 
-    ~X11ScreenLock() override { xcb_disconnect(m_connection); }
+    ~X11ScreenLock() override
+    {
+        // The notifier goes while its descriptor is still open; closing the connection ends the grab.
+        m_events.reset();
+        xcb_disconnect(m_connection);
+    }
 
     void engage() override
     {
