@@ -136,16 +136,27 @@ public:
         return ours;
     }
 
-    // Whether this client could take the keyboard; it lets it go at once.
-    bool canGrabKeyboard()
+    bool grabKeyboard()
     {
         const auto cookie = xcb_grab_keyboard(m_connection, 0, m_window, XCB_CURRENT_TIME,
                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(m_connection, cookie, nullptr);
         const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(reply);
+        return grabbed;
+    }
+
+    void ungrabKeyboard()
+    {
         xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
+    }
+
+    // Whether this client could take the keyboard; it lets it go at once.
+    bool canGrabKeyboard()
+    {
+        const bool grabbed = grabKeyboard();
+        ungrabKeyboard();
         return grabbed;
     }
 
@@ -182,6 +193,7 @@ private slots:
 
     void lockTakesEveryKeyAndClick();
     void killedProgramComesBackLocked();
+    void lockWaitsOutAnotherGrab();
     void pcClockCountsForNothing();
     void badBundleHoldsTheLock();
 
@@ -608,6 +620,27 @@ void TestStation::killedProgramComesBackLocked()
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 2000);
     QVERIFY(probe.canGrabKeyboard());
 
+    program->kill();
+    program->waitForFinished();
+}
+
+void TestStation::lockWaitsOutAnotherGrab()
+{
+    // Another client holds the keyboard as the program starts (a menu left open, say): the program
+    // says it is not locked until it has the keyboard itself, and takes it once it is let go.
+    if (m_display.isEmpty())
+        m_display = m_rig.startX();
+    XProbe probe(m_display);
+    QVERIFY(probe.ok());
+    QTRY_VERIFY(probe.grabKeyboard());
+    const auto program = startProgram(m_rig.goodBundle());
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
+    QTest::qWait(500);
+    QCOMPARE(m_rig.locked(), std::optional(false));
+
+    probe.ungrabKeyboard();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 10000);
+    QVERIFY(!probe.canGrabKeyboard());
     program->kill();
     program->waitForFinished();
 }
