@@ -408,6 +408,8 @@ void TestStation::lostLink()
     QFETCH(bool, mute);
     QFETCH(bool, paidMeanwhile);
     const auto client = linkedClient();
+    RecordingLock lock;
+    StationDisplay display(*client, lock);
     client->setGraceForTesting(std::chrono::milliseconds(graceMsecs));
     if (mute)
         client->setSilenceLimitForTesting(std::chrono::milliseconds(1000));
@@ -422,10 +424,13 @@ void TestStation::lostLink()
         m_rig.stopService();
     QTRY_VERIFY_WITH_TIMEOUT(!client->linked(), 10000);
     if (runsOn) {
-        QVERIFY(!client->locked());
-        QCOMPARE(client->warning(), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s);
+        QVERIFY(!lock.held());
+        const UsageStrip* strip = shownWindow<UsageStrip>();
+        QVERIFY(strip);
+        QCOMPARE(labelText(strip, u"warning"_s), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(client->locked(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(lock.held(), 15000);
+    QVERIFY(!shownWindow<UsageStrip>());
     // It left the silent connection and linked again on its own; the silence keeps it unlinked.
     if (mute) {
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.hellos() >= 2, 20000);
@@ -443,12 +448,14 @@ void TestStation::lostLink()
     if (paidMeanwhile) {
         QTRY_VERIFY_WITH_TIMEOUT(client->linked(), 20000);
         QTest::qWait(600);
-        QVERIFY(client->locked());
+        QVERIFY(lock.held());
         QCOMPARE(lockedChanged.size(), 0);
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 20000);
-    QVERIFY(client->warning().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!lock.held(), 20000);
+    const UsageStrip* strip = shownWindow<UsageStrip>();
+    QVERIFY(strip);
+    QCOMPARE(labelText(strip, u"warning"_s), QString());
 }
 
 void TestStation::notEnrolled_data()
