@@ -637,8 +637,10 @@ void TestStation::lockWaitsOutAnotherGrab()
     // says it is not locked until it has the keyboard itself, and takes it once it is let go.
     if (m_display.isEmpty())
         m_display = m_rig.startX();
-    XProbe probe(m_display);
-    QVERIFY(probe.ok());
+    // Just after the last client of a test has gone the server may refuse a connection a moment.
+    std::unique_ptr<XProbe> connected;
+    QTRY_VERIFY((connected = std::make_unique<XProbe>(m_display))->ok());
+    XProbe& probe = *connected;
     QTRY_VERIFY(probe.grabKeyboard());
     const auto program = startProgram(m_rig.goodBundle());
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
