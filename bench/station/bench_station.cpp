@@ -1,6 +1,7 @@
-// brimvale-station as the shop runs it: from its start to the lock it holds (median of several
-// starts, beside the floor of the same program started only to print its version), then its CPU
-// and resident memory at rest, locked on a free station and unlocked during a rental.
+// brimvale-station as the shop runs it: from its start to the grab it holds and to the lock's
+// windows put up (median of several starts, beside the floor of the same program started only to
+// print its version), then its CPU and resident memory at rest, locked on a free station and
+// unlocked during a rental.
 #include "stationrig.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,12 @@ QProcessEnvironment environment(const QString& display)
     return variables;
 }
 
-// Milliseconds from starting the program to its saying it holds the lock; -1 if it never does.
-double startToHeld(const QString& display, const QString& bundle)
+struct Start {
+    double held = -1;  // ms from starting the program to its saying it holds the grab
+    double shown = -1; // ... and to its putting up the lock's windows
+};
+
+Start startToHeld(const QString& display, const QString& bundle)
 {
     QProcess program;
     program.setProcessEnvironment(environment(display));
@@ -46,14 +51,20 @@ double startToHeld(const QString& display, const QString& bundle)
     clock.start();
     program.start(Program, {u"--bundle"_s, bundle});
     QByteArray said;
-    while (!said.contains("lock held") && clock.elapsed() < 20000) {
+    Start start;
+    // A program that never says it put the windows up is given a few seconds after the grab.
+    while ((start.held < 0 || start.shown < 0) &&
+           clock.elapsed() < (start.held < 0 ? 20000 : start.held + 3000)) {
         program.waitForReadyRead(20);
         said += program.readAllStandardError();
+        if (start.held < 0 && said.contains("lock held"))
+            start.held = clock.nsecsElapsed() / 1e6;
+        if (start.shown < 0 && said.contains("lock shown"))
+            start.shown = clock.nsecsElapsed() / 1e6;
     }
-    const double msecs = said.contains("lock held") ? clock.nsecsElapsed() / 1e6 : -1;
     program.kill();
     program.waitForFinished();
-    return msecs;
+    return start;
 }
 
 double versionOnly()
@@ -116,9 +127,12 @@ int main(int argc, char* argv[])
     const QString bundle = rig.goodBundle();
 
     QList<double> held;
+    QList<double> shown;
     QList<double> floor;
     for (int i = 0; i < Starts; ++i) {
-        held.append(startToHeld(display, bundle));
+        const Start start = startToHeld(display, bundle);
+        held.append(start.held);
+        shown.append(start.shown);
         floor.append(versionOnly());
         QTest::qWait(300);
     }
@@ -142,6 +156,8 @@ int main(int argc, char* argv[])
     std::printf("| step | median | floor | ratio | goal |\n|---|---:|---:|---:|---|\n");
     std::printf("| start to held lock, ms (%d starts) | %.1f | %.1f | %.2f | <= 300 |\n", Starts,
                 median(held), median(floor), median(held) / median(floor));
+    std::printf("| start to the lock's windows put up, ms | %.1f | %.1f | %.2f | |\n", median(shown),
+                median(floor), median(shown) / median(floor));
     std::printf("| CPU at rest, locked, %% of a core (%d s) | %.2f | | | <= 0.5 |\n", RestSeconds,
                 locked.cpuPercent);
     std::printf("| CPU at rest, in use, %% of a core (%d s) | %.2f | | | <= 0.5 |\n", RestSeconds,
@@ -150,6 +166,9 @@ int main(int argc, char* argv[])
     std::printf("| resident memory, in use, MB | %.1f | | | <= 60 |\n", inUse.residentMb);
     std::printf("starts to held lock, ms:");
     for (double msecs : std::as_const(held))
+        std::printf(" %.1f", msecs);
+    std::printf("\nstarts to the windows put up, ms:");
+    for (double msecs : std::as_const(shown))
         std::printf(" %.1f", msecs);
     std::printf("\n");
     return 0;

@@ -15,7 +15,7 @@ struct LockTexts {
 };
 
 // The platform's lock: windows over every screen that take all input. Engaging it keeps trying
-// until it holds, and `held` is true only while it does.
+// until it holds, and `held` is true only while it does. It is made engaged.
 class ScreenLock : public QObject
 {
     Q_OBJECT
@@ -28,7 +28,9 @@ public:
     virtual bool held() const = 0;
     virtual void setTexts(const LockTexts& texts) = 0;
 
-    // This platform's lock, or nothing where the program can't lock the screen.
+    // This platform's lock, or nothing where the program can't lock the screen. Made before the
+    // application object, it takes all input at once where it can; engage() then, with the
+    // application there, puts up the windows and keeps trying until it holds.
     static std::unique_ptr<ScreenLock> forPlatform();
 
 signals:

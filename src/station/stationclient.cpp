@@ -104,6 +104,12 @@ QString StationClient::warning() const
     return {};
 }
 
+void StationClient::setSilenceLimitForTesting(std::chrono::milliseconds limit)
+{
+    if (m_link)
+        m_link->setSilenceLimitForTesting(limit);
+}
+
 void StationClient::setLockHeld(bool held)
 {
     if (m_link)
@@ -116,6 +122,7 @@ void StationClient::onState(const StationState& state)
     kept.checkIn = zoneless(state.checkIn);
     kept.now = zoneless(state.now);
     m_state = kept;
+    m_current = true;
     m_sinceState.start();
     m_offlineUntil.reset();
     evaluate();
@@ -123,6 +130,8 @@ void StationClient::onState(const StationState& state)
 
 void StationClient::onLinked(bool linked)
 {
+    if (!linked)
+        m_current = false;
     if (!linked && occupied()) {
         // Without the counter the rental runs on to its booked end when that is still ahead, else
         // for the grace period.
@@ -159,7 +168,7 @@ void StationClient::evaluate()
         const bool pastEnd = m_state->use == StationState::Use::TimeUp || (end && msecsTo(*end) <= 0);
         if (pastEnd && m_state->atEnd == StationState::AtEnd::Lock)
             unlocked = false;
-        else if (!linked())
+        else if (!linked() || !m_current)
             unlocked = m_offlineUntil && msecsTo(*m_offlineUntil) > 0;
 
         if (end && *end != m_noticeFor) {

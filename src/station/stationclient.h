@@ -50,6 +50,8 @@ public:
 
     // The grace period without a link is the shop's; tests shorten it.
     void setGraceForTesting(std::chrono::milliseconds grace) { m_graceOverride = grace; }
+    // So is the silence after which the service counts as gone.
+    void setSilenceLimitForTesting(std::chrono::milliseconds limit);
 
     // Whether the screen lock holds the keyboard and pointer: the service is told.
     void setLockHeld(bool held);
@@ -71,6 +73,9 @@ private:
     int m_station = 0;
     std::unique_ptr<StationLink> m_link;
     std::optional<StationState> m_state;
+    // m_state came over the link that is up now: one from before a break decides nothing once the
+    // link is back, not even for the moment before the service's first state.
+    bool m_current = false;
     QElapsedTimer m_sinceState;              // since m_state came
     std::optional<QDateTime> m_offlineUntil; // service time when a rental without the link locks
     std::optional<std::chrono::milliseconds> m_graceOverride;

@@ -62,6 +62,19 @@ void StationLink::setLocked(bool locked)
         send(StationMessages::heartbeat(m_locked));
 }
 
+std::chrono::milliseconds StationLink::waitAfter(std::chrono::milliseconds wait,
+                                                 std::chrono::milliseconds longest)
+{
+    return std::min(wait * 2, longest);
+}
+
+void StationLink::setWaitsForTesting(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    m_firstWait = first;
+    m_longestWait = longest;
+    m_wait = first;
+}
+
 void StationLink::connectNow()
 {
     QUrl url;
@@ -90,7 +103,7 @@ void StationLink::onFrame(const QString& frame)
         return;
     }
     m_silence.start();
-    m_wait = FirstWait;
+    m_wait = m_firstWait;
     setLinked(true);
     emit stateReceived(*state);
 }
@@ -104,7 +117,8 @@ void StationLink::onGone()
         return;
     qCInfo(lcLink) << "no link to the service; trying again in" << m_wait.count() << "ms";
     m_retry.start(m_wait);
-    m_wait = std::min(m_wait * 2, LongestWait);
+    emit retrying(int(m_wait.count()));
+    m_wait = waitAfter(m_wait, m_longestWait);
 }
 
 void StationLink::setLinked(bool linked)

@@ -29,9 +29,19 @@ public:
     // Whether the station holds its lock: told to the service at once and in every heartbeat.
     void setLocked(bool locked);
 
+    // The wait before the try after one that came to nothing, when that one came after `wait`.
+    static std::chrono::milliseconds waitAfter(std::chrono::milliseconds wait,
+                                               std::chrono::milliseconds longest = LongestWait);
+
+    // Tests shorten the waits between tries and the silence that counts as a lost link.
+    void setWaitsForTesting(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    void setSilenceLimitForTesting(std::chrono::milliseconds limit) { m_silence.setInterval(limit); }
+
 signals:
     void stateReceived(const StationState& state);
     void linkedChanged(bool linked);
+    // No link, and the next try comes in this many milliseconds.
+    void retrying(int msecs);
 
 private:
     void connectNow();
@@ -47,6 +57,8 @@ private:
     QTimer m_retry;
     QTimer m_heartbeat;
     QTimer m_silence;
+    std::chrono::milliseconds m_firstWait = FirstWait;
+    std::chrono::milliseconds m_longestWait = LongestWait;
     std::chrono::milliseconds m_wait = FirstWait;
     bool m_linked = false;
     bool m_locked = false;

@@ -1,13 +1,16 @@
-// The lock on an X server: an override-redirect window over each screen, raised above all others,
-// and an active grab of the keyboard and pointer, so no key reaches the window manager or any other
-// client (Alt+Tab, Alt+F4, the Windows key) and no click lands outside. The server's own keys
-// (VT switching, Ctrl+Alt+Backspace) are turned off in its configuration.
+// The lock on an X server: an active grab of the keyboard and pointer on the root window, so no key
+// reaches the window manager or any other client (Alt+Tab, Alt+F4, the Windows key) and no click
+// lands outside, and an override-redirect window over each screen, raised above all others. The
+// grab is taken on a connection of the lock's own, opened before the toolkit loads its plugins and
+// fonts, so it holds within moments of the start; the windows come once the application is there.
+// The server's own keys (VT switching, Ctrl+Alt+Backspace) are turned off in its configuration.
 #include "station/lockwindow.h"
 #include "station/screenlock.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -27,30 +30,41 @@ struct FreeReply {
 class X11ScreenLock final : public ScreenLock
 {
 public:
-    explicit X11ScreenLock(xcb_connection_t* connection) : m_connection(connection)
+    X11ScreenLock(xcb_connection_t* connection, xcb_window_t root) : m_connection(connection), m_root(root)
     {
         m_retry.setInterval(std::chrono::milliseconds(50));
         connect(&m_retry, &QTimer::timeout, this, &X11ScreenLock::tryGrab);
-        // Once held, the grab is asked for again now and then: the same client gets it at once,
-        // and a window unmapped behind our back shows as a lost grab instead of a false "held".
+        // Once held, the grab is asked for again now and then: the same client gets it at once, and
+        // one lost all the same (a server reset, another grab at the same moment) is taken again.
         m_keep.setInterval(std::chrono::seconds(1));
         connect(&m_keep, &QTimer::timeout, this, &X11ScreenLock::keep);
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, &X11ScreenLock::placeWindows);
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &X11ScreenLock::placeWindows);
+        // Engaged from the start: the timers and windows follow in engage(), once there is an
+        // application to run them.
+        m_engaged = true;
+        if (grab()) {
+            m_held = true;
+            qCInfo(lcLock) << "lock held";
+        }
     }
 
     ~X11ScreenLock() override
     {
-        if (m_engaged)
-            ungrab();
+        // The notifier goes while its descriptor is still open; closing the connection ends the grab.
+        m_events.reset();
+        xcb_disconnect(m_connection);
     }
 
     void engage() override
     {
-        if (m_engaged)
+        attach();
+        if (m_engaged && (m_retry.isActive() || m_keep.isActive()))
             return;
         m_engaged = true;
         placeWindows();
+        if (m_held) {
+            m_keep.start();
+            return;
+        }
         m_retry.start();
         tryGrab();
     }
@@ -80,6 +94,27 @@ public:
     }
 
 private:
+    // What only the application can give: its screens, and a loop to hear the lock's connection in.
+    void attach()
+    {
+        if (m_events || !qGuiApp)
+            return;
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, &X11ScreenLock::placeWindows);
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &X11ScreenLock::placeWindows);
+        // The keys and clicks the grab takes come to this connection; they are read and dropped.
+        m_events =
+            std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
+        connect(m_events.get(), &QSocketNotifier::activated, this, &X11ScreenLock::drain);
+    }
+
+    void drain()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+            std::free(event);
+        if (xcb_connection_has_error(m_connection) && m_events)
+            m_events->setEnabled(false);
+    }
+
     void placeWindows()
     {
         const QList<QScreen*> screens = QGuiApplication::screens();
@@ -101,18 +136,15 @@ private:
             window->show();
             window->raise();
         }
+        qCInfo(lcLock) << "lock shown";
     }
 
     bool grab()
     {
-        if (m_windows.empty())
-            return false;
-        const auto window = static_cast<xcb_window_t>(m_windows.front()->winId());
-        const auto keyboardCookie = xcb_grab_keyboard(m_connection, 0, window, XCB_CURRENT_TIME,
+        const auto keyboardCookie = xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME,
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         const auto pointerCookie = xcb_grab_pointer(
-            m_connection, 0, window,
-            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+            m_connection, 0, m_root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
         const std::unique_ptr<xcb_grab_keyboard_reply_t, FreeReply> keyboard(
             xcb_grab_keyboard_reply(m_connection, keyboardCookie, nullptr));
@@ -134,6 +166,7 @@ private:
 
     void keep()
     {
+        drain();
         for (auto& window : m_windows)
             window->raise();
         if (grab())
@@ -149,6 +182,7 @@ private:
         xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
         xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
+        drain();
     }
 
     void setHeld(bool held)
@@ -160,6 +194,8 @@ private:
     }
 
     xcb_connection_t* m_connection;
+    xcb_window_t m_root;
+    std::unique_ptr<QSocketNotifier> m_events;
     std::vector<std::unique_ptr<LockWindow>> m_windows;
     LockTexts m_texts;
     QTimer m_retry;
@@ -172,8 +208,20 @@ private:
 
 std::unique_ptr<ScreenLock> ScreenLock::forPlatform()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
         return nullptr;
-    return std::make_unique<X11ScreenLock>(x11->connection());
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    // The lock's windows go on the server that holds the grab, whatever the session prefers.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::make_unique<X11ScreenLock>(connection, screens.data->root);
 }

@@ -131,6 +131,7 @@ bool StationRig::reset()
 {
     m_state.reset();
     m_withheld = false;
+    m_mute = false;
     m_hellos = 0;
     m_locked.reset();
     return m_server.isListening() || startService();
@@ -139,8 +140,17 @@ bool StationRig::reset()
 void StationRig::send(const StationState& state)
 {
     m_state = state;
+    if (m_mute)
+        return;
     for (QWebSocket* socket : std::as_const(m_sockets))
         socket->sendTextMessage(QString::fromUtf8(StationMessages::state(state)));
+}
+
+void StationRig::setMute(bool mute)
+{
+    m_mute = mute;
+    if (!mute && m_state)
+        send(*m_state);
 }
 
 void StationRig::onConnection()
@@ -158,7 +168,7 @@ void StationRig::onConnection()
             m_sockets.removeAll(socket);
             socket->deleteLater();
         });
-        if (m_state && !m_withheld)
+        if (m_state && !m_withheld && !m_mute)
             socket->sendTextMessage(QString::fromUtf8(StationMessages::state(*m_state)));
     }
 }

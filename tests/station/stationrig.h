@@ -43,6 +43,9 @@ public:
     // Sends the state to every linked station now, and to each that links later unless withheld.
     void send(const StationState& state);
     void setWithheld(bool withheld) { m_withheld = withheld; }
+    // A mute service keeps its connections open and sends nothing at all, as one hung or behind a
+    // pulled cable would; made to speak again it sends the last state to every linked station.
+    void setMute(bool mute);
     int hellos() const { return m_hellos; }
     int linkedStations() const { return int(m_sockets.size()); }
     // What the last heartbeat said; nothing before the first.
@@ -66,6 +69,7 @@ private:
     QList<QWebSocket*> m_sockets;
     std::optional<StationState> m_state;
     bool m_withheld = false;
+    bool m_mute = false;
     int m_hellos = 0;
     std::optional<bool> m_locked;
     QProcess m_x;

@@ -3,6 +3,7 @@
 #include "station/screenlock.h"
 #include "station/stationclient.h"
 #include "station/stationdisplay.h"
+#include "station/stationlink.h"
 #include "station/stationnotice.h"
 #include "station/usagestrip.h"
 
@@ -11,6 +12,7 @@
 #include "base/formatting.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -134,16 +136,27 @@ public:
         return ours;
     }
 
-    // Whether this client could take the keyboard; it lets it go at once.
-    bool canGrabKeyboard()
+    bool grabKeyboard()
     {
         const auto cookie = xcb_grab_keyboard(m_connection, 0, m_window, XCB_CURRENT_TIME,
                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(m_connection, cookie, nullptr);
         const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(reply);
+        return grabbed;
+    }
+
+    void ungrabKeyboard()
+    {
         xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
+    }
+
+    // Whether this client could take the keyboard; it lets it go at once.
+    bool canGrabKeyboard()
+    {
+        const bool grabbed = grabKeyboard();
+        ungrabKeyboard();
         return grabbed;
     }
 
@@ -175,9 +188,12 @@ private slots:
     void lostLink();
     void notEnrolled_data();
     void notEnrolled();
+    void waitsBetweenTries();
+    void reconnectBacksOff();
 
     void lockTakesEveryKeyAndClick();
     void killedProgramComesBackLocked();
+    void lockWaitsOutAnotherGrab();
     void pcClockCountsForNothing();
     void badBundleHoldsTheLock();
 
@@ -369,10 +385,19 @@ void TestStation::lostLink_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("graceMsecs");
     QTest::addColumn<bool>("runsOn");
-    QTest::newRow("free") << u"free"_s << 60000 << false;
-    QTest::newRow("open rental: the grace period") << u"open"_s << 2000 << true;
-    // The booked end comes long before the grace period would end.
-    QTest::newRow("booked rental: to its end") << u"end soon"_s << 600000 << true;
+    // A stopped service closes the connection; a mute one keeps it open and says nothing.
+    QTest::addColumn<bool>("mute");
+    // Back with the station free: paid at the counter while the link was down.
+    QTest::addColumn<bool>("paidMeanwhile");
+    for (const bool mute : {false, true}) {
+        const char* how = mute ? "mute service" : "stopped service";
+        QTest::addRow("%s, free", how) << u"free"_s << 60000 << false << mute << false;
+        QTest::addRow("%s, open rental: the grace period", how) << u"open"_s << 2000 << true << mute << false;
+        // The booked end comes long before the grace period would end.
+        QTest::addRow("%s, booked rental: to its end", how)
+            << u"end soon"_s << 600000 << true << mute << false;
+        QTest::addRow("%s, open rental paid meanwhile", how) << u"open"_s << 2000 << true << mute << true;
+    }
 }
 
 void TestStation::lostLink()
@@ -380,26 +405,57 @@ void TestStation::lostLink()
     QFETCH(QString, state);
     QFETCH(int, graceMsecs);
     QFETCH(bool, runsOn);
+    QFETCH(bool, mute);
+    QFETCH(bool, paidMeanwhile);
     const auto client = linkedClient();
+    RecordingLock lock;
+    StationDisplay display(*client, lock);
     client->setGraceForTesting(std::chrono::milliseconds(graceMsecs));
-    const StationState sent = state == u"end soon"_s ? StationRig::inUse(60, 60 * 60 - 3) : namedState(state);
+    if (mute)
+        client->setSilenceLimitForTesting(std::chrono::milliseconds(1000));
+    const StationState sent = state == u"end soon"_s ? StationRig::inUse(60, 60 * 60 - 4) : namedState(state);
     m_rig.send(sent);
     QTRY_VERIFY_WITH_TIMEOUT(client->linked(), 10000);
     QTRY_COMPARE(client->locked(), !runsOn);
 
-    m_rig.stopService();
+    if (mute)
+        m_rig.setMute(true);
+    else
+        m_rig.stopService();
     QTRY_VERIFY_WITH_TIMEOUT(!client->linked(), 10000);
     if (runsOn) {
-        QVERIFY(!client->locked());
-        QCOMPARE(client->warning(), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s);
+        QVERIFY(!lock.held());
+        const UsageStrip* strip = shownWindow<UsageStrip>();
+        QVERIFY(strip);
+        QCOMPARE(labelText(strip, u"warning"_s), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(client->locked(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(lock.held(), 15000);
+    QVERIFY(!shownWindow<UsageStrip>());
+    // It left the silent connection and linked again on its own; the silence keeps it unlinked.
+    if (mute) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.hellos() >= 2, 20000);
+        QVERIFY(!client->linked());
+        QVERIFY(client->locked());
+    }
 
-    // Back: the service's state as soon as it is there.
-    m_rig.send(StationRig::inUse(0, 60));
-    QVERIFY(m_rig.startService());
-    QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 20000);
-    QVERIFY(client->warning().isEmpty());
+    // Back: the service's state as soon as it is there, and nothing of the one from before.
+    QSignalSpy lockedChanged(client.get(), &StationClient::lockedChanged);
+    m_rig.send(paidMeanwhile ? StationRig::freeState() : StationRig::inUse(0, 60));
+    if (mute)
+        m_rig.setMute(false);
+    else
+        QVERIFY(m_rig.startService());
+    if (paidMeanwhile) {
+        QTRY_VERIFY_WITH_TIMEOUT(client->linked(), 20000);
+        QTest::qWait(600);
+        QVERIFY(lock.held());
+        QCOMPARE(lockedChanged.size(), 0);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!lock.held(), 20000);
+    const UsageStrip* strip = shownWindow<UsageStrip>();
+    QVERIFY(strip);
+    QCOMPARE(labelText(strip, u"warning"_s), QString());
 }
 
 void TestStation::notEnrolled_data()
@@ -427,6 +483,47 @@ void TestStation::notEnrolled()
     QVERIFY(!client.enrolled());
     QCOMPARE(client.lockLine(), u"เครื่องนี้ยังไม่ได้ลงทะเบียนกับร้าน"_s);
     QCOMPARE(m_rig.hellos(), 0);
+}
+
+void TestStation::waitsBetweenTries()
+{
+    // From half a second, twice as long each time, and never more than half a minute.
+    QList<qint64> waits;
+    for (auto wait = StationLink::FirstWait; waits.size() < 9; wait = StationLink::waitAfter(wait))
+        waits.append(wait.count());
+    QCOMPARE(waits, (QList<qint64>{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+}
+
+void TestStation::reconnectBacksOff()
+{
+    // The real link to a service that is not there, on a shorter scale: 50 ms doubling to 400 ms.
+    StationLink link(*StationBundle::load(m_rig.goodBundle()), u"test"_s);
+    link.setWaitsForTesting(std::chrono::milliseconds(50), std::chrono::milliseconds(400));
+    QList<int> waits;
+    QList<qint64> when;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&link, &StationLink::retrying, this, [&](int msecs) {
+        waits.append(msecs);
+        when.append(clock.elapsed());
+    });
+    m_rig.stopService();
+    link.start();
+    QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 7, 30000);
+    QCOMPARE(waits.mid(0, 7), (QList<int>{50, 100, 200, 400, 400, 400, 400}));
+    // Each try came no sooner than its wait (a coarse timer may fire a little early).
+    for (qsizetype i = 1; i < when.size(); ++i)
+        QVERIFY2(when[i] - when[i - 1] >= waits[i - 1] * 9 / 10,
+                 qPrintable(u"try %1 came %2 ms after the one before"_s.arg(i).arg(when[i] - when[i - 1])));
+
+    // A link that worked starts the waits again from the shortest.
+    m_rig.send(StationRig::freeState());
+    QVERIFY(m_rig.startService());
+    QTRY_VERIFY_WITH_TIMEOUT(link.linked(), 20000);
+    waits.clear();
+    m_rig.stopService();
+    QTRY_VERIFY_WITH_TIMEOUT(waits.size() >= 2, 20000);
+    QCOMPARE(waits.mid(0, 2), (QList<int>{50, 100}));
 }
 
 std::unique_ptr<QProcess> TestStation::startProgram(const QString& bundle, const QStringList& environment)
@@ -530,6 +627,29 @@ void TestStation::killedProgramComesBackLocked()
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 2000);
     QVERIFY(probe.canGrabKeyboard());
 
+    program->kill();
+    program->waitForFinished();
+}
+
+void TestStation::lockWaitsOutAnotherGrab()
+{
+    // Another client holds the keyboard as the program starts (a menu left open, say): the program
+    // says it is not locked until it has the keyboard itself, and takes it once it is let go.
+    if (m_display.isEmpty())
+        m_display = m_rig.startX();
+    // Just after the last client of a test has gone the server may refuse a connection a moment.
+    std::unique_ptr<XProbe> connected;
+    QTRY_VERIFY((connected = std::make_unique<XProbe>(m_display))->ok());
+    XProbe& probe = *connected;
+    QTRY_VERIFY(probe.grabKeyboard());
+    const auto program = startProgram(m_rig.goodBundle());
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
+    QTest::qWait(500);
+    QCOMPARE(m_rig.locked(), std::optional(false));
+
+    probe.ungrabKeyboard();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 10000);
+    QVERIFY(!probe.canGrabKeyboard());
     program->kill();
     program->waitForFinished();
 }

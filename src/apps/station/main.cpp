@@ -50,24 +50,31 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    QApplication app(argc, argv);
-    // The lock's windows come and go; the program ends only when it is told to.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    // Locked first, before anything else can go wrong or take time.
-    const auto lock = ScreenLock::forPlatform();
+    // Locked first, before the toolkit loads its plugins and fonts or anything else can go wrong or
+    // take time.
+    auto lock = ScreenLock::forPlatform();
     if (!lock) {
         err << "brimvale-station: needs an X11 display to lock the screen" << Qt::endl;
         return 1;
     }
+
+    QApplication app(argc, argv);
+    // The lock's windows come and go; the program ends only when it is told to.
+    QApplication::setQuitOnLastWindowClosed(false);
     lock->engage();
 
     QString fault;
     const auto bundle = StationBundle::load(parser.value(bundleOption), &fault);
     if (!bundle)
         err << "brimvale-station: " << fault << Qt::endl;
-    StationClient client(bundle);
-    StationDisplay display(client, *lock);
-    client.start();
-    return QApplication::exec();
+    int status = 0;
+    {
+        StationClient client(bundle);
+        StationDisplay display(client, *lock);
+        client.start();
+        status = QApplication::exec();
+    }
+    // Its windows go before the application does.
+    lock.reset();
+    return status;
 }
