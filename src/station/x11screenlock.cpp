@@ -156,7 +156,10 @@ private:
 
     void tryGrab()
     {
-        if (!m_engaged || !grab())
+        if (!m_engaged)
+            return;
+        cover();
+        if (!grab())
             return;
         m_retry.stop();
         m_keep.start();
@@ -167,14 +170,27 @@ private:
     void keep()
     {
         drain();
-        for (auto& window : m_windows)
-            window->raise();
+        cover();
         if (grab())
             return;
         qCWarning(lcLock) << "lost the grab; taking it again";
         m_keep.stop();
         setHeld(false);
         m_retry.start();
+    }
+
+    // Any client of the server may unmap or restack another's window, and a program the customer
+    // left running could do so once the station locks: the grab keeps their input, and this puts
+    // the cover back over the screen. Mapping a window already mapped does nothing.
+    void cover()
+    {
+        for (auto& window : m_windows) {
+            if (!window->isVisible())
+                continue;
+            xcb_map_window(m_connection, xcb_window_t(window->winId()));
+            window->raise();
+        }
+        xcb_flush(m_connection);
     }
 
     void ungrab()

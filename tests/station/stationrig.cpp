@@ -196,9 +196,10 @@ StationState StationRig::inUse(int bookedMinutes, qint64 secondsAgo, StationStat
 
 QString StationRig::startX()
 {
-    // The server writes its display number on the descriptor given, here its standard output.
-    m_x.start(u"Xvfb"_s,
-              {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
+    // The server writes its display number on the descriptor given, here its standard output. It
+    // never resets: a reset as one test's last client leaves refuses the next test's first one.
+    m_x.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s, u"-screen"_s,
+                          u"0"_s, u"1024x768x24"_s});
     if (!m_x.waitForStarted(10000))
         return {};
     for (int i = 0; i < 200 && !m_x.canReadLine(); ++i)

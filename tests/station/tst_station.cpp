@@ -160,6 +160,37 @@ public:
         return grabbed;
     }
 
+    // The windows other clients have mapped over the whole screen.
+    QList<xcb_window_t> covers()
+    {
+        QList<xcb_window_t> found;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+        if (!tree)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr);
+            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                geometry->width == screen->width_in_pixels && geometry->height == screen->height_in_pixels)
+                found.append(children[i]);
+            std::free(attributes);
+            std::free(geometry);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    void unmap(xcb_window_t window)
+    {
+        xcb_unmap_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+
 private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
@@ -194,6 +225,7 @@ private slots:
     void lockTakesEveryKeyAndClick();
     void killedProgramComesBackLocked();
     void lockWaitsOutAnotherGrab();
+    void coverComesBack();
     void pcClockCountsForNothing();
     void badBundleHoldsTheLock();
 
@@ -649,6 +681,25 @@ void TestStation::lockWaitsOutAnotherGrab()
 
     probe.ungrabKeyboard();
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 10000);
+    QVERIFY(!probe.canGrabKeyboard());
+    program->kill();
+    program->waitForFinished();
+}
+
+void TestStation::coverComesBack()
+{
+    // Another program unmaps the lock's window: the grab still takes every key, and the cover is
+    // back over the screen within moments.
+    const auto program = startProgram(m_rig.goodBundle());
+    QVERIFY(!m_display.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
+    std::unique_ptr<XProbe> connected;
+    QTRY_VERIFY((connected = std::make_unique<XProbe>(m_display))->ok());
+    XProbe& probe = *connected;
+    QTRY_COMPARE_WITH_TIMEOUT(probe.covers().size(), 1, 10000);
+    const xcb_window_t cover = probe.covers().constFirst();
+    probe.unmap(cover);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.covers(), QList<xcb_window_t>{cover}, 10000);
     QVERIFY(!probe.canGrabKeyboard());
     program->kill();
     program->waitForFinished();
