@@ -176,7 +176,10 @@ StationState StationRig::inUse(int bookedMinutes, qint64 secondsAgo, StationStat
 {
     StationState state = freeState();
     state.use = StationState::Use::InUse;
+    // As the books have it: the customer came at a minute turn, so the minutes counted are whole.
     state.checkIn = state.now.addSecs(-secondsAgo);
+    state.checkIn.setTime(QTime(state.checkIn.time().hour(), state.checkIn.time().minute()));
+    state.now = state.checkIn.addSecs(secondsAgo);
     state.bookedMinutes = bookedMinutes;
     state.minutesUsed = int(secondsAgo / 60);
     state.charge = Money::fromBaht(20);

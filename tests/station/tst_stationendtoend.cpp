@@ -364,19 +364,23 @@ void TestStationEndToEnd::followsTheCounter()
 void TestStationEndToEnd::stripShowsTheBoardsCharge_data()
 {
     QTest::addColumn<int>("minutesAgo");
+    QTest::addColumn<int>("secondsLater"); // into the check-in's minute than the clock is into its own
     QTest::addColumn<int>("bookedMinutes");
-    QTest::newRow("just started: the minimum") << 3 << 0;
-    QTest::newRow("37 minutes of an open rental") << 37 << 0;
-    QTest::newRow("2 hours 5 minutes of 3 booked") << 125 << 180;
+    QTest::newRow("just started: the minimum") << 3 << 0 << 0;
+    QTest::newRow("37 minutes of an open rental") << 37 << 0 << 0;
+    QTest::newRow("2 hours 5 minutes of 3 booked") << 125 << 0 << 180;
+    // Minutes count on the clock's minute turns, the booked end too.
+    QTest::newRow("checked in late in its minute") << 125 << 40 << 180;
 }
 
 void TestStationEndToEnd::stripShowsTheBoardsCharge()
 {
     QFETCH(int, minutesAgo);
+    QFETCH(int, secondsLater);
     QFETCH(int, bookedMinutes);
     // The counter and the service read the books at one standing moment; the check-in was made
     // minutes before it.
-    checkIn(7, bookedMinutes, Opening.addSecs(-60LL * minutesAgo));
+    checkIn(7, bookedMinutes, Opening.addSecs(-60LL * minutesAgo + secondsLater));
     QVERIFY(settles(7, false));
 
     StationCharge board;
@@ -426,10 +430,11 @@ void TestStationEndToEnd::bookedEndByTheServicesClock()
     settings.atEnd = warnOnly ? StationLinkSettings::AtEnd::Warn : StationLinkSettings::AtEnd::Lock;
     SaveStationLinkSettings(CounterConnection(), settings);
 
-    // The service's clock runs now; an hour is booked and the customer started 59 min 48 s ago.
-    const QDateTime end = Opening.addSecs(12);
-    m_clock->run(Opening);
-    checkIn(7, 60, end.addSecs(-3600));
+    // The service's clock runs now, 12 s before a minute turn; the hour booked ends at it (the
+    // customer came late in that minute an hour ago).
+    const QDateTime end(Opening.date(), QTime(Opening.time().hour(), Opening.time().minute() + 1));
+    m_clock->run(end.addSecs(-12));
+    checkIn(7, 60, end.addSecs(-3600 + 50));
     QVERIFY(settles(7, false));
     QVERIFY(m_clock->currentDateTime() < end);
 
@@ -451,12 +456,15 @@ void TestStationEndToEnd::bookedEndByTheServicesClock()
         QVERIFY(pc(7).screen->keyboardFree());
         return;
     }
-    QVERIFY2(lockedAt >= end, qPrintable(u"locked at %1, before the end at %2"_s.arg(
-                                  lockedAt.toString(Qt::ISODate), end.toString(Qt::ISODate))));
+    // Not before the end, and at it rather than at the booked hour's last second (a slow
+    // machine is given 10 s).
+    QVERIFY2(lockedAt >= end && lockedAt < end.addSecs(10),
+             qPrintable(u"locked at %1, the end is at %2"_s.arg(lockedAt.toString(Qt::ISODate),
+                                                                end.toString(Qt::ISODate))));
     QVERIFY(settles(7, true));
 
     // Extra time booked at the counter after the end: in use again.
-    QVERIFY(AddExtraTime(CounterConnection(), u"07"_s, end.addSecs(-3600), 30));
+    QVERIFY(AddExtraTime(CounterConnection(), u"07"_s, end.addSecs(-3600 + 50), 30));
     QVERIFY(settles(7, false));
     QTRY_COMPARE_WITH_TIMEOUT(pc(7).screen->strip().section(u" · "_s, 2, 2), u"เหลือ 30 นาที"_s, Patience);
     if (!pcClock.isEmpty()) {
@@ -471,7 +479,7 @@ void TestStationEndToEnd::serviceStoppedAndBack_data()
     QTest::addColumn<int>("secondsLeft"); // of the booked time when the service stops
     QTest::addColumn<int>("graceMinutes");
     QTest::newRow("booked: runs to its end; extra time booked meanwhile comes with the service")
-        << 60 << 15 << 10;
+        << 60 << 20 << 10;
     QTest::newRow("open: runs for the shop's grace period") << 0 << 0 << 1;
 }
 
@@ -484,7 +492,11 @@ void TestStationEndToEnd::serviceStoppedAndBack()
     StationLinkSettings settings = LoadStationLinkSettings(CounterConnection());
     settings.graceMinutes = graceMinutes;
     SaveStationLinkSettings(CounterConnection(), settings);
-    const QDateTime checkInAt = bookedMinutes ? Opening.addSecs(secondsLeft - 60LL * bookedMinutes) : Opening;
+    // The booked end at a minute turn, `secondsLeft` after the service's standing clock.
+    const QDateTime end(Opening.date(), QTime(Opening.time().hour(), Opening.time().minute() + 1));
+    m_clock->stand(end.addSecs(-secondsLeft));
+    const QDateTime checkInAt =
+        bookedMinutes ? end.addSecs(-60LL * bookedMinutes) : m_clock->currentDateTime();
     checkIn(7, bookedMinutes, checkInAt);
     QVERIFY(settles(7, false));
 
