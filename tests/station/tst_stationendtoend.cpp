@@ -29,6 +29,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int Patience = 20000; // ms: a slow, loaded machine, never a measure
+// A change the counter commits reaches a station well inside the service's heartbeat, which sends
+// every state again: a commit the service never heard of would only show at that beat.
+constexpr auto Heartbeat = std::chrono::milliseconds(25000);
+constexpr int Push = 12000;
 const QString Program = QStringLiteral(BRIMVALE_STATION_PROGRAM);
 // Far from this machine's own clock, so a client counting on its own clock would be seen.
 const QDateTime Opening(QDate(2027, 3, 2), QTime(9, 0, 10));
@@ -200,12 +204,11 @@ private slots:
 
 private:
     Pc& pc(int station) { return *m_pcs[station == 7 ? 0 : 1]; }
-    // The service on the shop's port; it sends every state again each `heartbeat`, so a short one
-    // hides whether the commits reach it.
-    void startService(std::chrono::milliseconds heartbeat = 20s);
+    // The service on the shop's port, as the counter runs it.
+    void startService();
     // Waits until the station's X server shows it locked or not and, while the service runs, the
     // station has said so to it.
-    bool settles(int station, bool locked, int timeout = Patience);
+    bool settles(int station, bool locked, int timeout = Push);
     void checkIn(int station, int bookedMinutes, const QDateTime& at);
 
     std::unique_ptr<TestDatabase> m_db;
@@ -282,17 +285,18 @@ void TestStationEndToEnd::init()
     for (int station : {7, 8}) {
         if (!pc(station).program || pc(station).program->state() == QProcess::NotRunning)
             pc(station).start();
-        QVERIFY2(settles(station, true), qPrintable(u"com-%1 not locked at the start"_s.arg(comId(station))));
+        QVERIFY2(settles(station, true, Patience),
+                 qPrintable(u"com-%1 not locked at the start"_s.arg(comId(station))));
     }
 }
 
-void TestStationEndToEnd::startService(std::chrono::milliseconds heartbeat)
+void TestStationEndToEnd::startService()
 {
     m_service.reset();
     const auto identity = Enrolment::loadServiceIdentity(m_folder.filePath(u"authority"_s));
     QVERIFY(identity);
     m_service = std::make_unique<StationService>(m_db->path(), *identity);
-    m_service->setTiming({10s, heartbeat, 120s});
+    m_service->setTiming({10s, Heartbeat, 120s});
     QVERIFY(m_service->start(QHostAddress::LocalHost, m_port));
 }
 
@@ -424,7 +428,7 @@ void TestStationEndToEnd::bookedEndByTheServicesClock()
     if (!pcClock.isEmpty()) {
         pc(7).kill();
         pc(7).start(pcClock);
-        QVERIFY(settles(7, true));
+        QVERIFY(settles(7, true, Patience));
     }
     StationLinkSettings settings = LoadStationLinkSettings(CounterConnection());
     settings.atEnd = warnOnly ? StationLinkSettings::AtEnd::Warn : StationLinkSettings::AtEnd::Lock;
@@ -536,7 +540,7 @@ void TestStationEndToEnd::killedClientComesBackLocked()
     QVERIFY2(!pc(7).screen->keyboardFree(), "the restarted program did not lock");
 
     // Reconnected: in use again.
-    QVERIFY(settles(7, false));
+    QVERIFY(settles(7, false, Patience));
     QVERIFY(!pc(7).screen->strip().isEmpty());
 }
 
