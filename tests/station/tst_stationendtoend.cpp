@@ -12,7 +12,6 @@
 #include "support/testdatabase.h"
 
 #include <QElapsedTimer>
-#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -156,15 +155,7 @@ struct Pc {
 
     void start(const QStringList& environment = {})
     {
-        program = std::make_unique<QProcess>();
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert(u"DISPLAY"_s, display);
-        variables.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        for (const QString& variable : environment)
-            variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-        program->setProcessEnvironment(variables);
-        program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program->start(Program, {u"--bundle"_s, bundle});
+        program = StationRig::startProgram(Program, display, bundle, environment);
     }
     void kill()
     {
@@ -282,10 +273,11 @@ void TestStationEndToEnd::init()
         CancelRental(CounterConnection(), comId(station), m_clock->currentDateTime());
     if (!m_service)
         startService();
+    // A program that lost its service waits up to 30 s between tries.
     for (int station : {7, 8}) {
         if (!pc(station).program || pc(station).program->state() == QProcess::NotRunning)
             pc(station).start();
-        QVERIFY2(settles(station, true, Patience),
+        QVERIFY2(settles(station, true, 2 * Patience),
                  qPrintable(u"com-%1 not locked at the start"_s.arg(comId(station))));
     }
 }
