@@ -151,7 +151,11 @@ std::optional<QDateTime> StationClient::bookedEnd() const
 {
     if (!occupied() || m_state->bookedMinutes == 0)
         return std::nullopt;
-    return m_state->checkIn.addSecs(m_state->bookedMinutes * 60LL);
+    // The counter counts minutes on the clock's minute turns, for the charge and for time up: the
+    // booked time ends at the turn of the check-in's minute the booked minutes later.
+    QDateTime start = m_state->checkIn;
+    start.setTime(QTime(start.time().hour(), start.time().minute()));
+    return start.addSecs(m_state->bookedMinutes * 60LL);
 }
 
 qint64 StationClient::msecsTo(const QDateTime& moment) const

@@ -61,6 +61,14 @@ void UsageStrip::setFigures(const QString& station, const QString& used, const Q
     m_charge->setText(charge);
     m_warning->setText(warning);
     m_warning->setVisible(!warning.isEmpty());
+    // The same figures name the window, for what reads windows rather than pixels (a screen reader,
+    // a look at the window list).
+    QStringList shown{station, used};
+    for (const QString& text : {left, charge, warning}) {
+        if (!text.isEmpty())
+            shown.append(text);
+    }
+    setWindowTitle(shown.join(u" · "_s));
     // Longer figures keep the strip's outer edges in its corner.
     if (size() != sizeHint().expandedTo(minimumSizeHint()))
         placeInCorner();

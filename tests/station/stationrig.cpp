@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QSslKey>
 #include <QWebSocket>
 
@@ -186,7 +187,10 @@ StationState StationRig::inUse(int bookedMinutes, qint64 secondsAgo, StationStat
 {
     StationState state = freeState();
     state.use = StationState::Use::InUse;
+    // As the books have it: the customer came at a minute turn, so the minutes counted are whole.
     state.checkIn = state.now.addSecs(-secondsAgo);
+    state.checkIn.setTime(QTime(state.checkIn.time().hour(), state.checkIn.time().minute()));
+    state.now = state.checkIn.addSecs(secondsAgo);
     state.bookedMinutes = bookedMinutes;
     state.minutesUsed = int(secondsAgo / 60);
     state.charge = Money::fromBaht(20);
@@ -206,4 +210,19 @@ QString StationRig::startX()
         m_x.waitForReadyRead(100);
     const QByteArray number = m_x.readLine().trimmed();
     return number.isEmpty() ? QString() : u":"_s + QString::fromLatin1(number);
+}
+
+std::unique_ptr<QProcess> StationRig::startProgram(const QString& program, const QString& display,
+                                                   const QString& bundle, const QStringList& environment)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(u"DISPLAY"_s, display);
+    variables.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    for (const QString& variable : environment)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    process->setProcessEnvironment(variables);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program, {u"--bundle"_s, bundle});
+    return process;
 }

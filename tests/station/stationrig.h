@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QWebSocketServer>
 
+#include <memory>
 #include <optional>
 
 class QWebSocket;
@@ -59,6 +60,9 @@ public:
 
     // An X server of the test's own; the display name (":5") or empty when it did not start.
     QString startX();
+    // The station's program on that display with its bundle, with `environment` ("NAME=value") added.
+    static std::unique_ptr<QProcess> startProgram(const QString& program, const QString& display,
+                                                  const QString& bundle, const QStringList& environment = {});
 
 private:
     void onConnection();

@@ -562,16 +562,7 @@ std::unique_ptr<QProcess> TestStation::startProgram(const QString& bundle, const
 {
     if (m_display.isEmpty())
         m_display = m_rig.startX();
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.insert(u"DISPLAY"_s, m_display);
-    variables.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    for (const QString& variable : environment)
-        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    process->setProcessEnvironment(variables);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(Program, {u"--bundle"_s, bundle});
-    return process;
+    return StationRig::startProgram(Program, m_display, bundle, environment);
 }
 
 void TestStation::type(XProbe& probe)
