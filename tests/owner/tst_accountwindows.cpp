@@ -78,6 +78,13 @@ FrmRent::DialogRunner loginAnswers(QList<QPair<QString, QString>>* answers, QStr
         }
     };
 }
+// The owner "boss" and the staff member "anne", each with the password "<name>-pw".
+bool createOwnerAndStaff(Connection& c)
+{
+    return !Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner) &&
+           !Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff);
+}
+
 } // namespace
 
 class TestAccountWindows : public QObject
@@ -198,10 +205,7 @@ void TestAccountWindows::loginAndSwitchOperator()
 {
     TestDatabase db;
     Connection& c = CounterConnection();
-    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
-             std::nullopt);
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff),
-             std::nullopt);
+    QVERIFY(createOwnerAndStaff(c));
     FakeClock clock(Now);
     ScriptedMessages messages;
     SignedIn nobody{QString()};
@@ -232,10 +236,7 @@ void TestAccountWindows::deletedAccountSignsInAgain()
 {
     TestDatabase db;
     Connection& c = CounterConnection();
-    QCOMPARE(Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
-             std::nullopt);
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff),
-             std::nullopt);
+    QVERIFY(createOwnerAndStaff(c));
     FakeClock clock(Now);
     ScriptedMessages messages;
     SignedIn nobody{QString()};

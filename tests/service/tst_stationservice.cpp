@@ -258,6 +258,18 @@ void TestStationService::badPeersAreRefused()
     bool tcp = false;
     bool greet = true;
     QByteArray tcpBytes;
+    // The peer shows a certificate for station 3 that `authority` issued, enrolled at the counter.
+    const auto presentEnrolled = [&](const StationAuthority& authority, const QDateTime& from,
+                                     const QDateTime& until) {
+        const auto issued = authority.issueStation(3, from, until);
+        if (!issued)
+            return false;
+        tls.setLocalCertificate(issued->certificate);
+        tls.setPrivateKey(issued->key);
+        StationEnrolments::enrol(CounterConnection(), u"03"_s,
+                                 StationAuthority::fingerprint(issued->certificate), m_clock->now());
+        return true;
+    };
     switch (peer) {
     case BadPeer::NoCertificate:
         tls.setLocalCertificate(QSslCertificate());
@@ -268,25 +280,15 @@ void TestStationService::badPeersAreRefused()
         const auto foreign = StationAuthority::openOrCreate(other.path());
         QVERIFY(foreign);
         const QDateTime utc = QDateTime::currentDateTimeUtc();
-        const auto issued = foreign->issueStation(3, utc.addDays(-1), utc.addYears(1));
-        QVERIFY(issued);
-        tls.setLocalCertificate(issued->certificate);
-        tls.setPrivateKey(issued->key);
         // Its fingerprint enrolled too: the authority alone must refuse it.
-        StationEnrolments::enrol(CounterConnection(), u"03"_s,
-                                 StationAuthority::fingerprint(issued->certificate), m_clock->now());
+        QVERIFY(presentEnrolled(*foreign, utc.addDays(-1), utc.addYears(1)));
         break;
     }
     case BadPeer::Expired: {
         const auto authority = StationAuthority::openOrCreate(m_folder->filePath(u"authority"_s));
         QVERIFY(authority);
         const QDateTime utc = QDateTime::currentDateTimeUtc();
-        const auto issued = authority->issueStation(3, utc.addYears(-3), utc.addDays(-1));
-        QVERIFY(issued);
-        tls.setLocalCertificate(issued->certificate);
-        tls.setPrivateKey(issued->key);
-        StationEnrolments::enrol(CounterConnection(), u"03"_s,
-                                 StationAuthority::fingerprint(issued->certificate), m_clock->now());
+        QVERIFY(presentEnrolled(*authority, utc.addYears(-3), utc.addDays(-1)));
         break;
     }
     case BadPeer::Revoked: {
