@@ -439,9 +439,9 @@ int main(int argc, char** argv)
         line("move", onFile.move.ms, onServer.move.ms, floor.move.ms, counted.move.roundTrips,
              floorCounted.move.roundTrips, slow.move.ms, floorSlow.move.ms);
         std::printf(
-            "\nGoals: PostgreSQL <= 2x the bare floor; a payment <= 5 round trips and <= 12 ms through the"
+            "\nGoals: PostgreSQL <= 2x the bare floor; a payment <= 4 round trips and <= 12 ms through the"
             " 1 ms relay (payment there: %.2f ms%s); a move <= 4 round trips (%ld%s).\n",
-            slow.payment.ms, slow.payment.ms <= 12 && counted.payment.roundTrips <= 5 ? "" : ", MISSED",
+            slow.payment.ms, slow.payment.ms <= 12 && counted.payment.roundTrips <= 4 ? "" : ", MISSED",
             counted.move.roundTrips, counted.move.roundTrips <= 4 ? "" : ", MISSED");
         std::printf("\n| another counter | ms |\n|---|---:|\n");
         std::printf("| payment started to the other counter hearing of it | %.2f |\n", propagation.heard);

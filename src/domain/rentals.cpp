@@ -138,6 +138,30 @@ QString customerRateJoins(const Dialect& dialect)
            QStringLiteral(" Left Join MemberType RentType On RentType.MemTypeID = RentMember.MemTypeID");
 }
 
+// A payment's writes under the statement number `stmId`: the statement, how it was paid, its
+// record, and the station freed with the valuation kept.
+QList<Dialect::Statement> paymentWrites(const Connection& db, const RentalBill& bill, const QString& stmId,
+                                        Money discount, PaymentMethod method)
+{
+    return {{QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                            " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                            " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
+              toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
+              discount.toVariant(), (bill.rent - discount).toVariant()}},
+            {QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
+             {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
+              db.operatorName()}},
+            AuditLog::insert(db,
+                             {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
+                              QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
+                                  .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
+                                                                          : QStringLiteral("เงินสด"),
+                                       amountText(discount), amountText(bill.rent - discount))},
+                             bill.checkOut),
+            recordValuationAndFree(bill)};
+}
+
 const QString LargestStatementColumn = QStringLiteral(", (Select Max(StmID) From Statement)");
 const QString LargestCancelledColumn = QStringLiteral(", (Select Max(StmID) From StatementDelete)");
 
@@ -386,10 +410,11 @@ std::optional<RentalBill> PrepareCheckOut(Connection& db, const QString& comId, 
 {
     QVariantList rates;
     std::optional<RentalBill> bill =
-        readRental(db, comId, checkOut, seen, ShopRateColumns + customerRateColumns(), &rates,
-                   customerRateJoins(db.dialect()));
+        readRental(db, comId, checkOut, seen, ShopRateColumns + customerRateColumns() + LargestStatementColumn,
+                   &rates, customerRateJoins(db.dialect()));
     if (!bill)
         return std::nullopt;
+    bill->largestNumber = rates.value(7).toString();
     const RentRates shop = shopRatesOf(rates);
     const QVariant storedCode = rates.value(6);
     if (storedCode.isNull() || storedCode.toString() != bill->custId)
@@ -414,32 +439,32 @@ std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Mon
                                      PaymentMethod method)
 {
     Transaction transaction(db);
-    QVariantList largest;
-    if (!readRental(db, bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn},
-                    LargestStatementColumn, &largest))
-        return std::nullopt;
-    const QString stmId = numberAfter(largest.value(0), bill.checkOut.date());
-    db.executeTogether(
-        {{QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
-                         " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
-                         " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
-           toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
-           discount.toVariant(), (bill.rent - discount).toVariant()}},
-         {QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
-          {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
-           db.operatorName()}},
-         AuditLog::insert(db,
-                          {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
-                           QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
-                               .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
-                                                                       : QStringLiteral("เงินสด"),
-                                    amountText(discount), amountText(bill.rent - discount))},
-                          bill.checkOut),
-         recordValuationAndFree(bill)});
+    std::optional<QString> stmId;
+    if (bill.largestNumber) {
+        // The number the valuation foresaw, written in the same round trip as the check that the
+        // station still holds the rental and nobody has taken a number since; on a file, or if
+        // either has changed, the rental and the number are read first, as the check would.
+        const QString foreseen = numberAfter(*bill.largestNumber, bill.checkOut.date());
+        const std::optional<Dialect::Statement> unchanged = db.dialect().togetherWhile(
+            {QStringLiteral("Select 1 From Computer Where ComID = ? And ComRecSts = '1' And CustID = ?"
+                            " And ComChkIn = ? And Coalesce((Select Max(StmID) From Statement), '') = ?"),
+             {bill.comId, bill.custId, toDbMoment(bill.checkIn), *bill.largestNumber}},
+            paymentWrites(db, bill, foreseen, discount, method));
+        if (unchanged && db.execute(unchanged->sql, unchanged->values) > 0)
+            stmId = foreseen;
+    }
+    if (!stmId) {
+        QVariantList largest;
+        if (!readRental(db, bill.comId, bill.checkOut, SeenRental{bill.custId, bill.checkIn},
+                        LargestStatementColumn, &largest))
+            return std::nullopt;
+        stmId = numberAfter(largest.value(0), bill.checkOut.date());
+        db.executeTogether(paymentWrites(db, bill, *stmId, discount, method));
+    }
     db.notifyAtCommit(ChangeNotifier::Channel);
-    transaction.commit(
-        [&db, stmId, bill] { return statementWritten(db, StatementTable::Statement, stmId, bill); });
+    transaction.commit([&db, number = *stmId, bill] {
+        return statementWritten(db, StatementTable::Statement, number, bill);
+    });
     return stmId;
 }
 

@@ -128,6 +128,9 @@ struct RentalBill
     QDateTime checkOut;
     qint64 minutes = 0;
     Money rent;
+    // The largest statement number when the rental was valued ("" for none yet; nothing when not
+    // read): the payment numbers after it without asking again while it is still the largest.
+    std::optional<QString> largestNumber;
 };
 
 // Values the station's rental at the customer's rates, writing nothing: the payment records the

@@ -5,6 +5,10 @@
 #include "store/schema.h"
 #include "store/schemapostgres.h"
 
+#include <QRegularExpression>
+
+#include <stdexcept>
+
 namespace {
 
 // Any number will do as long as every program on the database takes the same one.
@@ -128,6 +132,33 @@ QList<Dialect::Statement> Dialect::together(const QList<Statement>& writes) cons
     one.sql += QLatin1Char(' ') + writes.last().sql;
     one.values += writes.last().values;
     return {one};
+}
+
+std::optional<Dialect::Statement> Dialect::togetherWhile(const Statement& condition,
+                                                         const QList<Statement>& writes) const
+{
+    if (!onServer() || writes.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression insert(QStringLiteral("^(Insert Into \\S+ \\([^)]*\\)) Values \\((.*)\\)$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression change(QStringLiteral("^((?:Update|Delete) .*?) Where (.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    QList<Statement> guarded{{condition.sql, condition.values}};
+    for (const Statement& write : writes) {
+        Statement made{write.sql, write.values};
+        if (const QRegularExpressionMatch found = insert.match(write.sql); found.hasMatch())
+            made.sql = found.captured(1) + QStringLiteral(" Select ") + found.captured(2) +
+                       QStringLiteral(" From w0");
+        else if (const QRegularExpressionMatch found = change.match(write.sql); found.hasMatch())
+            made.sql = found.captured(1) + QStringLiteral(" Where (") + found.captured(2) +
+                       QStringLiteral(") And Exists (Select 1 From w0)");
+        else
+            throw std::logic_error("a write that cannot wait for a condition: " + write.sql.toStdString());
+        guarded << made;
+    }
+    return together(guarded).constFirst();
 }
 
 bool Dialect::isOneFile() const

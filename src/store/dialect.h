@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 // The SQL that differs between SQLite and PostgreSQL. Everything else the program says is written
 // once and runs on both.
 class Dialect
@@ -54,6 +56,12 @@ public:
     // a WITH ahead of the last (one round trip; the rows changed are the last one's); on a file,
     // where a round trip costs nothing, as they are.
     QList<Statement> together(const QList<Statement>& writes) const;
+    // The same writes made only while `condition` (a query) finds a row, all in one statement, where
+    // that saves reading first: on the server. Each insert ("Insert Into T (...) Values (...)")
+    // takes its values from the condition's row, each update or delete ("... Where ...", no
+    // subquery before its Where) also asks for it; the rows changed are the last one's, none when
+    // the condition failed. Nothing on a file, where reading first costs nothing.
+    std::optional<Statement> togetherWhile(const Statement& condition, const QList<Statement>& writes) const;
 
     // The database is one file beside the program, which the program checks, copies and restores
     // itself; a server keeps its own.

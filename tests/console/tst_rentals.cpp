@@ -62,6 +62,23 @@ int writingTransactions(const std::function<void()>& command)
     return commits;
 }
 
+// Every station row as a text, and the record's rows: what a refused command must leave as it was.
+QStringList shopRows()
+{
+    QStringList rows;
+    QSqlQuery query = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComChkOut,"
+                                                   " ComTimeLock, ComRecSts From Computer Order By ComID"));
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < 7; ++i)
+            fields << query.value(i).toString();
+        rows << fields.join(QLatin1Char('|'));
+    }
+    rows << QStringLiteral("record rows: %1")
+                .arg(SelectValue(QStringLiteral("Select Count(*) From AuditLog")).toInt());
+    return rows;
+}
+
 } // namespace
 
 class TestRentals : public QObject
@@ -87,6 +104,8 @@ private slots:
     void paymentWritesStatementAndFreesStation();
     void paymentCarriesOverMidnightToThePaymentDay();
     void paymentMethodIsStoredBesideTheStatement();
+    void paymentAfterWhatHappenedSinceTheValuation_data();
+    void paymentAfterWhatHappenedSinceTheValuation();
     void missingStationRowWritesNothing();
     void stationAboveTheCountTakesNoRental();
     void commandIsAllOrNothing_data();
@@ -392,6 +411,56 @@ void TestRentals::paymentWritesStatementAndFreesStation()
     QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmCustID = '00010' And StmNetAmt = 24")), 1);
 }
 
+void TestRentals::paymentAfterWhatHappenedSinceTheValuation_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happened between the bill shown and its payment
+    QTest::addColumn<QString>("number");    // empty: the payment is refused and writes nothing
+
+    QTest::newRow("nothing") << "" << "20050000001";
+    QTest::newRow("another station paid") << "pay 02" << "20050000002";
+    QTest::newRow("another station cancelled, numbered on its own") << "cancel 02" << "20050000001";
+    QTest::newRow("this station paid at another counter") << "pay 01" << "";
+    QTest::newRow("this station cancelled at another counter") << "cancel 01" << "";
+    QTest::newRow("this station cancelled and taken again") << "cancel 01, occupy 01" << "";
+}
+
+void TestRentals::paymentAfterWhatHappenedSinceTheValuation()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, number);
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), baht("20"), baht("10"), 10);
+    const QDateTime checkIn = at(QStringLiteral("2005-09-21 14:00:00"));
+    const QDateTime now = at(QStringLiteral("2005-09-21 15:00:00"));
+    db.occupy(QStringLiteral("01"), QString(), QStringLiteral("Anan"), checkIn);
+    db.occupy(QStringLiteral("02"), QString(), QStringLiteral("Ploy"), checkIn);
+    const auto bill = PrepareCheckOut(CounterConnection(), QStringLiteral("01"), now);
+    QVERIFY(bill);
+
+    for (const QString& step : meanwhile.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QString comId = step.section(QLatin1Char(' '), 1);
+        if (step.startsWith(QLatin1String("pay")))
+            QVERIFY(RecordPayment(CounterConnection(), *PrepareCheckOut(CounterConnection(), comId, now), Money()));
+        else if (step.startsWith(QLatin1String("cancel")))
+            QVERIFY(CancelRental(CounterConnection(), comId, now));
+        else
+            db.occupy(comId, QString(), QStringLiteral("Anan"), now.addSecs(-60));
+    }
+    const QStringList before = shopRows();
+    const int statements = db.count(QStringLiteral("Statement"));
+
+    const std::optional<QString> paid = RecordPayment(CounterConnection(), *bill, Money());
+    if (number.isEmpty()) {
+        QVERIFY(!paid);
+        QCOMPARE(shopRows(), before);
+        QCOMPARE(db.count(QStringLiteral("Statement")), statements);
+        return;
+    }
+    QCOMPARE(paid.value_or(QString()), number);
+    QCOMPARE(db.count(QStringLiteral("Statement"), QStringLiteral("StmComID = '01' And StmCustName = 'Anan'")), 1);
+    QCOMPARE(stationField(QStringLiteral("01"), QStringLiteral("ComRecSts")).toString(), QStringLiteral("0"));
+}
+
 void TestRentals::paymentMethodIsStoredBesideTheStatement()
 {
     TestDatabase db;
@@ -641,23 +710,6 @@ void TestRentals::moveCarriesTheRental()
         PrepareCheckOut(CounterConnection(), QStringLiteral("07"), at(QStringLiteral("2005-09-21 15:40:10")))
             ->minutes,
         95);
-}
-
-// Every station row as a text, and the record's rows: what a refused command must leave as it was.
-QStringList shopRows()
-{
-    QStringList rows;
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select ComID, CustID, CustName, ComChkIn, ComChkOut,"
-                                                   " ComTimeLock, ComRecSts From Computer Order By ComID"));
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < 7; ++i)
-            fields << query.value(i).toString();
-        rows << fields.join(QLatin1Char('|'));
-    }
-    rows << QStringLiteral("record rows: %1")
-                .arg(SelectValue(QStringLiteral("Select Count(*) From AuditLog")).toInt());
-    return rows;
 }
 
 // The board still showed the source's rental and a free target when the move was asked for.
