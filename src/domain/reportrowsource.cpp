@@ -71,6 +71,33 @@ private:
     QList<int> m_indexes;
 };
 
+// The rows of a source a batch at a time, each batch's statement done with before its rows are
+// handed on.
+class BatchCursor final : public ReportRowCursor
+{
+public:
+    BatchCursor(ReportRowSource& source, int first) : m_source(source), m_next(first) {}
+    bool next(ReportRow& row) override
+    {
+        if (m_taken == m_batch.size()) {
+            m_batch = m_source.rows(m_next, Batch);
+            m_next += int(m_batch.size());
+            m_taken = 0;
+            if (m_batch.isEmpty())
+                return false;
+        }
+        row = m_batch.at(m_taken++);
+        return true;
+    }
+
+private:
+    static constexpr int Batch = 1000;
+    ReportRowSource& m_source;
+    int m_next;
+    QList<ReportRow> m_batch;
+    qsizetype m_taken = 0;
+};
+
 } // namespace
 
 MemoryRowSource::MemoryRowSource(QList<ReportRow> rows, const QList<int>& totalIndexes) : m_rows(std::move(rows))
@@ -148,6 +175,14 @@ QList<ReportRow> ListingRowSource::rows(int first, int count)
 
 std::unique_ptr<ReportRowCursor> ListingRowSource::cursor(int first)
 {
+    // A server's connection takes one statement at a time: one left open while the rows are
+    // printed or saved would lose the rest of its rows to the next statement the counter runs
+    // meanwhile (the progress window lets the board refresh). By key, every batch comes from the
+    // same list of rows as the pages shown.
+    if (!m_db.dialect().isOneFile()) {
+        loadKeys();
+        return std::make_unique<BatchCursor>(*this, first);
+    }
     QVariantList values = m_statements.values;
     values << std::max(0, first);
     return std::make_unique<QueryCursor>(

@@ -68,6 +68,8 @@ struct ListingStatements
 // Rows of a listing read from the database a page at a time. Opening it costs one aggregate
 // query; the first page comes from a LIMIT query; any other page makes the source read the list
 // of row keys once (in report order, as rowids: millions of them) and then fetch each page by key.
+// A cursor streams the rows from one statement on a file; on a server it reads them by key a
+// batch at a time.
 class ListingRowSource final : public ReportRowSource
 {
 public:

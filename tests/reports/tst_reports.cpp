@@ -226,6 +226,8 @@ private slots:
     void cancelledPdfLeavesTheOldFile();
     void csvHoldsTheRowsForASpreadsheet();
     void csvToAMissingFolderFails();
+    void exportsKeepEveryRowWhileTheCounterWorks_data();
+    void exportsKeepEveryRowWhileTheCounterWorks();
 };
 
 void TestReports::valueFormats_data()
@@ -918,6 +920,51 @@ void TestReports::csvToAMissingFolderFails()
     QVERIFY(!error.isEmpty());
     QCOMPARE(ExportReportPdf(*document, db.folder() + QStringLiteral("/missing/report.pdf"), {}, &error),
              ReportOutput::Failed);
+}
+
+void TestReports::exportsKeepEveryRowWhileTheCounterWorks_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<int>("rentals");
+    // Progress is told every page of a PDF, every 1000 rows of a CSV.
+    QTest::newRow("pdf") << true << 150;
+    QTest::newRow("csv") << false << 2500;
+}
+
+// The save window's progress lets the counter's events run mid-export: the board reads the
+// stations on the same connection meanwhile, and the export must still hold every row.
+void TestReports::exportsKeepEveryRowWhileTheCounterWorks()
+{
+    QFETCH(bool, pdf);
+    QFETCH(int, rentals);
+    if (pdf && QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    TestDatabase db;
+    addManyRentals(rentals);
+    auto document = open(ReportKind::RentalsByTimeIn, QDate(2005, 9, 21), QDate(2005, 9, 21));
+    int boardReads = 0;
+    const ReportProgress progress = [&](int, int) {
+        SelectValue(QStringLiteral("Select Count(*) From Computer Where ComRecSts = '1'"));
+        ++boardReads;
+        return true;
+    };
+    const QString path = db.folder() + (pdf ? QStringLiteral("/report.pdf") : QStringLiteral("/report.csv"));
+    QString error;
+    QCOMPARE(pdf ? ExportReportPdf(*document, path, progress, &error) : ExportReportCsv(*document, path, progress, &error),
+             ReportOutput::Done);
+    QVERIFY(boardReads >= 2);
+    QString text;
+    if (pdf) {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
+        text = QString::fromUtf8(process.readAllStandardOutput());
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(file.readAll());
+    }
+    QCOMPARE(text.count(QStringLiteral("ลูกค้า ")), rentals);
 }
 
 QTEST_MAIN(TestReports)
