@@ -240,7 +240,11 @@ void TestServiceOutage::outageWhileLinked()
             QCOMPARE(state.charge, before.charge);
         }
         // A few wake-ups a beat (the frames to the station); a spinning loop makes thousands.
-        QVERIFY2(wakeUps.count <= 10 * beats, qPrintable(u"%1 wake-ups in %2 beats"_s.arg(wakeUps.count).arg(beats)));
+        QVERIFY2(wakeUps.count <= 10 * beats,
+                 qPrintable(u"%1 wake-ups in %2 beats"_s.arg(wakeUps.count).arg(beats)));
+        // The minutes the clock turns meanwhile are counted on, as the station counts them itself.
+        m_clock->advanceMinutes(5);
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->last()->minutesUsed, before.minutesUsed + 5, Patience);
         QVERIFY(s_cluster.run(u"up"_s));
         m_serverDown = false;
     }
