@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include <memory>
 
@@ -62,6 +63,8 @@ private:
 namespace {
 
 constexpr int Patience = 30000; // ms: a slow machine, never a measure
+// For a notification, which takes milliseconds: it must be told from the reading at the minute's turn.
+constexpr int NotificationPatience = 20000;
 const QDateTime Start(QDate(2026, 12, 13), QTime(14, 0));
 
 // A PostgreSQL cluster of this test's own, which it restarts and stops; the other tests' server is
@@ -85,6 +88,16 @@ struct Cluster {
 
 Cluster s_cluster;
 int s_databases = 0;
+
+// The service reads the books again at every turn of the clock's minute, which would carry a
+// commit to the stations without any notification: a commit made just after one must reach them
+// by the notification, before the next.
+void pastTheMinuteTurn()
+{
+    const QTime now = QTime::currentTime();
+    if (now.second() >= 60 - NotificationPatience / 1000 - 2)
+        QTest::qWait((60 - now.second()) * 1000 - now.msec() + 500);
+}
 
 // Counts the socket notifiers' wake-ups of this thread's event loop: a notifier left on a dead
 // connection's socket fires on every turn.
@@ -253,10 +266,12 @@ void TestServiceOutage::outageWhileLinked()
     // From here only the server's notifications carry the commits to the service.
     m_service->setTiming({1500ms, 1h, 120s});
 
+    pastTheMinuteTurn();
     pay();
-    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::Free, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::Free, NotificationPatience);
+    pastTheMinuteTurn();
     checkIn();
-    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, NotificationPatience);
     QVERIFY(!m_station->closed);
     QVERIFY(m_service->link(1).linked);
 }
