@@ -63,8 +63,8 @@ private:
 namespace {
 
 constexpr int Patience = 30000; // ms: a slow machine, never a measure
-// For a notification, which takes milliseconds: it must be told from the reading at the minute's turn.
-constexpr int NotificationPatience = 20000;
+// For what must come before the service's own reading at the next turn of the minute.
+constexpr int ShortPatience = 20000;
 const QDateTime Start(QDate(2026, 12, 13), QTime(14, 0));
 
 // A PostgreSQL cluster of this test's own, which it restarts and stops; the other tests' server is
@@ -95,7 +95,7 @@ int s_databases = 0;
 void pastTheMinuteTurn()
 {
     const QTime now = QTime::currentTime();
-    if (now.second() >= 60 - NotificationPatience / 1000 - 2)
+    if (now.second() >= 60 - ShortPatience / 1000 - 2)
         QTest::qWait((60 - now.second()) * 1000 - now.msec() + 500);
 }
 
@@ -268,10 +268,10 @@ void TestServiceOutage::outageWhileLinked()
 
     pastTheMinuteTurn();
     pay();
-    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::Free, NotificationPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::Free, ShortPatience);
     pastTheMinuteTurn();
     checkIn();
-    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, NotificationPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, ShortPatience);
     QVERIFY(!m_station->closed);
     QVERIFY(m_service->link(1).linked);
 }
@@ -284,9 +284,10 @@ void TestServiceOutage::commitBeforeTheServiceListensAgain()
     QVERIFY(s_cluster.run(u"restart"_s));
     openCounter();
     // Announced to nobody: the service's session went with the restart.
+    pastTheMinuteTurn();
     checkIn();
     m_service->setTiming({1500ms, 200ms, 120s});
-    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, ShortPatience);
     QCOMPARE(m_station->last()->checkIn, Start);
     QVERIFY(!m_station->closed);
 }
