@@ -17,7 +17,9 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -42,6 +44,7 @@ private slots:
     void outageWhileLinked_data();
     void outageWhileLinked();
     void commitBeforeTheServiceListensAgain();
+    void silentServerIsGivenUp();
 
 private:
     void startService(std::chrono::milliseconds heartbeat);
@@ -290,6 +293,20 @@ void TestServiceOutage::commitBeforeTheServiceListensAgain()
     QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, ShortPatience);
     QCOMPARE(m_station->last()->checkIn, Start);
     QVERIFY(!m_station->closed);
+}
+
+void TestServiceOutage::silentServerIsGivenUp()
+{
+    // A host that takes the connection and never answers, as a hung server or one behind a broken
+    // link does: the service gives up opening the books instead of waiting on it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const auto identity = Enrolment::loadServiceIdentity(m_folder->filePath(u"authority"_s));
+    QVERIFY(identity);
+    StationService service(u"host=127.0.0.1 port=%1 user=postgres dbname=shop"_s.arg(silent.serverPort()),
+                           *identity);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^station service: can't open the books"_s));
+    QVERIFY(!service.start(QHostAddress::LocalHost, 0));
 }
 
 QTEST_GUILESS_MAIN(TestServiceOutage)
