@@ -345,7 +345,7 @@ void StationService::refresh(bool always)
         StationState common;
         common.shop = ReadShopName(*m_db).left(StationProtocol::MaxTextChars);
         common.atEnd = settings.atEnd == StationLinkSettings::AtEnd::Warn ? StationState::AtEnd::Warn
-                                                                              : StationState::AtEnd::Lock;
+                                                                          : StationState::AtEnd::Lock;
         common.graceMinutes = settings.graceMinutes;
         const StationBoardData board = ReadStationBoard(*m_db, ReadStationCount(*m_db), now);
         QHash<QString, StationCharge> charges;
