@@ -4,6 +4,8 @@
 #                            and prints the libpq URI of its maintenance database
 #   pgcluster.sh stop DIR    stops it and removes DIR
 #   pgcluster.sh restart DIR stops it (fast: sessions are ended) and starts it again as it was
+#   pgcluster.sh down DIR    stops it (fast) and keeps it, for `up`
+#   pgcluster.sh up DIR      starts a cluster that `down` stopped, as it was
 # The server listens on a Unix socket inside DIR only (no TCP), trusts local connections and
 # runs as the postgres user when started by root (the server refuses to run as root).
 # It skips flushing to disk (fsync and full-page writes off, given on the server's command line,
@@ -15,7 +17,7 @@ set -euo pipefail
 command="${1:-}"
 dir="${2:-}"
 if [ -z "$command" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop|restart DIR" >&2
+  echo "usage: $0 start|stop|restart|down|up DIR" >&2
   exit 2
 fi
 
@@ -57,8 +59,10 @@ start)
     cat "$dir/initdb.log" >&2
     exit 1
   }
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -p $port $flushing -c max_connections=200" \
+  # Kept for `up`: pg_ctl start, unlike restart, does not take the options of the last run.
+  echo "-c listen_addresses='' -c unix_socket_directories='$dir' -p $port $flushing -c max_connections=200" \
+    >"$dir/server.options"
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/server.options")" \
     start >/dev/null || {
     cat "$dir/server.log" >&2
     exit 1
@@ -71,6 +75,16 @@ restart)
     exit 1
   }
   ;;
+down)
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+  ;;
+up)
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/server.options")" \
+    start >/dev/null || {
+    cat "$dir/server.log" >&2
+    exit 1
+  }
+  ;;
 stop)
   if [ -d "$dir/data" ]; then
     as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -78,7 +92,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop|restart DIR" >&2
+  echo "usage: $0 start|stop|restart|down|up DIR" >&2
   exit 2
   ;;
 esac

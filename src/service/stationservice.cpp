@@ -3,6 +3,7 @@
 #include "service/stationauthority.h"
 
 #include "base/clock.h"
+#include "base/formatting.h"
 #include "base/stations.h"
 #include "domain/stationboard.h"
 #include "domain/stationcharges.h"
@@ -332,25 +333,28 @@ void StationService::scheduleMinute()
 
 void StationService::refresh(bool always)
 {
-    if (!m_db && !openBooks())
+    if (!m_db && !openBooks()) {
+        tellLastRead(always);
         return;
+    }
     QSet<QString> enrolled;
     try {
         const QDateTime now = Clock::now();
         const StationLinkSettings settings = LoadStationLinkSettings(*m_db);
-        m_template = StationState();
-        m_template.shop = ReadShopName(*m_db).left(StationProtocol::MaxTextChars);
-        m_template.atEnd = settings.atEnd == StationLinkSettings::AtEnd::Warn ? StationState::AtEnd::Warn
-                                                                              : StationState::AtEnd::Lock;
-        m_template.graceMinutes = settings.graceMinutes;
+        // Kept only when all of it is read: it is what the stations hear while the books can't be.
+        StationState common;
+        common.shop = ReadShopName(*m_db).left(StationProtocol::MaxTextChars);
+        common.atEnd = settings.atEnd == StationLinkSettings::AtEnd::Warn ? StationState::AtEnd::Warn
+                                                                          : StationState::AtEnd::Lock;
+        common.graceMinutes = settings.graceMinutes;
         const StationBoardData board = ReadStationBoard(*m_db, ReadStationCount(*m_db), now);
         QHash<QString, StationCharge> charges;
         for (const StationCharge& charge : ChargesSoFar(*m_db, now))
             charges.insert(charge.comId, charge);
-        m_states.clear();
+        QHash<int, StationState> states;
         for (const OccupiedStation& occupied : board.occupied) {
             const int station = occupied.comId.toInt();
-            StationState state = m_template;
+            StationState state = common;
             state.station = station;
             state.checkIn = occupied.checkIn;
             state.bookedMinutes = std::clamp(occupied.timeLock, 0, LongestMinutes);
@@ -360,18 +364,22 @@ void StationService::refresh(bool always)
             state.use = occupied.timeLock > 0 && charge.minutes >= occupied.timeLock
                             ? StationState::Use::TimeUp
                             : StationState::Use::InUse;
-            m_states.insert(station, state);
+            states.insert(station, state);
         }
         for (const StationEnrolment& enrolment : StationEnrolments::list(*m_db)) {
             if (enrolment.revoked.isNull())
                 enrolled.insert(enrolment.fingerprint);
         }
+        m_template = common;
+        m_states = states;
+        m_readAt = now;
     } catch (const DatabaseError& error) {
         // The books are opened afresh at the next beat; the stations keep what they were told.
         qWarning("station service: can't read the stations: %s", qPrintable(error.message()));
         delete m_notifier;
         m_notifier = nullptr;
         m_db.reset();
+        tellLastRead(always);
         return;
     }
     const auto peers = m_peers;
@@ -381,6 +389,24 @@ void StationService::refresh(bool always)
         if (!enrolled.contains(it.value()->fingerprint))
             drop(it.key(), "its certificate was revoked");
         else
+            send(*it.value(), always);
+    }
+}
+
+void StationService::tellLastRead(bool always)
+{
+    // A station that hears nothing for a while takes the service for gone, and a rental without a
+    // link ends at its grace: while the books can't be read the stations keep hearing what was
+    // last read, its minutes moved on by the clock as a station moves them itself.
+    const QDateTime now = Clock::now();
+    for (StationState& state : m_states) {
+        const qint64 turned = MinutesElapsed(state.checkIn, now) - MinutesElapsed(state.checkIn, m_readAt);
+        state.minutesUsed = int(std::clamp<qint64>(state.minutesUsed + turned, 0, LongestMinutes));
+    }
+    m_readAt = now;
+    const auto peers = m_peers;
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+        if (it.value()->greeted)
             send(*it.value(), always);
     }
 }

@@ -80,6 +80,8 @@ private:
     // Reads the stations' states and sends each linked station its own when it changed (or always).
     void refresh(bool always);
     void send(Peer& peer, bool always);
+    // Sends the linked stations their states as last read when the books can't be read now.
+    void tellLastRead(bool always);
     bool openBooks();
     void scheduleMinute();
     void tellLink(int station);
@@ -95,6 +97,7 @@ private:
     QTimer* m_soon = nullptr;
     QHash<QWebSocket*, Peer*> m_peers;
     QHash<int, StationState> m_states; // the occupied stations as last read
+    QDateTime m_readAt;                // the service's clock at that reading
     StationState m_template;           // what every state carries: shop, settings
     QHash<int, StationLink> m_links;
 };

@@ -136,7 +136,9 @@ bool answers(const QString& address)
     const std::optional<QString> options = connectOptions(address);
     if (!options)
         return false;
-    const PGPing ping = PQping(options->toUtf8().constData());
+    // Asked after a connection failed, in the thread that waits for it: a host that takes no
+    // connection or never answers must not hold it longer than the connection attempt did.
+    const PGPing ping = PQping(withLinkTimeouts(*options).toUtf8().constData());
     return ping == PQPING_OK;
 }
 

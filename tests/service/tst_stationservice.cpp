@@ -12,6 +12,7 @@
 #include "store/database.h"
 #include "support/fakeclock.h"
 #include "support/testdatabase.h"
+#include "teststation.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -29,40 +30,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int Patience = 15000; // ms: a slow machine, never a measure
-
-// A rental PC as the service sees it: a real TLS WebSocket client holding a bundle.
-class TestStation : public QObject
-{
-public:
-    explicit TestStation(const QSslConfiguration& tls)
-    {
-        m_socket.setSslConfiguration(tls);
-        connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& frame) {
-            if (const auto state = StationMessages::readState(frame.toUtf8()))
-                states.append(*state);
-        });
-        connect(&m_socket, &QWebSocket::disconnected, this, [this] { closed = true; });
-    }
-    void open(quint16 port, bool greet = true)
-    {
-        if (greet)
-            connect(&m_socket, &QWebSocket::connected, this, [this] {
-                m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(u"test-station 1"_s)));
-            });
-        m_socket.open(QUrl(u"wss://127.0.0.1:%1"_s.arg(port)));
-    }
-    QWebSocket& socket() { return m_socket; }
-    std::optional<StationState> last() const
-    {
-        return states.isEmpty() ? std::nullopt : std::optional(states.last());
-    }
-
-    QList<StationState> states;
-    bool closed = false;
-
-private:
-    QWebSocket m_socket;
-};
 
 QSslConfiguration tlsOf(const StationBundle& bundle)
 {
