@@ -78,6 +78,7 @@ struct Payment {
     Money net;
     QString method;
     QString stmId;
+    bool logged = true; // false: its worker was killed before its outcome, read here from the books
 };
 
 // What the workers' logs say was done.
@@ -208,14 +209,21 @@ QStringList checkShop(const QString& address, const QStringList& logs, Settled& 
         for (const Payment& payment : std::as_const(ledger.paid))
             claimed.insert(payment.stmId);
         for (auto [payment, log] : std::as_const(ledger.unsettled)) {
-            for (const QSqlRecord& row :
-                 rows(QStringLiteral("Select StmID From Statement Where StmCustID = ?"), {payment.custId})) {
-                if (!claimed.contains(row.value(0).toString()))
+            // Two counters may both have been paying the same rental when they were killed: the one
+            // written is the one whose amounts it holds.
+            for (const QSqlRecord& row : rows(QStringLiteral("Select s.StmID, s.StmDiscAmt, p.PayMethod From Statement s"
+                                                             " Left Join StatementPayment p On p.StmID = s.StmID"
+                                                             " Where s.StmCustID = ?"),
+                                              {payment.custId})) {
+                const QString method = row.value(2).isNull() ? QStringLiteral("C") : row.value(2).toString();
+                if (!claimed.contains(row.value(0).toString()) &&
+                    Money::fromVariant(row.value(1)) == payment.discount && method == payment.method)
                     payment.stmId = row.value(0).toString();
             }
             appendLine(log, payment.stmId.isEmpty()
                                 ? QStringLiteral("refused ") + payment.custId
                                 : QStringLiteral("paid %1 %2").arg(payment.custId, payment.stmId));
+            payment.logged = false;
             if (!payment.stmId.isEmpty()) {
                 claimed.insert(payment.stmId);
                 ledger.paid << payment;
@@ -280,12 +288,13 @@ QStringList checkShop(const QString& address, const QStringList& logs, Settled& 
                      stored.rent != payment.rent || stored.discount != payment.discount ||
                      stored.net != payment.net || stored.method != payment.method)
                 problems << QStringLiteral(
-                                "%1 of %2 on %3 stored as %4 - %5 = %6 %7, charged %8 - %9 = %10 %11")
+                                "%1 of %2 on %3 stored as %4 - %5 = %6 %7, charged %8 - %9 = %10 %11%12")
                                 .arg(payment.stmId, stored.custId, stored.comId, stored.rent.toPlainString(),
                                      stored.discount.toPlainString(), stored.net.toPlainString(),
                                      stored.method, payment.rent.toPlainString(),
                                      payment.discount.toPlainString())
-                                .arg(payment.net.toPlainString(), payment.method);
+                                .arg(payment.net.toPlainString(), payment.method,
+                                     payment.logged ? QString() : QStringLiteral(" (outcome not logged)"));
         }
         for (const QString& stmId : statements.keys())
             problems << QStringLiteral("paid without a payment: ") + stmId;
