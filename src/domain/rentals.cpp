@@ -143,23 +143,24 @@ QString customerRateJoins(const Dialect& dialect)
 QList<Dialect::Statement> paymentWrites(const Connection& db, const RentalBill& bill, const QString& stmId,
                                         Money discount, PaymentMethod method)
 {
-    return {{QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
-                            " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
-                            " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
-              toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
-              discount.toVariant(), (bill.rent - discount).toVariant()}},
-            {QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
-             {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
-              db.operatorName()}},
-            AuditLog::insert(db,
-                             {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
-                              QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
-                                  .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
-                                                                          : QStringLiteral("เงินสด"),
-                                       amountText(discount), amountText(bill.rent - discount))},
-                             bill.checkOut),
-            recordValuationAndFree(bill)};
+    return {
+        {QStringLiteral("Insert Into Statement (StmID, StmDate, StmCustID, StmCustName, StmComID, StmTimeIn,"
+                        " StmTimeOut, StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt)"
+                        " Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {stmId, DateToCode(bill.checkOut.date()), bill.custId, bill.custName, bill.comId,
+          toDbMoment(bill.checkIn), toDbMoment(bill.checkOut), bill.minutes, bill.rent.toVariant(),
+          discount.toVariant(), (bill.rent - discount).toVariant()}},
+        {QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
+         {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
+          db.operatorName()}},
+        AuditLog::insert(db,
+                         {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
+                          QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
+                              .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
+                                                                      : QStringLiteral("เงินสด"),
+                                   amountText(discount), amountText(bill.rent - discount))},
+                         bill.checkOut),
+        recordValuationAndFree(bill)};
 }
 
 const QString LargestStatementColumn = QStringLiteral(", (Select Max(StmID) From Statement)");
@@ -409,9 +410,9 @@ std::optional<RentalBill> PrepareCheckOut(Connection& db, const QString& comId, 
                                           const std::optional<SeenRental>& seen)
 {
     QVariantList rates;
-    std::optional<RentalBill> bill =
-        readRental(db, comId, checkOut, seen, ShopRateColumns + customerRateColumns() + LargestStatementColumn,
-                   &rates, customerRateJoins(db.dialect()));
+    std::optional<RentalBill> bill = readRental(
+        db, comId, checkOut, seen, ShopRateColumns + customerRateColumns() + LargestStatementColumn, &rates,
+        customerRateJoins(db.dialect()));
     if (!bill)
         return std::nullopt;
     bill->largestNumber = rates.value(7).toString();

@@ -219,7 +219,9 @@ void StationService::accept()
         }
         peer->station = station;
         peer->fingerprint = StationAuthority::fingerprint(certificate);
-        QString enrolledAs;
+        // While the books can't be read, a certificate good at the last reading lets its station back
+        // in: a rental whose station can't link ends at its grace.
+        QString enrolledAs = m_enrolled.value(peer->fingerprint);
         try {
             if (m_db || openBooks())
                 enrolledAs = StationEnrolments::stationOf(*m_db, peer->fingerprint);
@@ -337,7 +339,7 @@ void StationService::refresh(bool always)
         tellLastRead(always);
         return;
     }
-    QSet<QString> enrolled;
+    QHash<QString, QString> enrolled;
     try {
         const QDateTime now = Clock::now();
         const StationLinkSettings settings = LoadStationLinkSettings(*m_db);
@@ -368,9 +370,10 @@ void StationService::refresh(bool always)
         }
         for (const StationEnrolment& enrolment : StationEnrolments::list(*m_db)) {
             if (enrolment.revoked.isNull())
-                enrolled.insert(enrolment.fingerprint);
+                enrolled.insert(enrolment.fingerprint, enrolment.comId);
         }
         m_template = common;
+        m_enrolled = enrolled;
         m_states = states;
         m_readAt = now;
     } catch (const DatabaseError& error) {

@@ -98,6 +98,8 @@ private:
     QHash<QWebSocket*, Peer*> m_peers;
     QHash<int, StationState> m_states; // the occupied stations as last read
     QDateTime m_readAt;                // the service's clock at that reading
+    // The good certificates' fingerprints, each with its station, as last read.
+    QHash<QString, QString> m_enrolled;
     StationState m_template;           // what every state carries: shop, settings
     QHash<int, StationLink> m_links;
 };

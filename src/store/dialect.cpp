@@ -139,9 +139,9 @@ std::optional<Dialect::Statement> Dialect::togetherWhile(const Statement& condit
 {
     if (!onServer() || writes.isEmpty())
         return std::nullopt;
-    static const QRegularExpression insert(QStringLiteral("^(Insert Into \\S+ \\([^)]*\\)) Values \\((.*)\\)$"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression insert(
+        QStringLiteral("^(Insert Into \\S+ \\([^)]*\\)) Values \\((.*)\\)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression change(QStringLiteral("^((?:Update|Delete) .*?) Where (.*)$"),
                                            QRegularExpression::CaseInsensitiveOption |
                                                QRegularExpression::DotMatchesEverythingOption);

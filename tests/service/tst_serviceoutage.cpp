@@ -48,6 +48,7 @@ private slots:
 
 private:
     void startService(std::chrono::milliseconds heartbeat);
+    void connectStation();
     void openCounter();
     // The service has a session on the shop's database again (and so listens again).
     bool serviceConnected();
@@ -187,6 +188,12 @@ void TestServiceOutage::startService(std::chrono::milliseconds heartbeat)
     m_service = std::make_unique<StationService>(m_address, *identity);
     m_service->setTiming({1500ms, heartbeat, 120s});
     QVERIFY(m_service->start(QHostAddress::LocalHost, 0));
+    connectStation();
+}
+
+void TestServiceOutage::connectStation()
+{
+    m_station.reset();
     QString fault;
     const auto bundle = StationBundle::load(m_folder->filePath(u"com-1"_s), &fault);
     QVERIFY2(bundle, qPrintable(fault));
@@ -224,14 +231,19 @@ void TestServiceOutage::pay()
 void TestServiceOutage::outageWhileLinked_data()
 {
     QTest::addColumn<bool>("longOutage");
-    QTest::newRow("the server restarted") << false;
-    QTest::newRow("the server stopped for a while") << true;
+    QTest::addColumn<bool>("stationReconnects"); // its own link broke while the server was away
+    QTest::newRow("the server restarted") << false << false;
+    QTest::newRow("the server stopped for a while") << true << false;
+    QTest::newRow("the server stopped, the station linked again meanwhile") << true << true;
 }
 
 void TestServiceOutage::outageWhileLinked()
 {
     QFETCH(bool, longOutage);
+    QFETCH(bool, stationReconnects);
     startService(200ms);
+    if (QTest::currentTestFailed())
+        return;
     checkIn();
     QTRY_VERIFY_WITH_TIMEOUT(m_station->last()->use == StationState::Use::InUse, Patience);
     const StationState before = *m_station->last();
@@ -261,6 +273,15 @@ void TestServiceOutage::outageWhileLinked()
         // The minutes the clock turns meanwhile are counted on, as the station counts them itself.
         m_clock->advanceMinutes(5);
         QTRY_COMPARE_WITH_TIMEOUT(m_station->last()->minutesUsed, before.minutesUsed + 5, Patience);
+        if (stationReconnects) {
+            // Let in on the enrolments last read, and told the rental goes on.
+            connectStation();
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(m_station->last()->use, StationState::Use::InUse);
+            QCOMPARE(m_station->last()->checkIn, before.checkIn);
+            QCOMPARE(m_station->last()->minutesUsed, before.minutesUsed + 5);
+        }
         QVERIFY(s_cluster.run(u"up"_s));
         m_serverDown = false;
     }
@@ -283,6 +304,8 @@ void TestServiceOutage::commitBeforeTheServiceListensAgain()
 {
     // No heartbeat for now: the service does not notice the restart by itself.
     startService(1h);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_station->last()->use, StationState::Use::Free);
     QVERIFY(s_cluster.run(u"restart"_s));
     openCounter();
