@@ -10,6 +10,7 @@
 #include "store/serverlink.h"
 #include "support/fakeclock.h"
 #include "support/scriptedmessages.h"
+#include "support/testcluster.h"
 #include "support/testdatabase.h"
 
 #include <QApplication>
@@ -179,26 +180,7 @@ private:
     std::atomic<Mode> m_mode = Forward;
 };
 
-// A PostgreSQL cluster of this test's own, which it restarts; the other tests' server is left alone.
-struct Cluster {
-    QString folder;
-    QString address; // the maintenance database over the Unix socket
-
-    bool run(const QString& command, QString* output = nullptr) const
-    {
-        QProcess script;
-        script.start(QStringLiteral(BRIMVALE_PGCLUSTER), {command, folder});
-        script.waitForFinished(120000);
-        if (output)
-            *output = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
-        if (script.exitCode() != 0)
-            qWarning("pgcluster %s: %s", qPrintable(command), script.readAllStandardError().constData());
-        return script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
-    }
-    QString socketPath() const { return folder + QStringLiteral("/.s.PGSQL.54329"); }
-};
-
-Cluster s_cluster;
+TestCluster s_cluster;
 int s_databases = 0;
 
 // A connection beside the counter's, straight to the server: another counter, and the test's eyes.
@@ -208,7 +190,7 @@ public:
     explicit Direct(const QString& database)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), Name);
-        db.setConnectOptions(*ServerAddress::connectOptions(s_cluster.address) + QStringLiteral(" dbname=") +
+        db.setConnectOptions(*ServerAddress::connectOptions(s_cluster.address()) + QStringLiteral(" dbname=") +
                              database);
         if (!db.open())
             qFatal("direct: %s", qPrintable(db.lastError().text()));
@@ -245,17 +227,9 @@ struct Counter {
 
     Counter()
     {
-        QSqlDatabase maintenance =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("maintenance"));
-        maintenance.setConnectOptions(*ServerAddress::connectOptions(s_cluster.address));
-        if (!maintenance.open() ||
-            !QSqlQuery(maintenance).exec(QStringLiteral("CREATE DATABASE ") + database))
-            qFatal("create database: %s", qPrintable(maintenance.lastError().text()));
-        maintenance.close();
-        maintenance = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("maintenance"));
-        CreateServerDatabase(*ServerAddress::connectOptions(s_cluster.address) + QStringLiteral(" dbname=") +
-                             database);
+        QString error;
+        if (s_cluster.newShop(database, &error).isEmpty())
+            qFatal("new shop: %s", qPrintable(error));
         direct = std::make_unique<Direct>(database);
         direct->value(
             QStringLiteral("Insert Into CafeSetup (CafeName, CafeAddress, CafeRentRate, CafeMinRentAmt,"
@@ -333,19 +307,12 @@ void TestServerOutage::initTestCase()
 {
     if (TestDatabase::serverAddress().isEmpty())
         QSKIP("no PostgreSQL server for the tests (BRIMVALE_TEST_POSTGRES)");
-    static QTemporaryDir parent(QDir::tempPath() + QStringLiteral("/brimvale-outage-XXXXXX"));
-    QVERIFY(parent.isValid());
-    // Owned by the server's user when the tests run as root: the script makes it for that user.
-    QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ExeGroup | QFile::ExeOther);
-    s_cluster.folder = parent.path() + QStringLiteral("/pg");
-    QVERIFY(s_cluster.run(QStringLiteral("start"), &s_cluster.address));
-    QVERIFY(!s_cluster.address.isEmpty());
+    QVERIFY(s_cluster.start(QStringLiteral("outage")));
 }
 
 void TestServerOutage::cleanupTestCase()
 {
-    if (!s_cluster.folder.isEmpty())
+    if (s_cluster.started())
         s_cluster.run(QStringLiteral("stop"));
 }
 

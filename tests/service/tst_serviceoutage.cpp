@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/serveraddress.h"
 #include "support/fakeclock.h"
+#include "support/testcluster.h"
 #include "support/testdatabase.h"
 #include "teststation.h"
 
@@ -71,26 +72,7 @@ constexpr int Patience = 30000; // ms: a slow machine, never a measure
 constexpr int ShortPatience = 20000;
 const QDateTime Start(QDate(2026, 12, 13), QTime(14, 0));
 
-// A PostgreSQL cluster of this test's own, which it restarts and stops; the other tests' server is
-// left alone.
-struct Cluster {
-    QString folder;
-    QString address; // the maintenance database over the Unix socket
-
-    bool run(const QString& command, QString* output = nullptr) const
-    {
-        QProcess script;
-        script.start(QStringLiteral(BRIMVALE_PGCLUSTER), {command, folder});
-        script.waitForFinished(120000);
-        if (output)
-            *output = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
-        if (script.exitCode() != 0)
-            qWarning("pgcluster %s: %s", qPrintable(command), script.readAllStandardError().constData());
-        return script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
-    }
-};
-
-Cluster s_cluster;
+TestCluster s_cluster;
 int s_databases = 0;
 
 // The service reads the books again at every turn of the clock's minute, which would carry a
@@ -127,36 +109,20 @@ void TestServiceOutage::initTestCase()
 {
     if (TestDatabase::serverAddress().isEmpty())
         QSKIP("no PostgreSQL server for the tests (BRIMVALE_TEST_POSTGRES)");
-    static QTemporaryDir parent(QDir::tempPath() + u"/brimvale-svcoutage-XXXXXX"_s);
-    QVERIFY(parent.isValid());
-    // Owned by the server's user when the tests run as root: the script makes it for that user.
-    QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ExeGroup | QFile::ExeOther);
-    s_cluster.folder = parent.path() + u"/pg"_s;
-    QVERIFY(s_cluster.run(u"start"_s, &s_cluster.address));
-    QVERIFY(!s_cluster.address.isEmpty());
+    QVERIFY(s_cluster.start(u"svcoutage"_s));
 }
 
 void TestServiceOutage::cleanupTestCase()
 {
-    if (!s_cluster.folder.isEmpty())
+    if (s_cluster.started())
         s_cluster.run(u"stop"_s);
 }
 
 void TestServiceOutage::init()
 {
-    const QString database = u"svcoutage_%1"_s.arg(++s_databases);
-    const QString server = *ServerAddress::connectOptions(s_cluster.address);
-    {
-        QSqlDatabase maintenance = QSqlDatabase::addDatabase(u"QPSQL"_s, u"maintenance"_s);
-        maintenance.setConnectOptions(server);
-        if (!maintenance.open() || !QSqlQuery(maintenance).exec(u"CREATE DATABASE "_s + database))
-            QFAIL(qPrintable(maintenance.lastError().text()));
-        maintenance.close();
-    }
-    QSqlDatabase::removeDatabase(u"maintenance"_s);
-    m_address = server + u" dbname="_s + database;
-    CreateServerDatabase(m_address);
+    QString error;
+    m_address = s_cluster.newShop(u"svcoutage_%1"_s.arg(++s_databases), &error);
+    QVERIFY2(!m_address.isEmpty(), qPrintable(error));
     m_clock = std::make_unique<FakeClock>(Start);
     m_folder = std::make_unique<QTemporaryDir>();
     openCounter();
