@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (a release build of their own, with Debian's hardening flags) into
-# build/package/debs and checks them: the desktop entry, the AppStream metadata and lintian, which
-# may warn but must report no error. Prints the paths of the packages.
+# Builds the Debian packages into build/package/debs and checks them: the desktop entry, the AppStream
+# metadata and lintian, which may warn but must report no error. Prints the paths of the packages.
+#   package.sh          a release build of their own, with Debian's hardening flags
+#   package.sh BUILD    the programs of a build folder made with those flags (scripts/debian-flags.sh),
+#                       such as the test script's, whose tests have just run on these very binaries;
+#                       the packages' files are stripped either way
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/package"
-out="$build/debs"
+out="$root/build/package/debs"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 # Debian's flags name the folder they are built in.
 cd "$root"
 
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# Given on every configure: CMake reads CXXFLAGS and LDFLAGS only on the first one.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_BUILD_TESTS=OFF \
-  -DBRIMVALE_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+if [ $# -gt 0 ]; then
+  build="$(cd "$1" && pwd)"
+  grep -q -- '-D_FORTIFY_SOURCE' "$build/CMakeCache.txt" ||
+    { echo "$build was not configured with Debian's flags (scripts/debian-flags.sh)" >&2; exit 1; }
+else
+  build="$root/build/package"
+  . "$root/scripts/debian-flags.sh"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIMVALE_BUILD_TESTS=OFF \
+    -DBRIMVALE_BUILD_BENCH=OFF "${debian_flags[@]}" >/dev/null
+fi
+# Up to date already when the folder was built: then only the install files are checked.
 cmake --build "$build" -j2 >&2
 
 desktop-file-validate "$root/src/apps/counter/brimvale.desktop" >&2

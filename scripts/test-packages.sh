@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Tries the Debian packages on a clean system: builds them (scripts/package.sh), unpacks a minimal
+# Tries the Debian packages on a clean system: builds them (scripts/package.sh, given this script's
+# argument: a build folder to package instead of a release build of their own), unpacks a minimal
 # root of this machine's Debian release made by mmdebstrap from this machine's apt sources (kept in
 # ~/.cache/brimvale for the rest of the day), installs them there with apt-get and their
 # dependencies only, runs the programs and purges them again; nothing may be left behind outside
 # the user's home. Never installs anything on this machine. Needs root (through sudo otherwise).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-mapfile -t debs < <("$root/scripts/package.sh")
+mapfile -t debs < <("$root/scripts/package.sh" "$@")
 [ ${#debs[@]} -gt 0 ] || { echo "No package was built" >&2; exit 1; }
 version="$(dpkg-deb -f "${debs[0]}" Version)"
 

@@ -2,7 +2,8 @@
 # Installs what is missing, starts a throwaway PostgreSQL cluster, builds everything with warnings as
 # errors and runs the whole test suite headless twice: a plain build, then one under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
-# Last, the Debian packages are built and tried on a freshly made Debian root (scripts/test-packages.sh).
+# The plain build is made with Debian's own flags, so that, last, the Debian packages are made of the
+# very programs the tests ran on and tried on a freshly made Debian root (scripts/test-packages.sh).
 # The benchmarks are built (so they keep compiling) but not run: timings are no test.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,12 +32,13 @@ run_suite() {
   ctest --test-dir "$build" --output-on-failure -j2
 }
 
-echo "== Tests (RelWithDebInfo)"
-run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
+. "$root/scripts/debian-flags.sh"
+echo "== Tests (RelWithDebInfo, Debian's flags)"
+run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debian_flags[@]}" || status=1
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DBRIMVALE_SANITIZE=ON || status=1
 echo "== The Debian packages, installed and purged on a clean system"
 started=$SECONDS
-"$root/scripts/test-packages.sh" || status=1
+"$root/scripts/test-packages.sh" "$root/build/test" || status=1
 echo "(the packages' test took $((SECONDS - started)) s)"
 exit $status

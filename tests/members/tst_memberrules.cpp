@@ -89,10 +89,13 @@ void TestMemberRules::nextTypeCode_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty table") << QStringList() << QStringLiteral("01");
     QTest::newRow("only the built-in type") << QStringList{QStringLiteral("00")} << QStringLiteral("01");
-    QTest::newRow("09 gives 10") << QStringList{QStringLiteral("00"), QStringLiteral("09")} << QStringLiteral("10");
-    QTest::newRow("99 gives 100") << QStringList{QStringLiteral("00"), QStringLiteral("99")} << QStringLiteral("100");
-    QTest::newRow("gap is not filled") << QStringList{QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("07")}
-                                       << QStringLiteral("08");
+    QTest::newRow("09 gives 10") << QStringList{QStringLiteral("00"), QStringLiteral("09")}
+                                 << QStringLiteral("10");
+    QTest::newRow("99 gives 100") << QStringList{QStringLiteral("00"), QStringLiteral("99")}
+                                  << QStringLiteral("100");
+    QTest::newRow("gap is not filled")
+        << QStringList{QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("07")}
+        << QStringLiteral("08");
 }
 
 void TestMemberRules::nextTypeCode()
@@ -115,18 +118,20 @@ void TestMemberRules::typeFaultsInOrder_data()
     QTest::addColumn<int>("field");
     const int code = int(MemberTypes::Field::Code);
     const int description = int(MemberTypes::Field::Description);
-    QTest::newRow("code before description") << QString() << QString() << true << MemberTypes::CodeEmpty << code;
-    QTest::newRow("blank code") << QStringLiteral("  ") << QStringLiteral("นักเรียน") << true << MemberTypes::CodeEmpty
-                                << code;
+    QTest::newRow("code before description")
+        << QString() << QString() << true << MemberTypes::CodeEmpty << code;
+    QTest::newRow("blank code") << QStringLiteral("  ") << QStringLiteral("นักเรียน") << true
+                                << MemberTypes::CodeEmpty << code;
     QTest::newRow("blank description") << QStringLiteral("07") << QStringLiteral("   ") << true
                                        << MemberTypes::DescriptionEmpty << description;
-    QTest::newRow("description before duplicate") << QStringLiteral("05") << QString() << true
-                                                  << MemberTypes::DescriptionEmpty << description;
-    QTest::newRow("new code in use") << QStringLiteral("05") << QStringLiteral("x") << true << MemberTypes::CodeUsed
-                                     << code;
-    QTest::newRow("new code in use with blanks") << QStringLiteral(" 05 ") << QStringLiteral("x") << true
-                                                 << MemberTypes::CodeUsed << code;
-    QTest::newRow("edit of an existing code") << QStringLiteral("05") << QStringLiteral("x") << false << QString() << 0;
+    QTest::newRow("description before duplicate")
+        << QStringLiteral("05") << QString() << true << MemberTypes::DescriptionEmpty << description;
+    QTest::newRow("new code in use") << QStringLiteral("05") << QStringLiteral("x") << true
+                                     << MemberTypes::CodeUsed << code;
+    QTest::newRow("new code in use with blanks")
+        << QStringLiteral(" 05 ") << QStringLiteral("x") << true << MemberTypes::CodeUsed << code;
+    QTest::newRow("edit of an existing code")
+        << QStringLiteral("05") << QStringLiteral("x") << false << QString() << 0;
     QTest::newRow("new free code") << QStringLiteral("06") << QStringLiteral("x") << true << QString() << 0;
 }
 
@@ -248,9 +253,9 @@ void TestMemberRules::memberChargedAtItsTypeUntilTheTypeIsDeleted()
 void TestMemberRules::regularMembersInNumericOrder()
 {
     TestDatabase db;
-    for (const QString& code : {QStringLiteral("100"), QStringLiteral("A7"), QStringLiteral("00012"),
-                                QStringLiteral("12345678901"), QStringLiteral("7"), QStringLiteral("9999999999"),
-                                QStringLiteral("1234567890123")})
+    for (const QString& code :
+         {QStringLiteral("100"), QStringLiteral("A7"), QStringLiteral("00012"), QStringLiteral("12345678901"),
+          QStringLiteral("7"), QStringLiteral("9999999999"), QStringLiteral("1234567890123")})
         db.addMember(code, QStringLiteral("สมาชิก ") + code, QStringLiteral("01"));
     db.addMember(QStringLiteral("00050"), QStringLiteral("บัตร"), QStringLiteral("01"), QStringLiteral("1"));
     const QStringList expected = {QStringLiteral("7"),           QStringLiteral("00012"),
@@ -270,14 +275,16 @@ void TestMemberRules::nextMemberCode_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("none") << QStringList() << QStringList() << QStringLiteral("00001");
     QTest::newRow("card members do not count")
-        << QStringList() << QStringList{QStringLiteral("00001"), QStringLiteral("00100")} << QStringLiteral("00001");
+        << QStringList() << QStringList{QStringLiteral("00001"), QStringLiteral("00100")}
+        << QStringLiteral("00001");
     QTest::newRow("00041 gives 00042") << QStringList{QStringLiteral("00007"), QStringLiteral("00041")}
                                        << QStringList{QStringLiteral("99999")} << QStringLiteral("00042");
-    QTest::newRow("text order maximum") << QStringList{QStringLiteral("00500"), QStringLiteral("77")} << QStringList()
-                                        << QStringLiteral("00078");
+    QTest::newRow("text order maximum") << QStringList{QStringLiteral("00500"), QStringLiteral("77")}
+                                        << QStringList() << QStringLiteral("00078");
     QTest::newRow("longer than five digits")
         << QStringList{QStringLiteral("1234567")} << QStringList() << QStringLiteral("1234568");
-    QTest::newRow("not a number") << QStringList{QStringLiteral("ABC")} << QStringList() << QStringLiteral("00001");
+    QTest::newRow("not a number") << QStringList{QStringLiteral("ABC")} << QStringList()
+                                  << QStringLiteral("00001");
 }
 
 void TestMemberRules::nextMemberCode()
@@ -304,19 +311,20 @@ void TestMemberRules::memberFaultsInOrder_data()
     const int code = int(Members::Field::Code);
     const int name = int(Members::Field::Name);
     const int type = int(Members::Field::Type);
-    QTest::newRow("code first") << QStringLiteral(" ") << QString() << QString() << true << Members::CodeEmpty << code;
-    QTest::newRow("name before type") << QStringLiteral("00009") << QStringLiteral("  ") << QString() << true
-                                      << Members::NameEmpty << name;
-    QTest::newRow("type before duplicate") << QStringLiteral("00001") << QStringLiteral("ก") << QString() << true
-                                           << Members::TypeEmpty << type;
-    QTest::newRow("card member's code") << QStringLiteral("00001") << QStringLiteral("ก") << QStringLiteral("01")
-                                        << true << Members::CodeUsed << code;
-    QTest::newRow("regular member's code") << QStringLiteral(" 00200") << QStringLiteral("ก") << QStringLiteral("01")
-                                           << true << Members::CodeUsed << code;
+    QTest::newRow("code first") << QStringLiteral(" ") << QString() << QString() << true << Members::CodeEmpty
+                                << code;
+    QTest::newRow("name before type")
+        << QStringLiteral("00009") << QStringLiteral("  ") << QString() << true << Members::NameEmpty << name;
+    QTest::newRow("type before duplicate")
+        << QStringLiteral("00001") << QStringLiteral("ก") << QString() << true << Members::TypeEmpty << type;
+    QTest::newRow("card member's code") << QStringLiteral("00001") << QStringLiteral("ก")
+                                        << QStringLiteral("01") << true << Members::CodeUsed << code;
+    QTest::newRow("regular member's code") << QStringLiteral(" 00200") << QStringLiteral("ก")
+                                           << QStringLiteral("01") << true << Members::CodeUsed << code;
     QTest::newRow("edit") << QStringLiteral("00200") << QStringLiteral("ก") << QStringLiteral("01") << false
                           << QString() << 0;
-    QTest::newRow("free code") << QStringLiteral("00201") << QStringLiteral("ก") << QStringLiteral("01") << true
-                               << QString() << 0;
+    QTest::newRow("free code") << QStringLiteral("00201") << QStringLiteral("ก") << QStringLiteral("01")
+                               << true << QString() << 0;
 }
 
 void TestMemberRules::memberFaultsInOrder()
@@ -344,8 +352,9 @@ void TestMemberRules::memberSaveWritesARegularMember()
 {
     TestDatabase db;
     const QDateTime savedAt(QDate(2005, 9, 21), QTime(14, 5, 30));
-    const MemberEntry entry{QStringLiteral(" 00042 "), QStringLiteral(" ปิติ O'Brien "), QStringLiteral(" 12 ซอย 5 "),
-                            QStringLiteral(" 081-234 "), QStringLiteral("03"), QDate(2005, 8, 1)};
+    const MemberEntry entry{QStringLiteral(" 00042 "),    QStringLiteral(" ปิติ O'Brien "),
+                            QStringLiteral(" 12 ซอย 5 "), QStringLiteral(" 081-234 "),
+                            QStringLiteral("03"),         QDate(2005, 8, 1)};
     Members::save(CounterConnection(), entry, true, savedAt);
     const auto member = Members::find(CounterConnection(), QStringLiteral("00042"));
     QVERIFY(member);
@@ -387,8 +396,9 @@ void TestMemberRules::memberEditKeepsTheCodeAndRewritesTheRest()
                    QStringLiteral("02"), QDate(2005, 12, 31)},
                   false, savedAt);
     QCOMPARE(db.count(QStringLiteral("Member")), 1);
-    QCOMPARE(db.count(QStringLiteral("Member"), QStringLiteral("MemTel = '' And MemAddr = '' And MemName = 'ใหม่'"
-                                                               " And MemTypeID = '02' And MemLastDate = ?"),
+    QCOMPARE(db.count(QStringLiteral("Member"),
+                      QStringLiteral("MemTel = '' And MemAddr = '' And MemName = 'ใหม่'"
+                                     " And MemTypeID = '02' And MemLastDate = ?"),
                       {QStringLiteral("2006-01-02 09:00:00")}),
              1);
 
@@ -401,22 +411,28 @@ void TestMemberRules::codesIgnoreLatinCase_data()
     QTest::addColumn<QStringList>("onFile");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("found"); // empty: none
-    QTest::newRow("small letters find capitals") << QStringList{QStringLiteral("AB123")} << QStringLiteral("ab123")
-                                                 << QStringLiteral("AB123");
-    QTest::newRow("capitals find small letters") << QStringList{QStringLiteral("ab123")} << QStringLiteral("AB123")
-                                                 << QStringLiteral("ab123");
-    QTest::newRow("mixed") << QStringList{QStringLiteral("Ab1c")} << QStringLiteral("aB1C") << QStringLiteral("Ab1c");
+    QTest::newRow("small letters find capitals")
+        << QStringList{QStringLiteral("AB123")} << QStringLiteral("ab123") << QStringLiteral("AB123");
+    QTest::newRow("capitals find small letters")
+        << QStringList{QStringLiteral("ab123")} << QStringLiteral("AB123") << QStringLiteral("ab123");
+    QTest::newRow("mixed") << QStringList{QStringLiteral("Ab1c")} << QStringLiteral("aB1C")
+                           << QStringLiteral("Ab1c");
     QTest::newRow("exact wins, capitals") << QStringList{QStringLiteral("ab123"), QStringLiteral("AB123")}
                                           << QStringLiteral("AB123") << QStringLiteral("AB123");
     QTest::newRow("exact wins, small") << QStringList{QStringLiteral("AB123"), QStringLiteral("ab123")}
                                        << QStringLiteral("ab123") << QStringLiteral("ab123");
-    QTest::newRow("among other codes") << QStringList{QStringLiteral("00012"), QStringLiteral("AC1"), QStringLiteral("Ab1"),
-                                                      QStringLiteral("B1"), QStringLiteral("aa1")}
-                                       << QStringLiteral("ab1") << QStringLiteral("Ab1");
-    QTest::newRow("digits") << QStringList{QStringLiteral("00012")} << QStringLiteral("00012") << QStringLiteral("00012");
-    QTest::newRow("thai") << QStringList{QStringLiteral("กข1")} << QStringLiteral("กข1") << QStringLiteral("กข1");
-    QTest::newRow("another letter") << QStringList{QStringLiteral("AB123")} << QStringLiteral("AB124") << QString();
-    QTest::newRow("another digit") << QStringList{QStringLiteral("00012")} << QStringLiteral("00013") << QString();
+    QTest::newRow("among other codes")
+        << QStringList{QStringLiteral("00012"), QStringLiteral("AC1"), QStringLiteral("Ab1"),
+                       QStringLiteral("B1"), QStringLiteral("aa1")}
+        << QStringLiteral("ab1") << QStringLiteral("Ab1");
+    QTest::newRow("digits") << QStringList{QStringLiteral("00012")} << QStringLiteral("00012")
+                            << QStringLiteral("00012");
+    QTest::newRow("thai") << QStringList{QStringLiteral("กข1")} << QStringLiteral("กข1")
+                          << QStringLiteral("กข1");
+    QTest::newRow("another letter") << QStringList{QStringLiteral("AB123")} << QStringLiteral("AB124")
+                                    << QString();
+    QTest::newRow("another digit") << QStringList{QStringLiteral("00012")} << QStringLiteral("00013")
+                                   << QString();
 }
 
 // Every look-up of a member code: the member window's, the check-in's, and the duplicate check.
@@ -433,7 +449,8 @@ void TestMemberRules::codesIgnoreLatinCase()
     QCOMPARE(member ? member->id : QString(), found);
     const std::optional<CheckInMember> atCheckIn = LookupMember(CounterConnection(), typed);
     QCOMPARE(atCheckIn ? atCheckIn->code : QString(), found);
-    QCOMPARE(atCheckIn ? atCheckIn->name : QString(), found.isEmpty() ? QString() : QStringLiteral("สมาชิก ") + found);
+    QCOMPARE(atCheckIn ? atCheckIn->name : QString(),
+             found.isEmpty() ? QString() : QStringLiteral("สมาชิก ") + found);
     const auto fault = Members::check(CounterConnection(), memberEntry(typed), true);
     QCOMPARE(fault ? fault->message : QString(), found.isEmpty() ? QString() : Members::CodeUsed);
 }
@@ -442,12 +459,15 @@ void TestMemberRules::historyFollowsTheMembersCode_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QStringList>("rents"); // of the statements listed, one per statement
-    QTest::newRow("member's own code") << QStringLiteral("AB123") << QStringList{QStringLiteral("1"), QStringLiteral("2")};
-    QTest::newRow("code in small letters") << QStringLiteral("ab123")
-                                           << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("member's own code")
+        << QStringLiteral("AB123") << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    QTest::newRow("code in small letters")
+        << QStringLiteral("ab123") << QStringList{QStringLiteral("1"), QStringLiteral("2")};
     QTest::newRow("both forms on file, small") << QStringLiteral("cd1") << QStringList{QStringLiteral("3")};
-    QTest::newRow("both forms on file, capitals") << QStringLiteral("CD1") << QStringList{QStringLiteral("4")};
-    QTest::newRow("no member") << QStringLiteral("xy9") << QStringList{QStringLiteral("5"), QStringLiteral("6")};
+    QTest::newRow("both forms on file, capitals")
+        << QStringLiteral("CD1") << QStringList{QStringLiteral("4")};
+    QTest::newRow("no member") << QStringLiteral("xy9")
+                               << QStringList{QStringLiteral("5"), QStringLiteral("6")};
 }
 
 void TestMemberRules::historyFollowsTheMembersCode()
@@ -462,8 +482,8 @@ void TestMemberRules::historyFollowsTheMembersCode()
                                  QStringLiteral("CD1"),   QStringLiteral("XY9"),   QStringLiteral("xy9"),
                                  QStringLiteral("00012")};
     for (int i = 0; i < custIds.size(); ++i)
-        db.addStatement(QStringLiteral("2005%1").arg(i + 1, 7, 10, QLatin1Char('0')), custIds.at(i), custIds.at(i),
-                        out.addSecs(-3600), out, Money::fromBaht(i + 1));
+        db.addStatement(QStringLiteral("2005%1").arg(i + 1, 7, 10, QLatin1Char('0')), custIds.at(i),
+                        custIds.at(i), out.addSecs(-3600), out, Money::fromBaht(i + 1));
     QStringList listed;
     const QList<QStringList> rows = ReadUsageHistory(CounterConnection(), code);
     for (const QStringList& row : rows)
@@ -489,13 +509,15 @@ void TestMemberRules::namesInThaiDictionaryOrder()
 {
     TestDatabase db;
     // Thai names by consonant, a leading vowel after it; then Latin names without regard to case.
-    const QStringList ordered = {QStringLiteral("กมล ดี"),    QStringLiteral("เกศ สุข"),    QStringLiteral("แก้ว ตา"),
-                                 QStringLiteral("โกวิท ชัย"), QStringLiteral("ไก่ ย่าง"),   QStringLiteral("ขวัญ ใจ"),
-                                 QStringLiteral("เจน จิรา"),   QStringLiteral("ใจ ดี"),      QStringLiteral("alice"),
-                                 QStringLiteral("ANNA"),      QStringLiteral("Bob Lee")};
+    const QStringList ordered = {
+        QStringLiteral("กมล ดี"),   QStringLiteral("เกศ สุข"), QStringLiteral("แก้ว ตา"),
+        QStringLiteral("โกวิท ชัย"), QStringLiteral("ไก่ ย่าง"), QStringLiteral("ขวัญ ใจ"),
+        QStringLiteral("เจน จิรา"), QStringLiteral("ใจ ดี"),   QStringLiteral("alice"),
+        QStringLiteral("ANNA"),    QStringLiteral("Bob Lee")};
     const int onFile[] = {8, 4, 1, 10, 6, 0, 9, 3, 7, 2, 5};
     for (const int i : onFile)
-        db.addMember(QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')), ordered.at(i), QStringLiteral("01"));
+        db.addMember(QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')), ordered.at(i),
+                     QStringLiteral("01"));
     QCOMPARE(namesOf(Members::searchByName(CounterConnection(), QString())), ordered);
 }
 
@@ -505,17 +527,19 @@ void TestMemberRules::searchByName_data()
     QTest::addColumn<QStringList>("names");
     // Name order is the order of the characters' code points.
     // In Thai dictionary order: ใจดี sorts by its consonant จ, before มานี; Latin names follow.
-    const QStringList all = {QStringLiteral("กมล ใจดี"),     QStringLiteral("ใจดี มานี"),   QStringLiteral("มานี ใจดี สุข"),
-                             QStringLiteral("Anan 100%"),  QStringLiteral("O'Brien"),   QStringLiteral("Somsak_Dee"),
+    const QStringList all = {QStringLiteral("กมล ใจดี"),    QStringLiteral("ใจดี มานี"),
+                             QStringLiteral("มานี ใจดี สุข"), QStringLiteral("Anan 100%"),
+                             QStringLiteral("O'Brien"),    QStringLiteral("Somsak_Dee"),
                              QStringLiteral("SomsakXDee")};
     QTest::newRow("empty lists everyone, card members too") << QString() << all;
-    QTest::newRow("start, middle and end") << QStringLiteral("  ใจดี ")
-                                           << QStringList{all.at(0), all.at(1), all.at(2)};
+    QTest::newRow("start, middle and end")
+        << QStringLiteral("  ใจดี ") << QStringList{all.at(0), all.at(1), all.at(2)};
     QTest::newRow("blank inside is searched") << QStringLiteral("ดี ม") << QStringList{all.at(1)};
     QTest::newRow("percent is literal") << QStringLiteral("%") << QStringList{all.at(3)};
     QTest::newRow("underscore is literal") << QStringLiteral("k_D") << QStringList{all.at(5)};
     QTest::newRow("apostrophe") << QStringLiteral("O'B") << QStringList{all.at(4)};
-    QTest::newRow("ascii letters ignore case") << QStringLiteral("somsak") << QStringList{all.at(5), all.at(6)};
+    QTest::newRow("ascii letters ignore case")
+        << QStringLiteral("somsak") << QStringList{all.at(5), all.at(6)};
     QTest::newRow("no match") << QStringLiteral("zz") << QStringList();
 }
 
@@ -524,7 +548,8 @@ void TestMemberRules::searchByName()
     QFETCH(QString, text);
     QFETCH(QStringList, names);
     TestDatabase db;
-    db.addMember(QStringLiteral("00001"), QStringLiteral("มานี ใจดี สุข"), QStringLiteral("01"), QStringLiteral("1"));
+    db.addMember(QStringLiteral("00001"), QStringLiteral("มานี ใจดี สุข"), QStringLiteral("01"),
+                 QStringLiteral("1"));
     db.addMember(QStringLiteral("00101"), QStringLiteral("Somsak_Dee"), QStringLiteral("01"));
     db.addMember(QStringLiteral("00102"), QStringLiteral("ใจดี มานี"), QStringLiteral("01"));
     db.addMember(QStringLiteral("00103"), QStringLiteral("SomsakXDee"), QStringLiteral("01"));
@@ -544,22 +569,29 @@ namespace {
 void addManyMembers()
 {
     const QStringList names = {
-        QStringLiteral("มานี ใจดี"),     QStringLiteral("มานี ใจดี"),    QStringLiteral("ใจดี"),
-        QStringLiteral("Anan 100%"),     QStringLiteral("Anan 100 x"),   QStringLiteral("a_b c"),
-        QStringLiteral("axb c"),         QStringLiteral("back\\slash"),  QStringLiteral("say \"hi\" now"),
-        QStringLiteral("O'Brien"),       QStringLiteral("o'brien"),      QStringLiteral("ÄRGER groß"),
-        QStringLiteral("ärger klein"),   QStringLiteral("ab"),           QStringLiteral("x"),
+        QStringLiteral("มานี ใจดี"),     QStringLiteral("มานี ใจดี"),      QStringLiteral("ใจดี"),
+        QStringLiteral("Anan 100%"),   QStringLiteral("Anan 100 x"),   QStringLiteral("a_b c"),
+        QStringLiteral("axb c"),       QStringLiteral("back\\slash"),  QStringLiteral("say \"hi\" now"),
+        QStringLiteral("O'Brien"),     QStringLiteral("o'brien"),      QStringLiteral("ÄRGER groß"),
+        QStringLiteral("ärger klein"), QStringLiteral("ab"),           QStringLiteral("x"),
         QStringLiteral("ปิติ สุขสันต์ 12"), QStringLiteral("ปิติ สุขสันต์ 123"), QStringLiteral("AB ดี"),
-        QStringLiteral("สุดา ดวงดี"),     QStringLiteral("กุ้ง x😀y"),     QStringLiteral("Ab_%"),
+        QStringLiteral("สุดา ดวงดี"),    QStringLiteral("กุ้ง x😀y"),       QStringLiteral("Ab_%"),
     };
+    constexpr int Fillers = 2600;
     Transaction transaction;
-    int code = 101;
-    for (int i = 0; i < 2600; ++i) {
-        ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard, MemTypeID) Values (?, ?, '0', '01')"),
-                   {QString::number(code++), QStringLiteral("filler %1 common").arg(i, 4, 10, QLatin1Char('0'))});
-    }
+    // One statement for the fillers ("filler 0000 common" onwards, codes from 101): the triggers on
+    // Member see each row as they would see it alone, without a round trip to a server for each.
+    ExecuteSql(
+        QStringLiteral(
+            "With Recursive Filler(i) As (Select 0 Union All Select i + 1 From Filler Where i < ?)"
+            " Insert Into Member (MemID, MemName, MemIsCard, MemTypeID)"
+            " Select Cast(101 + i As Text), 'filler ' || Substr(Cast(10000 + i As Text), 2, 4) || ' common',"
+            " '0', '01' From Filler"),
+        {Fillers - 1});
+    int code = 101 + Fillers;
     for (const QString& name : names) {
-        ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard, MemTypeID) Values (?, ?, '0', '01')"),
+        ExecuteSql(QStringLiteral(
+                       "Insert Into Member (MemID, MemName, MemIsCard, MemTypeID) Values (?, ?, '0', '01')"),
                    {QString::number(code++), name});
     }
     transaction.commit();
@@ -604,14 +636,16 @@ void changeNames()
                   savedAt);
     Members::save(CounterConnection(), memberEntry(QStringLiteral("106"), QStringLiteral("fi 0005 ดี")), false,
                   savedAt);
-    for (const QString& name : {QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("สุดา ดวงดี"),
-                                QStringLiteral("a_b c")}) {
-        const QString code = SelectValue(QStringLiteral("Select MemID From Member Where MemName = ?"), {name}).toString();
+    for (const QString& name :
+         {QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("สุดา ดวงดี"), QStringLiteral("a_b c")}) {
+        const QString code =
+            SelectValue(QStringLiteral("Select MemID From Member Where MemName = ?"), {name}).toString();
         QVERIFY(Members::remove(CounterConnection(), code));
     }
     ExecuteSql(QStringLiteral("Update Member Set MemName = 'ผู้อื่น กุ้ง %_' Where MemName = 'Anan 100%'"));
     ExecuteSql(QStringLiteral("Delete From Member Where MemName = 'Ab_%'"));
-    ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('90004', 'คนนอก X\\y', '1')"));
+    ExecuteSql(
+        QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('90004', 'คนนอก X\\y', '1')"));
 }
 
 // The name pieces on file, and those of every placed name: equal when the pieces are in step.
@@ -627,7 +661,8 @@ QStringList piecesOnFile()
 
 QStringList piecesOfNames()
 {
-    QSqlQuery query = OpenRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank > 0"));
+    QSqlQuery query =
+        OpenRecordset(QStringLiteral("Select NameRank, MemName From MemberNameOrder Where NameRank > 0"));
     QStringList pieces;
     while (query.next()) {
         for (const QString& piece : MemberNameGrams::of(query.value(1).toString()))
@@ -714,18 +749,22 @@ void TestMemberRules::orderKeysSortAsTheCollator()
     // Leading vowels, tone and other marks, digits, blanks and signs, Latin letters in both cases
     // (names equal but for case, and names only equal), accented letters and other scripts.
     QStringList names = {
-        QStringLiteral("กมล ดี"),   QStringLiteral("เกศ สุข"),   QStringLiteral("แก้ว ตา"),  QStringLiteral("แก่ว ตา"),
-        QStringLiteral("แกว ตา"),   QStringLiteral("โกวิท ชัย"), QStringLiteral("ไก่ ย่าง"),  QStringLiteral("ไก ย่าง"),
-        QStringLiteral("ใก"),       QStringLiteral("ก"),         QStringLiteral("กา"),        QStringLiteral("ก่า"),
-        QStringLiteral("ก้า"),      QStringLiteral("กำ"),        QStringLiteral("กะ"),        QStringLiteral("ขวัญ ใจ"),
-        QStringLiteral("ฃ"),        QStringLiteral("ฤดี"),       QStringLiteral("ฦ"),         QStringLiteral("ฮ"),
-        QStringLiteral("เจน จิรา"), QStringLiteral("ใจ ดี"),     QStringLiteral("ใจดี"),      QStringLiteral("ใจ  ดี"),
-        QStringLiteral("สมชาย ๑๒"), QStringLiteral("สมชาย 12"),  QStringLiteral("สมชาย 2"),   QStringLiteral("สมชาย-ใจดี"),
-        QStringLiteral("alice"),    QStringLiteral("Alice"),     QStringLiteral("ALICE"),     QStringLiteral("ANNA"),
-        QStringLiteral("Bob Lee"),  QStringLiteral("bob lee"),   QStringLiteral("Émile"),     QStringLiteral("emile"),
-        QStringLiteral("Zoë"),      QStringLiteral("100%"),      QStringLiteral("_x"),        QStringLiteral("\\"),
-        QStringLiteral("O'Brien"),  QStringLiteral("\"ใจ\""),     QStringLiteral("张伟"),       QStringLiteral("Иван"),
-        QStringLiteral(""),         QStringLiteral(" "),         QStringLiteral("ใจ ดี"),     QStringLiteral("alice"),
+        QStringLiteral("กมล ดี"),     QStringLiteral("เกศ สุข"),   QStringLiteral("แก้ว ตา"),
+        QStringLiteral("แก่ว ตา"),    QStringLiteral("แกว ตา"),   QStringLiteral("โกวิท ชัย"),
+        QStringLiteral("ไก่ ย่าง"),    QStringLiteral("ไก ย่าง"),   QStringLiteral("ใก"),
+        QStringLiteral("ก"),         QStringLiteral("กา"),       QStringLiteral("ก่า"),
+        QStringLiteral("ก้า"),        QStringLiteral("กำ"),       QStringLiteral("กะ"),
+        QStringLiteral("ขวัญ ใจ"),    QStringLiteral("ฃ"),        QStringLiteral("ฤดี"),
+        QStringLiteral("ฦ"),         QStringLiteral("ฮ"),        QStringLiteral("เจน จิรา"),
+        QStringLiteral("ใจ ดี"),      QStringLiteral("ใจดี"),      QStringLiteral("ใจ  ดี"),
+        QStringLiteral("สมชาย ๑๒"),  QStringLiteral("สมชาย 12"), QStringLiteral("สมชาย 2"),
+        QStringLiteral("สมชาย-ใจดี"), QStringLiteral("alice"),    QStringLiteral("Alice"),
+        QStringLiteral("ALICE"),     QStringLiteral("ANNA"),     QStringLiteral("Bob Lee"),
+        QStringLiteral("bob lee"),   QStringLiteral("Émile"),    QStringLiteral("emile"),
+        QStringLiteral("Zoë"),       QStringLiteral("100%"),     QStringLiteral("_x"),
+        QStringLiteral("\\"),        QStringLiteral("O'Brien"),  QStringLiteral("\"ใจ\""),
+        QStringLiteral("张伟"),      QStringLiteral("Иван"),     QStringLiteral(""),
+        QStringLiteral(" "),         QStringLiteral("ใจ ดี"),     QStringLiteral("alice"),
     };
     // sortByName keeps names it holds equal in the order given: the scan's binary order.
     std::sort(names.begin(), names.end());
@@ -785,7 +824,8 @@ void TestMemberRules::searchFollowsEveryChangeOfTheNames()
     QCOMPARE(piecesOnFile(), piecesOfNames());
 
     // The full reset takes the shop's members away; card members stay, and so do their pieces.
-    ExecuteSql(QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('00001', 'บัตร ab', '1')"));
+    ExecuteSql(
+        QStringLiteral("Insert Into Member (MemID, MemName, MemIsCard) Values ('00001', 'บัตร ab', '1')"));
     QCOMPARE(searched(QStringLiteral("ab"), 7), scanned(QStringLiteral("ab")));
     FullReset::DeleteAllData(CounterConnection());
     QVERIFY(db.count(QStringLiteral("Member")) > 0);
@@ -823,15 +863,16 @@ void TestMemberRules::olderFileGainsTheNamePieces()
     searched(QString(), 500);
     // The file as the version before left it, its members placed in name order.
     TestDatabase::takeAwayVersions8To10();
-    for (const char* statement : {"Drop Trigger MemberNameGramDelete", "Drop Trigger MemberNameGramUpdate",
-                                  "Drop Table MemberNameGram", "Alter Table CashUp Drop Column CupFloat",
-                                  "PRAGMA user_version = 5"})
+    for (const char* statement :
+         {"Drop Trigger MemberNameGramDelete", "Drop Trigger MemberNameGramUpdate",
+          "Drop Table MemberNameGram", "Alter Table CashUp Drop Column CupFloat", "PRAGMA user_version = 5"})
         ExecuteSql(QLatin1String(statement));
     CloseDatabase();
     OpenDatabase(db.path(), QString());
     QVERIFY(db.count(QStringLiteral("MemberNameGram")) > 2600 * 10);
     QCOMPARE(piecesOnFile(), piecesOfNames());
-    for (const QString& text : {QStringLiteral("ดี"), QStringLiteral("aB"), QStringLiteral("_"), QStringLiteral("x😀")})
+    for (const QString& text :
+         {QStringLiteral("ดี"), QStringLiteral("aB"), QStringLiteral("_"), QStringLiteral("x😀")})
         QCOMPARE(searched(text, 7), scanned(text));
 }
 
