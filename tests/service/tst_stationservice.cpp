@@ -54,6 +54,8 @@ private slots:
     void badPeersAreRefused_data();
     void badPeersAreRefused();
     void randomFrames();
+    void listensWhereTheSettingsSay_data();
+    void listensWhereTheSettingsSay();
     void jamAttempts_data();
     void jamAttempts();
 
@@ -406,6 +408,40 @@ void TestStationService::randomFrames()
         }
     }
     QVERIFY(dropped > 0);
+    goodStationIsServed();
+}
+
+void TestStationService::listensWhereTheSettingsSay_data()
+{
+    QTest::addColumn<bool>("everyNetwork");
+    QTest::newRow("the bundles' address only") << false;
+    QTest::newRow("every network, as the owner chose") << true;
+}
+
+void TestStationService::listensWhereTheSettingsSay()
+{
+    QFETCH(bool, everyNetwork);
+    StationLinkSettings settings = LoadStationLinkSettings(CounterConnection());
+    QCOMPARE(settings.address, u"127.0.0.1"_s);
+    QVERIFY(!settings.everyNetwork);
+    settings.everyNetwork = everyNetwork;
+    SaveStationLinkSettings(CounterConnection(), settings);
+    QCOMPARE(LoadStationLinkSettings(CounterConnection()).everyNetwork, everyNetwork);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
+    const auto identity = Enrolment::loadServiceIdentity(m_folder->filePath(u"authority"_s));
+    QVERIFY(identity);
+    m_service = std::make_unique<StationService>(m_db->path(), *identity);
+    QVERIFY(m_service->start(std::nullopt, 0));
+
+    // 127.0.0.2 is this machine too, but not the address the bundles name.
+    const auto reaches = [this](const QHostAddress& address) {
+        QTcpSocket socket;
+        socket.connectToHost(address, m_service->port());
+        return socket.waitForConnected(Patience);
+    };
+    QVERIFY(reaches(QHostAddress(u"127.0.0.1"_s)));
+    QCOMPARE(reaches(QHostAddress(u"127.0.0.2"_s)), everyNetwork);
     goodStationIsServed();
 }
 
