@@ -1,7 +1,8 @@
 // The station service under load: every shop station linked over TLS from this process, check-ins
 // and payments committed on the counter's connection, and the time from each commit to the
 // station holding its new state; then the process's CPU over a quiet spell and its memory per
-// linked station. Usage: bench_stationservice [quiet seconds, default 30]
+// linked station; first, how long all of them take to hold their state when they link at once.
+// Usage: bench_stationservice [quiet seconds, default 30]
 
 #include "service/enrolment.h"
 #include "service/stationservicethread.h"
@@ -38,6 +39,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QElapsedTimer clockSinceStart;
+// The station program's first wait before it tries a refused link again.
+constexpr std::chrono::milliseconds FirstWait{500};
 std::atomic<qint64> committedAt{0};
 
 double cpuSeconds()
@@ -136,6 +139,10 @@ int main(int argc, char** argv)
 
     std::vector<Station> stations(count);
     QTimer heartbeat;
+    const QUrl url(u"wss://127.0.0.1:%1"_s.arg(port));
+    int refused = 0;
+    QElapsedTimer linking;
+    linking.start();
     for (int i = 0; i < count; ++i) {
         Station& station = stations[i];
         station.socket = std::make_unique<QWebSocket>();
@@ -154,7 +161,17 @@ int main(int argc, char** argv)
         QObject::connect(&heartbeat, &QTimer::timeout, station.socket.get(), [&station] {
             station.socket->sendTextMessage(QString::fromUtf8(StationMessages::heartbeat(true)));
         });
-        station.socket->open(QUrl(u"wss://127.0.0.1:%1"_s.arg(port)));
+        // All from one address here, so beyond the listener's cap per address a station is refused
+        // and tries again after the station program's first wait, as it would.
+        QObject::connect(station.socket.get(), &QWebSocket::disconnected, station.socket.get(),
+                         [&station, &refused, url] {
+                             if (station.hasState)
+                                 return;
+                             ++refused;
+                             QTimer::singleShot(FirstWait, station.socket.get(),
+                                                [&station, url] { station.socket->open(url); });
+                         });
+        station.socket->open(url);
     }
     heartbeat.start(StationProtocol::HeartbeatInterval);
     waitUntil(
@@ -162,6 +179,7 @@ int main(int argc, char** argv)
             return std::all_of(stations.begin(), stations.end(), [](const Station& s) { return s.hasState; });
         },
         60000);
+    const double linkingMs = double(linking.nsecsElapsed()) / 1e6;
     const int linked =
         int(std::count_if(stations.begin(), stations.end(), [](const Station& s) { return s.hasState; }));
     const double linkedMiB = residentMiB();
@@ -198,6 +216,8 @@ int main(int argc, char** argv)
     std::printf("\nstation service, %d stations linked over TLS on 127.0.0.1 (service in its own thread)\n",
                 linked);
     std::printf("%-52s %12s %10s\n", "measure", "value", "goal");
+    std::printf("%-52s %9.1f ms\n", "all linking at once (one address) -> all hold state", linkingMs);
+    std::printf("%-52s %12d\n", "refused over the per-address cap, tried again", refused);
     std::printf("%-52s %9.1f ms %10s\n", "commit -> station holds state, median", percentile(latencies, 0.5),
                 "<= 100");
     std::printf("%-52s %9.1f ms %10s\n", "commit -> station holds state, 99th percentile",

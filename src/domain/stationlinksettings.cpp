@@ -17,8 +17,8 @@ constexpr int LongestGraceMinutes = 24 * 60;
 StationLinkSettings LoadStationLinkSettings(Connection& db)
 {
     StationLinkSettings settings;
-    QSqlQuery row = db.openRecordset(
-        QStringLiteral("Select StsPort, StsAddress, StsAtEnd, StsGraceMinutes From StationSetup Limit 1"));
+    QSqlQuery row = db.openRecordset(QStringLiteral(
+        "Select StsPort, StsAddress, StsAtEnd, StsGraceMinutes, StsEveryNetwork From StationSetup Limit 1"));
     if (!row.next())
         return settings;
     const int port = row.value(0).toInt();
@@ -30,6 +30,7 @@ StationLinkSettings LoadStationLinkSettings(Connection& db)
     const int grace = row.value(3).toInt();
     settings.graceMinutes =
         grace >= 1 && grace <= LongestGraceMinutes ? grace : StationLinkSettings::DefaultGraceMinutes;
+    settings.everyNetwork = row.value(4).toInt() != 0;
     return settings;
 }
 
@@ -45,10 +46,11 @@ void WriteStationLinkSettings(Connection& db, const StationLinkSettings& setting
     db.execute(QStringLiteral("Delete From StationSetup"));
     db.execute(
         QStringLiteral(
-            "Insert Into StationSetup (StsPort, StsAddress, StsAtEnd, StsGraceMinutes) Values (?, ?, ?, ?)"),
+            "Insert Into StationSetup (StsPort, StsAddress, StsAtEnd, StsGraceMinutes, StsEveryNetwork)"
+            " Values (?, ?, ?, ?, ?)"),
         {settings.port == 0 ? int(StationLinkSettings::DefaultPort) : int(settings.port),
          settings.address.trimmed(), int(settings.atEnd),
-         std::clamp(settings.graceMinutes, 1, LongestGraceMinutes)});
+         std::clamp(settings.graceMinutes, 1, LongestGraceMinutes), int(settings.everyNetwork)});
     // The stations are told at once what happens at their booked end.
     db.notifyAtCommit(ChangeNotifier::Channel);
 }

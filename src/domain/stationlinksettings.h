@@ -14,6 +14,8 @@ struct StationLinkSettings {
     quint16 port = DefaultPort;
     // The name or address the stations' bundles give for the service; empty: this machine's name.
     QString address;
+    // The service listens on every network of the machine, not only on the address above.
+    bool everyNetwork = false;
     // At the end of the booked play time the station locks, or only warns the customer.
     AtEnd atEnd = AtEnd::Lock;
     // How long a station in use without a booked end keeps running when its link is lost.

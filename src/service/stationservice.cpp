@@ -1,6 +1,7 @@
 #include "service/stationservice.h"
 
 #include "service/stationauthority.h"
+#include "service/stationlistener.h"
 
 #include "base/clock.h"
 #include "base/formatting.h"
@@ -16,11 +17,11 @@
 #include "store/databaseerror.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QSet>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <algorithm>
 
@@ -31,6 +32,11 @@ static_assert(StationLinkSettings::DefaultPort == StationProtocol::DefaultPort);
 namespace {
 
 constexpr int LongestMinutes = 7 * 24 * 60 * 4; // what a state may carry
+// A station sends a hello and a heartbeat every few seconds: many more frames than this within
+// the window is a peer wasting the service's time, and is dropped.
+constexpr int MostFramesPerSecond = 20;
+constexpr std::chrono::milliseconds FrameWindow{2000};
+constexpr int MostFramesPerWindow = MostFramesPerSecond * int(FrameWindow.count() / 1000);
 
 // The peer's address for the log: never its certificate or anything it sent.
 QByteArray peerText(const QWebSocket* socket, int station)
@@ -53,6 +59,8 @@ struct StationService::Peer {
     QString fingerprint;
     bool greeted = false;
     QElapsedTimer heard;
+    QElapsedTimer window; // since the first frame of the current window
+    int frames = 0;       // frames within it
     std::optional<StationState> sent;
 };
 
@@ -96,8 +104,9 @@ StationService::~StationService()
 void StationService::setTiming(const Timing& timing)
 {
     m_timing = timing;
-    if (m_server)
-        m_server->setHandshakeTimeout(m_timing.hello);
+    if (m_listener)
+        m_listener->setLimits(
+            {StationListener::MostWaitingPerAddress, StationListener::MostWaiting, m_timing.hello});
     if (m_beat->isActive())
         m_beat->start(m_timing.heartbeat);
 }
@@ -118,19 +127,34 @@ bool StationService::openBooks()
     }
 }
 
-bool StationService::start(const QHostAddress& address, std::optional<quint16> port)
+bool StationService::start(std::optional<QHostAddress> address, std::optional<quint16> port)
 {
     if (!openBooks())
         return false;
-    if (!port) {
+    QList<QHostAddress> addresses;
+    if (address)
+        addresses = {*address};
+    if (!port || !address) {
         try {
-            port = LoadStationLinkSettings(*m_db).port;
+            const StationLinkSettings settings = LoadStationLinkSettings(*m_db);
+            if (!port)
+                port = settings.port;
+            if (!address) {
+                const QString name =
+                    settings.address.isEmpty() ? QHostInfo::localHostName() : settings.address;
+                addresses = settings.everyNetwork ? QList<QHostAddress>{QHostAddress::Any}
+                                                  : StationListener::addressesOf(name);
+                if (addresses.isEmpty()) {
+                    qWarning("station service: %s does not resolve to an address of this machine",
+                             qPrintable(name));
+                    return false;
+                }
+            }
         } catch (const DatabaseError& error) {
             qWarning("station service: can't read its settings: %s", qPrintable(error.message()));
             return false;
         }
     }
-    m_server = new QWebSocketServer(u"brimvale-stations"_s, QWebSocketServer::SecureMode, this);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setLocalCertificate(m_identity.certificate);
@@ -138,23 +162,12 @@ bool StationService::start(const QHostAddress& address, std::optional<quint16> p
     // Only the shop's own authority vouches for a station, and every station must show one.
     tls.setCaCertificates({m_identity.authority});
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_server->setSslConfiguration(tls);
-    m_server->setHandshakeTimeout(m_timing.hello);
-    m_server->setMaxPendingConnections(64);
-    connect(m_server, &QWebSocketServer::newConnection, this, &StationService::accept);
-    connect(m_server, &QWebSocketServer::sslErrors, this, [](const QList<QSslError>& errors) {
-        for (const QSslError& error : errors)
-            qWarning("station service: refused a peer: %s", qPrintable(error.errorString()));
-    });
-    connect(m_server, &QWebSocketServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        qWarning("station service: accepting failed: %s", qPrintable(m_server->errorString()));
-    });
-    connect(m_server, &QWebSocketServer::serverError, this, [this](QWebSocketProtocol::CloseCode) {
-        qWarning("station service: a peer's handshake failed: %s", qPrintable(m_server->errorString()));
-    });
-    if (!m_server->listen(address, *port)) {
+    m_listener = new StationListener(tls, this);
+    setTiming(m_timing);
+    connect(m_listener, &StationListener::upgraded, this, &StationService::accept);
+    if (!m_listener->listen(addresses, *port)) {
         qWarning("station service: can't listen on port %d: %s", int(*port),
-                 qPrintable(m_server->errorString()));
+                 qPrintable(m_listener->errorString()));
         return false;
     }
     m_beat->start(m_timing.heartbeat);
@@ -165,7 +178,7 @@ bool StationService::start(const QHostAddress& address, std::optional<quint16> p
 
 quint16 StationService::port() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_listener ? m_listener->port() : 0;
 }
 
 StationLink StationService::link(int station) const
@@ -181,63 +194,72 @@ void StationService::changesCommitted()
         m_soon->start();
 }
 
-void StationService::accept()
+void StationService::accept(QWebSocket* socket, const QSslCertificate& certificate)
 {
-    while (QWebSocket* socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
-        socket->setMaxAllowedIncomingFrameSize(StationProtocol::MaxMessageBytes);
-        socket->setMaxAllowedIncomingMessageSize(StationProtocol::MaxMessageBytes);
-        socket->setReadBufferSize(StationProtocol::MaxMessageBytes * 4);
-        auto* peer = new Peer;
-        peer->socket = socket;
-        peer->heard.start();
-        m_peers.insert(socket, peer);
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal)
-                qWarning("station service: %s closed (%d)", peerText(socket, 0).constData(),
-                         int(socket->closeCode()));
-            forgetPeer(socket);
-            socket->deleteLater();
-        });
-        connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, socket](const QByteArray&) { drop(socket, "a binary frame"); });
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString& frame) { received(socket, frame); });
+    socket->setParent(this);
+    socket->setMaxAllowedIncomingFrameSize(StationProtocol::MaxMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(StationProtocol::MaxMessageBytes);
+    socket->setReadBufferSize(StationProtocol::MaxMessageBytes * 4);
+    auto* peer = new Peer;
+    peer->socket = socket;
+    peer->heard.start();
+    m_peers.insert(socket, peer);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal)
+            qWarning("station service: %s closed (%d)", peerText(socket, 0).constData(),
+                     int(socket->closeCode()));
+        forgetPeer(socket);
+        socket->deleteLater();
+    });
+    // Counted by frame, the unit a flood costs the service; a message is checked whole below.
+    const auto counted = [this, socket] {
+        Peer* counting = m_peers.value(socket);
+        if (counting && !withinRate(*counting))
+            drop(socket, "too many frames");
+    };
+    connect(socket, &QWebSocket::textFrameReceived, this, counted);
+    connect(socket, &QWebSocket::binaryFrameReceived, this, counted);
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this, socket](const QByteArray&) { drop(socket, "a binary frame"); });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& frame) { received(socket, frame); });
 
-        const QSslCertificate certificate = socket->sslConfiguration().peerCertificate();
-        const QStringList names = certificate.subjectInfo(QSslCertificate::CommonName);
-        const int station = names.size() == 1 ? StationProtocol::stationOfCommonName(names.first()) : 0;
-        if (certificate.isNull() || station == 0) {
-            drop(socket, "no station certificate");
-            continue;
-        }
-        // TLS has checked the chain already; a peer that got past it some other way still needs the
-        // shop's signature on a certificate valid now.
-        if (!StationAuthority::vouches(m_identity.authority, certificate, QDateTime::currentDateTimeUtc())) {
-            drop(socket, "a certificate the shop's authority does not vouch for now");
-            continue;
-        }
-        peer->station = station;
-        peer->fingerprint = StationAuthority::fingerprint(certificate);
-        // While the books can't be read, a certificate good at the last reading lets its station back
-        // in: a rental whose station can't link ends at its grace.
-        QString enrolledAs = m_enrolled.value(peer->fingerprint);
-        try {
-            if (m_db || openBooks())
-                enrolledAs = StationEnrolments::stationOf(*m_db, peer->fingerprint);
-        } catch (const DatabaseError& error) {
-            qWarning("station service: can't read the enrolments: %s", qPrintable(error.message()));
-        }
-        if (enrolledAs != Stations::number(station)) {
-            drop(socket, "a certificate not enrolled or revoked");
-            continue;
-        }
-        QTimer::singleShot(m_timing.hello, socket, [this, socket] {
-            const Peer* waiting = m_peers.value(socket);
-            if (waiting && !waiting->greeted)
-                drop(socket, "no hello in time");
-        });
+    const QStringList names = certificate.subjectInfo(QSslCertificate::CommonName);
+    const int station = names.size() == 1 ? StationProtocol::stationOfCommonName(names.first()) : 0;
+    if (certificate.isNull() || station == 0) {
+        drop(socket, "no station certificate");
+        return;
     }
+    // TLS has checked the chain already; a peer that got past it some other way still needs the
+    // shop's signature on a certificate valid now.
+    if (!StationAuthority::vouches(m_identity.authority, certificate, QDateTime::currentDateTimeUtc())) {
+        drop(socket, "a certificate the shop's authority does not vouch for now");
+        return;
+    }
+    peer->station = station;
+    peer->fingerprint = StationAuthority::fingerprint(certificate);
+    // While the books can't be read, a certificate good at the last reading lets its station back
+    // in: a rental whose station can't link ends at its grace.
+    QString enrolledAs = m_enrolled.value(peer->fingerprint);
+    try {
+        if (m_db || openBooks())
+            enrolledAs = StationEnrolments::stationOf(*m_db, peer->fingerprint);
+    } catch (const DatabaseError& error) {
+        qWarning("station service: can't read the enrolments: %s", qPrintable(error.message()));
+    }
+    if (enrolledAs != Stations::number(station)) {
+        drop(socket, "a certificate not enrolled or revoked");
+        return;
+    }
+}
+
+bool StationService::withinRate(Peer& peer)
+{
+    if (!peer.window.isValid() || peer.window.elapsed() >= FrameWindow.count()) {
+        peer.window.start();
+        peer.frames = 0;
+    }
+    return ++peer.frames <= MostFramesPerWindow;
 }
 
 void StationService::received(QWebSocket* socket, const QString& frame)
@@ -267,6 +289,7 @@ void StationService::received(QWebSocket* socket, const QString& frame)
     if (report->kind == StationMessages::StationReport::Kind::Hello) {
         if (!peer->greeted) {
             peer->greeted = true;
+            m_listener->greeted(socket);
             // A station that reconnects leaves its old connection behind: only the newest speaks for it.
             const auto peers = m_peers;
             for (auto it = peers.cbegin(); it != peers.cend(); ++it) {

@@ -18,7 +18,8 @@ class ChangeNotifier;
 class Connection;
 class QTimer;
 class QWebSocket;
-class QWebSocketServer;
+class QSslCertificate;
+class StationListener;
 
 // One station's link as the counter shows it.
 struct StationLink {
@@ -44,7 +45,8 @@ class StationService : public QObject
 public:
     // The protocol's limits; tests shorten them.
     struct Timing {
-        std::chrono::milliseconds hello;     // from the TLS connection to the station's hello
+        std::chrono::milliseconds hello;     // from the connection to the station's hello: TLS,
+                                             // upgrade and hello together
         std::chrono::milliseconds heartbeat; // the state is sent at least this often
         std::chrono::milliseconds silence;   // a station silent this long is dropped
     };
@@ -55,9 +57,11 @@ public:
     ~StationService() override;
 
     void setTiming(const Timing& timing);
-    // Opens the books and listens on `port` (by default the settings'; 0: any free one); false when
-    // either fails, with the reason in the log.
-    bool start(const QHostAddress& address = QHostAddress::Any, std::optional<quint16> port = std::nullopt);
+    // Opens the books and listens on `address` and `port` (by default the settings': the address the
+    // stations' bundles name, or every network when the owner chose so; 0: any free port); false
+    // when either fails, with the reason in the log.
+    bool start(std::optional<QHostAddress> address = std::nullopt,
+               std::optional<quint16> port = std::nullopt);
     quint16 port() const;
 
     StationLink link(int station) const;
@@ -72,7 +76,9 @@ signals:
 
 private:
     struct Peer;
-    void accept();
+    void accept(QWebSocket* socket, const QSslCertificate& certificate);
+    // False when the peer has sent more frames lately than a station ever does.
+    bool withinRate(Peer& peer);
     void received(QWebSocket* socket, const QString& frame);
     void drop(QWebSocket* socket, const char* reason);
     void forgetPeer(QWebSocket* socket);
@@ -91,7 +97,7 @@ private:
     Timing m_timing;
     std::unique_ptr<Connection> m_db;
     ChangeNotifier* m_notifier = nullptr;
-    QWebSocketServer* m_server = nullptr;
+    StationListener* m_listener = nullptr;
     QTimer* m_beat = nullptr;
     QTimer* m_minute = nullptr;
     QTimer* m_soon = nullptr;
@@ -100,6 +106,6 @@ private:
     QDateTime m_readAt;                // the service's clock at that reading
     // The good certificates' fingerprints, each with its station, as last read.
     QHash<QString, QString> m_enrolled;
-    StationState m_template;           // what every state carries: shop, settings
+    StationState m_template; // what every state carries: shop, settings
     QHash<int, StationLink> m_links;
 };

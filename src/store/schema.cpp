@@ -377,6 +377,10 @@ void applyMigrations(QSqlDatabase& db, int from)
             for (const QString& statement : Schema::Version10)
                 run(db, statement);
         }
+        if (from < 11) {
+            for (const QString& statement : Schema::Version11)
+                run(db, statement);
+        }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {

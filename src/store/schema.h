@@ -8,7 +8,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 10;
+constexpr int CurrentVersion = 11;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -61,6 +61,12 @@ inline const QStringList Version10 = {
     QStringLiteral("CREATE TABLE StationSetup (StsPort INTEGER NOT NULL DEFAULT 48620,"
                    " StsAddress TEXT NOT NULL DEFAULT '', StsAtEnd INTEGER NOT NULL DEFAULT 0,"
                    " StsGraceMinutes INTEGER NOT NULL DEFAULT 10)"),
+};
+
+// Version 11: the owner's choice that the station service listens on every network of the machine
+// rather than only on the address the stations are given. The same words on both engines.
+inline const QStringList Version11 = {
+    QStringLiteral("ALTER TABLE StationSetup ADD COLUMN StsEveryNetwork INTEGER NOT NULL DEFAULT 0"),
 };
 
 // The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,

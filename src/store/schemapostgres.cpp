@@ -463,6 +463,10 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
             for (const QString& statement : version10())
                 run(db, statement);
         }
+        if (from < 11) {
+            for (const QString& statement : Schema::Version11)
+                run(db, statement);
+        }
         if (from < Schema::CurrentVersion)
             markVersion(db);
         run(db, QStringLiteral("COMMIT"));
@@ -491,7 +495,7 @@ void SchemaPostgres::createWithin(QSqlDatabase& db)
             selectValue(db, QStringLiteral("SELECT current_database()")).toString()));
     QStringList statements = rentalTables() + statementSums() + memberOrders() + accountTables() + auditLog();
     statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
-    statements += version10();
+    statements += version10() + Schema::Version11;
     for (const QString& statement : statements)
         run(db, statement);
     Schema::deliverRows(db);

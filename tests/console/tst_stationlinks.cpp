@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -246,6 +247,10 @@ void TestStationLinks::stationSettingsSavedWithTheShops()
         window.findChild<QSpinBox*>(QStringLiteral("spnPort"))->setValue(50123);
         window.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))
             ->setText(QStringLiteral(" counter.lan "));
+        auto* everyNetwork = window.findChild<QCheckBox*>(QStringLiteral("chkEveryNetwork"));
+        QCOMPARE(everyNetwork->text(), QStringLiteral("รับการเชื่อมต่อจากทุกเครือข่าย"));
+        QVERIFY(!everyNetwork->isChecked());
+        QTest::mouseClick(everyNetwork, Qt::LeftButton);
         shop.messages.answer(Messages::Yes);
         QTest::keyClick(&window, Qt::Key_F2);
         QVERIFY(!window.isVisible());
@@ -255,6 +260,7 @@ void TestStationLinks::stationSettingsSavedWithTheShops()
     expected.graceMinutes = 25;
     expected.port = 50123;
     expected.address = QStringLiteral("counter.lan");
+    expected.everyNetwork = true;
     QCOMPARE(LoadStationLinkSettings(CounterConnection()), expected);
 
     frmSetup again;
@@ -264,6 +270,7 @@ void TestStationLinks::stationSettingsSavedWithTheShops()
     QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("spnPort"))->value(), 50123);
     QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("txtStationAddress"))->text(),
              QStringLiteral("counter.lan"));
+    QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("chkEveryNetwork"))->isChecked());
 }
 
 void TestStationLinks::forgettingAStation_data()

@@ -14,15 +14,19 @@
 #include "support/testdatabase.h"
 #include "teststation.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -50,12 +54,16 @@ private slots:
     void badPeersAreRefused_data();
     void badPeersAreRefused();
     void randomFrames();
+    void listensWhereTheSettingsSay_data();
+    void listensWhereTheSettingsSay();
+    void jamAttempts_data();
+    void jamAttempts();
 
 private:
     StationBundle bundle(int station) const;
     StationBundle enrolled(int station);
     // A long heartbeat leaves the commits alone to carry the changes.
-    void startService(std::chrono::milliseconds heartbeat = 500ms);
+    void startService(std::chrono::milliseconds heartbeat = 500ms, std::chrono::milliseconds hello = 1500ms);
     // Station 1 with its own bundle linked and told it is in use.
     void goodStationIsServed();
 
@@ -106,12 +114,12 @@ StationBundle TestStationService::enrolled(int station)
     return bundle(station);
 }
 
-void TestStationService::startService(std::chrono::milliseconds heartbeat)
+void TestStationService::startService(std::chrono::milliseconds heartbeat, std::chrono::milliseconds hello)
 {
     const auto identity = Enrolment::loadServiceIdentity(m_folder->filePath(u"authority"_s));
     QVERIFY(identity);
     m_service = std::make_unique<StationService>(m_db->path(), *identity);
-    m_service->setTiming({1500ms, heartbeat, 120s});
+    m_service->setTiming({hello, heartbeat, 120s});
     QVERIFY(m_service->start(QHostAddress::LocalHost, 0));
     // On a file the counter tells the service of its commits; on a server the service hears
     // them from the server, as from another counter.
@@ -401,6 +409,212 @@ void TestStationService::randomFrames()
     }
     QVERIFY(dropped > 0);
     goodStationIsServed();
+}
+
+void TestStationService::listensWhereTheSettingsSay_data()
+{
+    QTest::addColumn<bool>("everyNetwork");
+    QTest::newRow("the bundles' address only") << false;
+    QTest::newRow("every network, as the owner chose") << true;
+}
+
+void TestStationService::listensWhereTheSettingsSay()
+{
+    QFETCH(bool, everyNetwork);
+    StationLinkSettings settings = LoadStationLinkSettings(CounterConnection());
+    QCOMPARE(settings.address, u"127.0.0.1"_s);
+    QVERIFY(!settings.everyNetwork);
+    settings.everyNetwork = everyNetwork;
+    SaveStationLinkSettings(CounterConnection(), settings);
+    QCOMPARE(LoadStationLinkSettings(CounterConnection()).everyNetwork, everyNetwork);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
+    const auto identity = Enrolment::loadServiceIdentity(m_folder->filePath(u"authority"_s));
+    QVERIFY(identity);
+    m_service = std::make_unique<StationService>(m_db->path(), *identity);
+    QVERIFY(m_service->start(std::nullopt, 0));
+
+    // 127.0.0.2 is this machine too, but not the address the bundles name.
+    const auto reaches = [this](const QHostAddress& address) {
+        QTcpSocket socket;
+        socket.connectToHost(address, m_service->port());
+        return socket.waitForConnected(Patience);
+    };
+    QVERIFY(reaches(QHostAddress(u"127.0.0.1"_s)));
+    QCOMPARE(reaches(QHostAddress(u"127.0.0.2"_s)), everyNetwork);
+    goodStationIsServed();
+}
+
+enum class Jam {
+    Burst,          // connect and close at once
+    IdlePlainTcp,   // connect and send nothing
+    PartialHello,   // the first bytes of a TLS ClientHello, then nothing
+    TlsNoUpgrade,   // TLS with a station's certificate, then nothing
+    UpgradeNoHello, // TLS and the WebSocket upgrade, then nothing
+    FrameFlood,     // an enrolled, greeted station sending heartbeats as fast as it can
+};
+
+void TestStationService::jamAttempts_data()
+{
+    QTest::addColumn<Jam>("jam");
+    QTest::addColumn<int>("peers");
+    // The attackers' own loopback addresses: 0 means 127.0.0.1, the good station's own; n > 0
+    // spreads them over 127.0.0.2 … 127.0.0.(n+1).
+    QTest::addColumn<int>("addresses");
+    // The deadline for TLS, upgrade and hello together; a long one leaves the caps alone to keep
+    // the way open.
+    QTest::addColumn<int>("deadlineMs");
+
+    QTest::newRow("70 connect-and-close") << Jam::Burst << 70 << 0 << 1500;
+    QTest::newRow("400 connect-and-close from 20 addresses") << Jam::Burst << 400 << 20 << 1500;
+    QTest::newRow("idle TCP beyond the per-address cap, long deadline")
+        << Jam::IdlePlainTcp << 60 << 3 << 60000;
+    QTest::newRow("idle TCP beyond the total cap") << Jam::IdlePlainTcp << 200 << 25 << 1500;
+    QTest::newRow("idle TCP from the good station's address") << Jam::IdlePlainTcp << 30 << 0 << 1500;
+    QTest::newRow("partial ClientHello") << Jam::PartialHello << 30 << 0 << 1500;
+    QTest::newRow("TLS done, no upgrade") << Jam::TlsNoUpgrade << 20 << 0 << 1500;
+    QTest::newRow("upgrade done, no hello") << Jam::UpgradeNoHello << 20 << 0 << 1500;
+    QTest::newRow("frame flood from an enrolled station") << Jam::FrameFlood << 1 << 0 << 1500;
+}
+
+void TestStationService::jamAttempts()
+{
+    QFETCH(Jam, jam);
+    QFETCH(int, peers);
+    QFETCH(int, addresses);
+    QFETCH(int, deadlineMs);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 60, m_clock->now()),
+             RentalResult::Done);
+    const StationBundle third = enrolled(3);
+    startService(500ms, std::chrono::milliseconds(deadlineMs));
+    const quint16 port = m_service->port();
+
+    // Station 2 is linked before the jam and must keep its link and hear its state throughout.
+    TestStation keeper(tlsOf(bundle(2)));
+    keeper.open(port);
+    QTRY_VERIFY_WITH_TIMEOUT(keeper.last() && m_service->link(2).linked, Patience);
+
+    std::vector<std::unique_ptr<QTcpSocket>> plain;
+    std::vector<std::unique_ptr<QSslSocket>> tls;
+    std::vector<std::unique_ptr<TestStation>> upgraded;
+    const auto sourceOf = [addresses](int i) {
+        return addresses == 0 ? QHostAddress(QHostAddress::LocalHost)
+                              : QHostAddress(0x7f000002u + quint32(i % addresses));
+    };
+    const auto connectPlain = [&](int i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(sourceOf(i));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        plain.push_back(std::move(socket));
+    };
+
+    switch (jam) {
+    case Jam::Burst:
+        for (int i = 0; i < peers; ++i)
+            connectPlain(i);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(plain.cbegin(), plain.cend(),
+                                             [](const auto& s) {
+                                                 return s->state() != QAbstractSocket::ConnectingState &&
+                                                        s->state() != QAbstractSocket::HostLookupState;
+                                             }),
+                                 Patience);
+        for (auto& socket : plain)
+            socket->abort();
+        plain.clear();
+        break;
+    case Jam::IdlePlainTcp:
+    case Jam::PartialHello:
+        for (int i = 0; i < peers; ++i) {
+            connectPlain(i);
+            if (jam == Jam::PartialHello) {
+                // A TLS 1.2 record header and the start of a ClientHello that promises more.
+                plain.back()->write(QByteArray::fromHex("160301020001000200fc0303") + QByteArray(20, 'r'));
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::none_of(plain.cbegin(), plain.cend(),
+                         [](const auto& s) { return s->state() == QAbstractSocket::ConnectingState; }),
+            Patience);
+        break;
+    case Jam::TlsNoUpgrade:
+        for (int i = 0; i < peers; ++i) {
+            auto socket = std::make_unique<QSslSocket>();
+            socket->setSslConfiguration(tlsOf(bundle(1)));
+            QObject::connect(socket.get(), &QSslSocket::sslErrors, socket.get(),
+                             [s = socket.get()] { s->ignoreSslErrors(); });
+            socket->connectToHostEncrypted(u"127.0.0.1"_s, port);
+            tls.push_back(std::move(socket));
+        }
+        break;
+    case Jam::UpgradeNoHello:
+        for (int i = 0; i < peers; ++i) {
+            upgraded.push_back(std::make_unique<TestStation>(tlsOf(bundle(1))));
+            upgraded.back()->open(port, false);
+        }
+        break;
+    case Jam::FrameFlood: {
+        upgraded.push_back(std::make_unique<TestStation>(tlsOf(third)));
+        TestStation& flood = *upgraded.back();
+        flood.open(port);
+        QTRY_VERIFY_WITH_TIMEOUT(flood.last() && m_service->link(3).linked, Patience);
+        const QString beat = QString::fromUtf8(StationMessages::heartbeat(true));
+        for (int i = 0; i < 2000 && !flood.closed; ++i) {
+            flood.socket().sendTextMessage(beat);
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(flood.closed, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->link(3).linked, Patience);
+        break;
+    }
+    }
+
+    if (jam == Jam::IdlePlainTcp && deadlineMs > Patience) {
+        // The deadline is far off: those over the per-address cap are closed at once, not queued,
+        // and the rest hold their slots while a good station links.
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(plain.cbegin(), plain.cend(),
+                                               [](const auto& s) {
+                                                   return s->state() == QAbstractSocket::UnconnectedState;
+                                               }) >= peers - addresses * 8,
+                                 Patience);
+    } else if (jam != Jam::Burst && jam != Jam::FrameFlood) {
+        // Each is closed by its deadline whatever it sent.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(plain.cbegin(), plain.cend(),
+                        [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }),
+            Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(tls.cbegin(), tls.cend(),
+                        [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }),
+            Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(upgraded.cbegin(), upgraded.cend(), [](const auto& s) { return s->closed; }),
+            Patience);
+    }
+
+    // A good station links within a few seconds, trying again as a station does when refused.
+    std::unique_ptr<TestStation> good;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(good && good->last()) && waited.elapsed() < Patience) {
+        if (!good || good->closed) {
+            good = std::make_unique<TestStation>(tlsOf(bundle(1)));
+            good->open(port);
+        }
+        QTest::qWait(50);
+    }
+    QVERIFY2(good && good->last(), "a good station could not link");
+    QCOMPARE(good->last()->station, 1);
+    QCOMPARE(good->last()->use, StationState::Use::InUse);
+    QVERIFY(m_service->link(1).linked);
+
+    QVERIFY(!keeper.closed);
+    QVERIFY(m_service->link(2).linked);
+    const qsizetype heard = keeper.states.size();
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"02"_s, QString(), u"ลูกค้า"_s, 30, m_clock->now()),
+             RentalResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(keeper.states.size() > heard && keeper.last()->use == StationState::Use::InUse,
+                             Patience);
 }
 
 QTEST_GUILESS_MAIN(TestStationService)

@@ -9,6 +9,7 @@
 #include "store/connection.h"
 #include "widgets/fieldentry.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -49,6 +50,9 @@ StationSetupPanel::StationSetupPanel(QWidget* parent)
     m_txtAddress->setObjectName(QStringLiteral("txtStationAddress"));
     m_txtAddress->setPlaceholderText(QStringLiteral("ว่างไว้ = ชื่อเครื่องนี้"));
     FieldEntry::install(m_txtAddress, FieldEntry::Standard, 253);
+    // Off by default: a shop's other networks (guests' Wi-Fi, a second card) can't reach the service.
+    m_chkEveryNetwork = new QCheckBox(QStringLiteral("รับการเชื่อมต่อจากทุกเครือข่าย"), this);
+    m_chkEveryNetwork->setObjectName(QStringLiteral("chkEveryNetwork"));
 
     m_lstStations = new QTreeWidget(this);
     m_lstStations->setObjectName(QStringLiteral("lstStations"));
@@ -69,6 +73,7 @@ StationSetupPanel::StationSetupPanel(QWidget* parent)
     form->addRow(QStringLiteral("ขาดการเชื่อมต่อ ใช้ต่อได้อีก :"), m_spnGrace);
     form->addRow(QStringLiteral("พอร์ตบริการเครื่องลูก :"), m_spnPort);
     form->addRow(QStringLiteral("ที่อยู่บริการ (ในชุดลงทะเบียน) :"), m_txtAddress);
+    form->addRow(QString(), m_chkEveryNetwork);
     form->addRow(QStringLiteral("เครื่องที่ลงทะเบียน :"), m_lstStations);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -80,6 +85,7 @@ StationSetupPanel::StationSetupPanel(QWidget* parent)
     m_spnGrace->setValue(settings.graceMinutes);
     m_spnPort->setValue(settings.port);
     m_txtAddress->setText(settings.address);
+    m_chkEveryNetwork->setChecked(settings.everyNetwork);
     loadStations();
 }
 
@@ -90,6 +96,7 @@ StationLinkSettings StationSetupPanel::settings() const
     settings.graceMinutes = m_spnGrace->value();
     settings.port = quint16(m_spnPort->value());
     settings.address = m_txtAddress->text().trimmed();
+    settings.everyNetwork = m_chkEveryNetwork->isChecked();
     return settings;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -13,8 +14,9 @@ class QSpinBox;
 class QTreeWidget;
 
 // The stations' part of the settings window: what a station does at the end of its booked time,
-// how long it runs on without a link, where the service listens, and the enrolled stations, each
-// with its link and a button to forget it. The settings are saved with the window's own.
+// how long it runs on without a link, where the service listens (the address, or every network), and the
+// enrolled stations, each with its link and a button to forget it. The settings are saved with the window's
+// own.
 class StationSetupPanel : public QGroupBox
 {
     Q_OBJECT
@@ -39,6 +41,7 @@ private:
     QSpinBox* m_spnGrace;
     QSpinBox* m_spnPort;
     QLineEdit* m_txtAddress;
+    QCheckBox* m_chkEveryNetwork;
     QTreeWidget* m_lstStations;
     QPushButton* m_cmdForget;
     std::function<QString(int)> m_linkText;
