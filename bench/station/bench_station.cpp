@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
@@ -174,6 +175,8 @@ double relock(Rival& rival)
     while (clock.elapsed() < 10000) {
         if (!rival.keyboardFree())
             return clock.nsecsElapsed() / 1e6;
+        // Asked every 2 ms: a rival that held the keyboard without a pause would hold the lock off.
+        QThread::usleep(2000);
     }
     return -1;
 }

@@ -18,7 +18,8 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 // Once held, the grab is asked for again now and then: the same client gets it at once, and one
 // lost all the same (a server reset, another grab at the same moment) is taken again.
 constexpr auto CheckEvery = std::chrono::milliseconds(1000);
-constexpr auto RetryEvery = std::chrono::milliseconds(50);
+// A grab refused because another client held the keyboard that moment is asked for again soon.
+constexpr auto RetryEvery = std::chrono::milliseconds(10);
 
 } // namespace
 
