@@ -226,7 +226,8 @@ int run(const QStringList& childArguments)
             end(child, SIGKILL);
         if (child.pid > 0 && child.socket < 0) {
             ::kill(child.pid, SIGKILL);
-        } else if (child.pid < 0 && Clock::now() >= nextStart) {
+        } else if (child.pid < 0 && Clock::now() >= nextStart && holder.descriptor() >= 0) {
+            // Started once the display lets this account in: before, the toolkit would only fail.
             if (!spawn(launch, child))
                 nextStart = Clock::now() + PauseAfterQuickDeath;
         }
