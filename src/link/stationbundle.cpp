@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSsl>
 
@@ -22,6 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr qint64 LargestFile = 64 * 1024;
+constexpr auto PinKey = "serviceSha256"_L1;
 
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
@@ -133,6 +135,12 @@ std::optional<StationBundle> StationBundle::load(const QString& folder, QString*
         return std::nullopt;
     }
     bundle.port = static_cast<quint16>(port);
+    bundle.servicePin = where.value(PinKey).toString();
+    static const QRegularExpression Sha256(u"^[0-9a-f]{64}$"_s);
+    if (where.contains(PinKey) && !Sha256.match(bundle.servicePin).hasMatch()) {
+        fail(fault, u"the bundle in %1 pins no readable service certificate"_s.arg(folder));
+        return std::nullopt;
+    }
     return bundle;
 }
 
@@ -142,7 +150,9 @@ bool StationBundle::write(const QString& folder, QString* fault) const
         return fail(fault, u"can't make %1"_s.arg(folder));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QDir dir(folder);
-    const QJsonObject where{{u"host"_s, host}, {u"port"_s, port}};
+    QJsonObject where{{u"host"_s, host}, {u"port"_s, port}};
+    if (!servicePin.isEmpty())
+        where.insert(PinKey, servicePin);
     return writePrivate(dir.filePath(QLatin1StringView(KeyFile)), key.toPem(), fault) &&
            writePrivate(dir.filePath(QLatin1StringView(CertificateFile)), certificate.toPem(), fault) &&
            writePrivate(dir.filePath(QLatin1StringView(AuthorityFile)), authority.toPem(), fault) &&
@@ -158,4 +168,46 @@ QSslConfiguration StationBundle::clientConfiguration() const
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return configuration;
+}
+
+QString StationBundle::fingerprint(const QSslCertificate& certificate)
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
+}
+
+bool StationBundle::pinned(const QSslCertificate& certificate) const
+{
+    return servicePin.isEmpty() || (!certificate.isNull() && fingerprint(certificate) == servicePin);
+}
+
+bool StationBundle::passable(const QList<QSslError>& errors) const
+{
+    if (servicePin.isEmpty() || errors.isEmpty())
+        return false;
+    QSslCertificate service;
+    for (const QSslError& error : errors) {
+        const QSslCertificate& certificate = error.certificate();
+        if (certificate.isNull())
+            return false;
+        const bool isService = fingerprint(certificate) == servicePin;
+        // The authority was made on the same day as the service's certificate: it is as far from a
+        // wrong clock as that one. Out of its dates it is no longer taken as the trusted root, but
+        // found in the chain the service sent: only the very same certificate is let pass.
+        const bool isAuthority = certificate == authority;
+        const bool dates = error.error() == QSslError::CertificateNotYetValid ||
+                           error.error() == QSslError::CertificateExpired;
+        const bool untrustedRoot = error.error() == QSslError::SelfSignedCertificateInChain;
+        if (isService && dates)
+            service = certificate;
+        else if (!(isAuthority && (dates || untrustedRoot)))
+            return false;
+    }
+    if (service.isNull())
+        return false;
+    // Whatever the chain the service sent: the pinned certificate itself must be the authority's.
+    const X509Ptr leaf = x509Of(service);
+    const X509Ptr root = x509Of(authority);
+    EVP_PKEY* authorityKey = root ? X509_get0_pubkey(root.get()) : nullptr;
+    return leaf && authorityKey && X509_verify(leaf.get(), authorityKey) == 1 &&
+           X509_check_issued(root.get(), leaf.get()) == X509_V_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QSslKey>
 #include <QString>
 
@@ -24,6 +25,11 @@ public:
     QSslKey key;
     QSslCertificate certificate;
     QSslCertificate authority;
+    // The SHA-256 fingerprint (hex) of the service's own certificate, written at enrolment: only
+    // that certificate is taken, and then its validity dates are not read by this PC's clock, which
+    // may be years off. Empty in a bundle from before pinning: any certificate of the authority
+    // naming the host is taken, its dates checked as usual.
+    QString servicePin;
 
     // The bundle in `folder` when its files are all there, its key is the certificate's, the
     // certificate is the shop authority's and names a station; otherwise nothing, and `fault` says
@@ -35,4 +41,12 @@ public:
     // TLS for talking to the service: this station's certificate, and only a service certificate
     // of the shop's authority naming the bundle's host is taken.
     QSslConfiguration clientConfiguration() const;
+    // Whether `certificate` is the pinned one; true for any without a pin.
+    bool pinned(const QSslCertificate& certificate) const;
+    // The errors of a handshake that may be let pass: only the validity dates of the pinned service
+    // certificate, itself signed by the bundle's authority (and of that authority), as this PC's
+    // clock counts for nothing. False for anything else, and for every error without a pin.
+    bool passable(const QList<QSslError>& errors) const;
+    // The fingerprint a pin is written as.
+    static QString fingerprint(const QSslCertificate& certificate);
 };

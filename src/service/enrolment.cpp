@@ -108,6 +108,12 @@ Outcome enrol(Connection& db, const QString& folder, int station, const QString&
             !writeFile(dir.filePath(QLatin1StringView(ServiceCertificateFile)), service->certificate.toPem()))
             return failed(u"ออกใบรับรองของบริการเครื่องลูกไม่ได้"_s);
     }
+    // The station takes only this certificate for the service, pinned in its bundle.
+    const auto serving = loadServiceIdentity(folder, &fault);
+    if (!serving) {
+        qWarning("enrolment: %s", qPrintable(fault));
+        return failed(u"ออกใบรับรองของบริการเครื่องลูกไม่ได้"_s);
+    }
     const auto issued = authority->issueStation(station, from, now.toUTC().addYears(StationYears));
     if (!issued)
         return failed(u"ออกใบรับรองของเครื่องไม่ได้"_s);
@@ -118,6 +124,7 @@ Outcome enrol(Connection& db, const QString& folder, int station, const QString&
     bundle.key = issued->key;
     bundle.certificate = issued->certificate;
     bundle.authority = authority->certificate();
+    bundle.servicePin = StationBundle::fingerprint(serving->certificate);
     if (!bundle.write(bundleFolder, &fault)) {
         qWarning("enrolment: %s", qPrintable(fault));
         return failed(u"เขียนชุดไฟล์ของเครื่องลงใน %1 ไม่ได้"_s.arg(bundleFolder));

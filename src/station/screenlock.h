@@ -28,9 +28,9 @@ public:
     virtual bool held() const = 0;
     virtual void setTexts(const LockTexts& texts) = 0;
 
-    // This platform's lock, or nothing where the program can't lock the screen. Made before the
-    // application object, it takes all input at once where it can; engage() then, with the
-    // application there, puts up the windows and keeps trying until it holds.
+    // The lock held by the program's first process (LockSupervisor), or nothing when this process
+    // was not started by it. Made before the application object; engage() then, with the
+    // application there, puts up the lock's texts.
     static std::unique_ptr<ScreenLock> forPlatform();
 
 signals:

@@ -4,6 +4,7 @@
 #include "link/stationprotocol.h"
 
 #include <QLoggingCategory>
+#include <QSslSocket>
 #include <QUrl>
 
 #include <algorithm>
@@ -39,8 +40,16 @@ StationLink::StationLink(const StationBundle& bundle, const QString& program, QO
     });
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &StationLink::onFrame);
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this] { m_socket.abort(); });
-    connect(&m_socket, &QWebSocket::sslErrors, this,
-            [](const QList<QSslError>& errors) { qCWarning(lcLink) << "refused the service:" << errors; });
+    connect(&m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
+        // This PC's clock may be years off (a flat battery): the pinned service certificate's dates
+        // are left to the service, which keeps the shop's time. Nothing else is let pass.
+        if (m_bundle.passable(errors)) {
+            qCInfo(lcLink) << "took the pinned service certificate whatever this PC's clock says";
+            m_socket.ignoreSslErrors();
+            return;
+        }
+        qCWarning(lcLink) << "refused the service:" << errors;
+    });
 }
 
 StationLink::~StationLink()
@@ -88,6 +97,11 @@ void StationLink::connectNow()
 
 void StationLink::onConnected()
 {
+    if (!m_bundle.pinned(peerCertificate())) {
+        qCWarning(lcLink) << "refused the service: its certificate is not the one the bundle pins";
+        m_socket.abort();
+        return;
+    }
     m_socket.sendTextMessage(QString::fromUtf8(StationMessages::hello(m_program)));
     m_socket.sendTextMessage(QString::fromUtf8(StationMessages::heartbeat(m_locked)));
     m_heartbeat.start();
@@ -133,4 +147,14 @@ void StationLink::send(const QByteArray& frame)
 {
     if (m_socket.state() == QAbstractSocket::ConnectedState)
         m_socket.sendTextMessage(QString::fromUtf8(frame));
+}
+
+QSslCertificate StationLink::peerCertificate() const
+{
+    const QSslCertificate certificate = m_socket.sslConfiguration().peerCertificate();
+    if (!certificate.isNull())
+        return certificate;
+    // The web socket may keep only the configuration it was given; its TLS socket has the peer's.
+    const auto* tls = m_socket.findChild<QSslSocket*>();
+    return tls ? tls->peerCertificate() : QSslCertificate();
 }

@@ -46,6 +46,7 @@ signals:
 private:
     void connectNow();
     void onConnected();
+    QSslCertificate peerCertificate() const;
     void onFrame(const QString& frame);
     void onGone();
     void setLinked(bool linked);

@@ -80,11 +80,21 @@ bool StationRig::makeKeys()
            makeCertificate(dir, u"com07"_s, u"com-07"_s, u"shop"_s) &&
            makeCertificate(dir, u"com08"_s, u"com-08"_s, u"shop"_s) &&
            makeCertificate(dir, u"foreign07"_s, u"com-07"_s, u"other"_s) &&
+           // The same authority's, naming the same address: only a pin tells it from the service's.
+           makeCertificate(dir, u"impostor"_s, u"brimvale-service"_s, u"shop"_s,
+                           "subjectAltName=IP:127.0.0.1\n") &&
            makeCertificate(dir, u"service"_s, u"brimvale-service"_s, u"shop"_s,
                            "subjectAltName=IP:127.0.0.1\n");
 }
 
-QString StationRig::bundle(const QString& key, const QString& certificate, const QString& authority)
+QString StationRig::servicePin(const QString& certificate) const
+{
+    const QSslCertificate read(readFile(QDir(m_dir.path()).filePath(certificate + u".crt"_s)));
+    return QString::fromLatin1(read.digest(QCryptographicHash::Sha256).toHex());
+}
+
+QString StationRig::bundle(const QString& key, const QString& certificate, const QString& authority,
+                           const QString& pin)
 {
     const QDir dir(m_dir.path());
     const QString folder = dir.filePath(u"bundle%1"_s.arg(++m_bundles));
@@ -98,7 +108,10 @@ QString StationRig::bundle(const QString& key, const QString& certificate, const
         QFile::copy(dir.filePath(source), QDir(folder).filePath(QLatin1StringView(name)));
     QFile service(QDir(folder).filePath(QLatin1StringView(StationBundle::ServiceFile)));
     if (service.open(QIODevice::WriteOnly))
-        service.write(u"{\"host\":\"127.0.0.1\",\"port\":%1}"_s.arg(m_port).toUtf8());
+        service.write((pin.isEmpty() ? u"{\"host\":\"127.0.0.1\",\"port\":%1}"_s.arg(m_port)
+                                     : u"{\"host\":\"127.0.0.1\",\"port\":%1,\"serviceSha256\":\"%2\"}"_s.arg(
+                                           QString::number(m_port), pin))
+                          .toUtf8());
     return folder;
 }
 
@@ -134,7 +147,7 @@ bool StationRig::reset()
     m_withheld = false;
     m_mute = false;
     m_hellos = 0;
-    m_locked.reset();
+    forgetLocked();
     return m_server.isListening() || startService();
 }
 
@@ -162,8 +175,10 @@ void StationRig::onConnection()
             const auto report = StationMessages::readReport(frame.toUtf8());
             if (report && report->kind == StationMessages::StationReport::Kind::Hello)
                 ++m_hellos;
-            else if (report)
+            else if (report) {
                 m_locked = report->locked;
+                m_lockedSaid.append(report->locked);
+            }
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_sockets.removeAll(socket);

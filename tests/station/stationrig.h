@@ -30,11 +30,23 @@ public:
     bool makeKeys();
     // A bundle of station 7 in a new folder from the named files ("com07", "com08", "shop" ...),
     // pointing at the service.
-    QString bundle(const QString& key, const QString& certificate, const QString& authority);
+    // `pin`, when given, is written as the service certificate's fingerprint the station takes.
+    QString bundle(const QString& key, const QString& certificate, const QString& authority,
+                   const QString& pin = {});
     QString goodBundle()
     {
         return bundle(QStringLiteral("com07"), QStringLiteral("com07"), QStringLiteral("shop"));
     }
+
+    // A good bundle that pins the service's certificate, as enrolment writes it.
+    QString pinnedBundle()
+    {
+        return bundle(QStringLiteral("com07"), QStringLiteral("com07"), QStringLiteral("shop"), servicePin());
+    }
+    // The SHA-256 fingerprint (hex) of the service's certificate, or of the named one.
+    QString servicePin(const QString& certificate = QStringLiteral("service")) const;
+    // The folder the keys and certificates are in.
+    QString keysFolder() const { return m_dir.path(); }
 
     // The service: listens on the same port each time it is started.
     bool startService();
@@ -51,7 +63,13 @@ public:
     int linkedStations() const { return int(m_sockets.size()); }
     // What the last heartbeat said; nothing before the first.
     std::optional<bool> locked() const { return m_locked; }
-    void forgetLocked() { m_locked.reset(); }
+    // Every locked flag the heartbeats said since the last forgetLocked(), in order.
+    QList<bool> lockedSaid() const { return m_lockedSaid; }
+    void forgetLocked()
+    {
+        m_locked.reset();
+        m_lockedSaid.clear();
+    }
 
     // States as the service writes them, by the test's clock.
     static StationState freeState();
@@ -76,6 +94,7 @@ private:
     bool m_mute = false;
     int m_hellos = 0;
     std::optional<bool> m_locked;
+    QList<bool> m_lockedSaid;
     QProcess m_x;
     int m_bundles = 0;
 };

@@ -227,6 +227,8 @@ private slots:
     void lockWaitsOutAnotherGrab();
     void coverComesBack();
     void pcClockCountsForNothing();
+    void pcClockYearsOff_data();
+    void pcClockYearsOff();
     void badBundleHoldsTheLock();
 
 private:
@@ -687,11 +689,14 @@ void TestStation::coverComesBack()
     std::unique_ptr<XProbe> connected;
     QTRY_VERIFY((connected = std::make_unique<XProbe>(m_display))->ok());
     XProbe& probe = *connected;
-    QTRY_COMPARE_WITH_TIMEOUT(probe.covers().size(), 1, 10000);
-    const xcb_window_t cover = probe.covers().constFirst();
-    probe.unmap(cover);
-    QTRY_COMPARE_WITH_TIMEOUT(probe.covers(), QList<xcb_window_t>{cover}, 10000);
-    QVERIFY(!probe.canGrabKeyboard());
+    // The lock's plain cover and its texts above it, each unmapped in turn.
+    QTRY_COMPARE_WITH_TIMEOUT(probe.covers().size(), 2, 10000);
+    const QList<xcb_window_t> covers = probe.covers();
+    for (const xcb_window_t cover : covers) {
+        probe.unmap(cover);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.covers(), covers, 10000);
+        QVERIFY(!probe.canGrabKeyboard());
+    }
     program->kill();
     program->waitForFinished();
 }
@@ -711,6 +716,55 @@ void TestStation::pcClockCountsForNothing()
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 15000);
     program->kill();
+    program->waitForFinished();
+}
+
+void TestStation::pcClockYearsOff_data()
+{
+    QTest::addColumn<QString>("offset"); // FAKETIME's, for this PC's clock; empty: right
+    QTest::addColumn<QString>("pinned"); // the certificate the bundle pins; empty: none
+    QTest::addColumn<bool>("links");
+    // A flat clock battery: the PC wakes up years behind.
+    QTest::newRow("3 years behind, pinned") << u"-3y"_s << u"service"_s << true;
+    QTest::newRow("3 years ahead, pinned") << u"+3y"_s << u"service"_s << true;
+    // Without the pin the dates are read by this PC's clock, as before.
+    QTest::newRow("3 years behind, no pin") << u"-3y"_s << QString() << false;
+    // A certificate of the same authority for the same address is not the service's.
+    QTest::newRow("right clock, another certificate pinned") << QString() << u"impostor"_s << false;
+}
+
+void TestStation::pcClockYearsOff()
+{
+    QFETCH(QString, offset);
+    QFETCH(QString, pinned);
+    QFETCH(bool, links);
+    QStringList environment;
+    if (!offset.isEmpty())
+        environment << u"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"_s
+                    << u"FAKETIME="_s + offset
+                    << u"ASAN_OPTIONS=%1:verify_asan_link_order=0"_s.arg(
+                           qEnvironmentVariable("ASAN_OPTIONS"));
+    const QString bundle = pinned.isEmpty()
+                               ? m_rig.goodBundle()
+                               : m_rig.bundle(u"com07"_s, u"com07"_s, u"shop"_s, m_rig.servicePin(pinned));
+    const auto program = startProgram(bundle, environment);
+    XProbe probe(m_display);
+    if (!links) {
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.canGrabKeyboard(), 20000);
+        m_rig.send(namedState(u"in use"_s));
+        QTest::qWait(3000);
+        QCOMPARE(m_rig.hellos(), 0);
+        QVERIFY(!probe.canGrabKeyboard());
+    } else {
+        // Linked, and the booked end comes by the service's clock: five seconds of it left.
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 20000);
+        m_rig.send(StationRig::inUse(60, 60 * 60 - 5));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(false), 20000);
+        QVERIFY(probe.canGrabKeyboard());
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.locked(), std::optional(true), 15000);
+        QVERIFY(!probe.canGrabKeyboard());
+    }
+    program->terminate();
     program->waitForFinished();
 }
 

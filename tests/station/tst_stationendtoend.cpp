@@ -8,6 +8,7 @@
 #include "domain/rentals.h"
 #include "domain/stationcharges.h"
 #include "domain/stationlinksettings.h"
+#include "link/stationbundle.h"
 #include "store/connection.h"
 #include "support/testdatabase.h"
 
@@ -241,6 +242,11 @@ void TestStationEndToEnd::initTestCase()
         const auto enrolled = Enrolment::enrol(CounterConnection(), m_folder.filePath(u"authority"_s),
                                                station, made->bundle, QDateTime::currentDateTime());
         QVERIFY2(enrolled.done, qPrintable(enrolled.message));
+        // The bundle pins the certificate the service proves itself with, and only that one.
+        const auto bundle = StationBundle::load(made->bundle);
+        const auto serving = Enrolment::loadServiceIdentity(m_folder.filePath(u"authority"_s));
+        QVERIFY(bundle && serving);
+        QCOMPARE(bundle->servicePin, StationBundle::fingerprint(serving->certificate));
         made->display = made->x.startX();
         QVERIFY(!made->display.isEmpty());
         made->screen = std::make_unique<Screen>(made->display);

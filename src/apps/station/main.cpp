@@ -1,3 +1,4 @@
+#include "station/locksupervisor.h"
 #include "station/screenlock.h"
 #include "station/stationclient.h"
 #include "station/stationdisplay.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdio>
@@ -27,13 +27,16 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(u"ล็อกหน้าจอเครื่องให้เช่าจนกว่าเคาน์เตอร์จะเริ่มใช้งาน"_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QString defaultFolder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-            .filePath(u"brimvale-station"_s);
+    // A folder of the station's own account that the customer can neither read nor change.
+    const QString defaultFolder = u"/etc/brimvale-station"_s;
     const QCommandLineOption bundleOption(u"bundle"_s,
                                           u"โฟลเดอร์ชุดลงทะเบียนของเครื่อง (ค่าเริ่มต้น %1)"_s.arg(defaultFolder),
                                           u"FOLDER"_s, defaultFolder);
     parser.addOption(bundleOption);
+    // The lock starts the program again with this to show the windows and link to the service.
+    QCommandLineOption windowsOption(u"windows"_s);
+    windowsOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(windowsOption);
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!parser.parse(arguments)) {
@@ -50,12 +53,14 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // Locked first, before the toolkit loads its plugins and fonts or anything else can go wrong or
-    // take time.
+    const QString folder = QDir(parser.value(bundleOption)).absolutePath();
+    if (!parser.isSet(windowsOption))
+        return LockSupervisor::run({u"--windows"_s, u"--bundle"_s, folder});
+
     auto lock = ScreenLock::forPlatform();
     if (!lock) {
-        err << "brimvale-station: needs an X11 display to lock the screen" << Qt::endl;
-        return 1;
+        err << "brimvale-station: --windows is for the lock to give" << Qt::endl;
+        return 2;
     }
 
     QApplication app(argc, argv);
@@ -64,7 +69,7 @@ int main(int argc, char* argv[])
     lock->engage();
 
     QString fault;
-    const auto bundle = StationBundle::load(parser.value(bundleOption), &fault);
+    const auto bundle = StationBundle::load(folder, &fault);
     if (!bundle)
         err << "brimvale-station: " << fault << Qt::endl;
     int status = 0;
