@@ -25,11 +25,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +41,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebSocket>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -444,6 +449,13 @@ void TestStationLinks::serverShopShowsPublishedLinks()
 
 void TestStationLinks::marksExplainedAndNamesWhole()
 {
+    // A counter with a large font, as a shop sets it for the operator's eyes.
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPointSize(18);
+    QApplication::setFont(large);
+    const std::unique_ptr<const QFont, void (*)(const QFont*)> restoring(
+        &usual, [](const QFont* font) { QApplication::setFont(*font); });
     Shop shop;
     shop.start();
     shop.window.show();
@@ -454,10 +466,31 @@ void TestStationLinks::marksExplainedAndNamesWhole()
 
     // The board's station column: a name with its mark is not cut, and its header tells the marks.
     QTreeView* view = shop.window.boardView();
-    const int given = view->columnWidth(FrmRent::ColStation);
-    view->resizeColumnToContents(FrmRent::ColStation);
-    QVERIFY2(given >= view->columnWidth(FrmRent::ColStation),
-             qPrintable(QStringLiteral("%1 < %2").arg(given).arg(view->columnWidth(FrmRent::ColStation))));
+    // What the view needs for a row's name and mark, measured as its style lays them out.
+    for (int station : {1, 2, 4}) {
+        const QModelIndex name =
+            shop.window.board()->index(shop.window.boardRow(Stations::key(station)), FrmRent::ColStation);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        const int side = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(side, side);
+        option.text = name.data().toString();
+        option.features = QStyleOptionViewItem::HasDisplay;
+        if (const QVariant mark = name.data(Qt::DecorationRole); mark.isValid()) {
+            option.icon = mark.value<QIcon>();
+            option.features |= QStyleOptionViewItem::HasDecoration;
+        }
+        const int needed =
+            view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+        QVERIFY2(view->columnWidth(FrmRent::ColStation) >= needed,
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(option.text)
+                                .arg(view->columnWidth(FrmRent::ColStation))
+                                .arg(needed)));
+    }
     const QString legend =
         shop.window.board()->headerData(FrmRent::ColStation, Qt::Horizontal, Qt::ToolTipRole).toString();
     for (const QString& meaning :
@@ -468,6 +501,9 @@ void TestStationLinks::marksExplainedAndNamesWhole()
     QTimer::singleShot(0, &shop.window, [&] {
         auto* window = shop.window.findChild<frmSetup*>();
         QVERIFY(window);
+        // However this ends, the window closes and the test goes on.
+        const std::unique_ptr<frmSetup, void (*)(frmSetup*)> closing(window,
+                                                                     [](frmSetup* open) { open->reject(); });
         QTRY_VERIFY(window->isVisible());
         QTreeWidget* list = window->findChild<QTreeWidget*>(QStringLiteral("lstStations"));
         const QFontMetrics metrics(list->font());
@@ -481,7 +517,6 @@ void TestStationLinks::marksExplainedAndNamesWhole()
         }
         QWidget* legendLine = window->findChild<QWidget*>(QStringLiteral("LinkLegend"));
         QVERIFY(legendLine && legendLine->isVisible());
-        window->reject();
     });
     shop.window.menuBar2()->findChild<QAction*>(QStringLiteral("Setup"))->trigger();
     shop.window.close();
