@@ -6,6 +6,8 @@
 #include "domain/operatorsession.h"
 #include "domain/permissions.h"
 #include "service/enrolment.h"
+#include "service/stationlinklistener.h"
+#include "service/stationlinkpublisher.h"
 #include "service/stationservice.h"
 #include "service/stationservicethread.h"
 #include "store/connection.h"
@@ -260,6 +262,9 @@ int serveStations(int argc, char** argv, const QString& database)
     StationService service(database, *identity);
     if (!service.start())
         return EXIT_FAILURE;
+    // The counters learn the stations' links from the server.
+    StationLinkPublisher publisher(database, StationService::protocolTiming().heartbeat);
+    publisher.follow(&service);
     return QCoreApplication::exec();
 }
 
@@ -422,6 +427,9 @@ int main(int argc, char** argv)
         window.load();
         if (stations)
             window.watchStations(stations->service());
+        else if (onServer)
+            window.watchStations(
+                new StationLinkListener(3 * StationService::protocolTiming().heartbeat, &window));
         // A shop with accounts works only for one who logs in; one without starts as it always has.
         if (!window.askForOperator()) {
             CloseDatabase();

@@ -7,6 +7,7 @@
 #include "desk/board/boardcharges.h"
 #include "desk/board/frmcomin.h"
 #include "desk/board/frmpaycom.h"
+#include "desk/board/lockalerts.h"
 #include "desk/board/lostlinkalerts.h"
 #include "desk/board/movemode.h"
 #include "desk/board/receiptprinting.h"
@@ -33,6 +34,7 @@
 #include "store/datamessages.h"
 #include "store/dbvalues.h"
 #include "store/serverlink.h"
+#include "widgets/linkmarks.h"
 #include "widgets/windowkeys.h"
 #include "widgets/windowparts.h"
 
@@ -45,6 +47,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -164,6 +167,7 @@ void FrmRent::buildWindow()
     m_listView1->setObjectName(QStringLiteral("ListView1"));
     m_listView1->setModel(m_board);
     setUpReportList(m_listView1, {800, 700, 2900, 1800, 700});
+    m_board->setHeaderData(ColStation, Qt::Horizontal, LinkMarks::legendText(), Qt::ToolTipRole);
     m_listView1->header()->setSectionsClickable(true);
     m_listView1->header()->setSortIndicatorShown(false);
     m_listView1->installEventFilter(this);
@@ -191,6 +195,7 @@ void FrmRent::buildWindow()
     m_links = new StationLinks(this);
     connect(m_links, &StationLinks::changed, this, &FrmRent::showLink);
     m_lostLinks = new LostLinkAlerts(m_board, m_links, this);
+    m_lockAlerts = new LockAlerts(m_board, m_links, this);
     m_linkTimer = new QTimer(this);
     m_linkTimer->setObjectName(QStringLiteral("LinkTimer"));
     m_linkTimer->setInterval(5000);
@@ -337,6 +342,13 @@ void FrmRent::showStationBoard(const StationBoardData& data)
         for (int i = 1; i <= data.stationCount; ++i)
             showLink(i);
     }
+    // Room for a link mark before the longest name, so that no name is cut short.
+    const QStyle* style = m_listView1->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_listView1) + 1;
+    const int needed = metrics.horizontalAdvance(Stations::boardText(Stations::MaxCount)) +
+                       style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_listView1) + 6 * margin;
+    if (m_listView1->columnWidth(ColStation) < needed)
+        m_listView1->setColumnWidth(ColStation, needed);
 }
 
 void FrmRent::showStation(const QString& key)
@@ -351,6 +363,9 @@ void FrmRent::showStation(const QString& key)
                                  station.occupied ? station.custName : QString());
     // In move mode only free stations can be clicked.
     button->setEnabled(!station.occupied || !inMoveMode());
+    // Whether an open screen is a disagreement depends on the rental.
+    if (m_links->watching())
+        showLink(Stations::comIdFromKey(key).toInt());
 }
 
 void FrmRent::showLink(int station)
@@ -360,7 +375,10 @@ void FrmRent::showLink(int station)
     if (!button)
         return;
     const std::optional<StationLink> link = m_links->link(station);
+    // An open screen is what a station in use shows; on a free one the books and the station disagree.
+    const bool disagree = link && link->linked && !link->locked && !m_board->station(key).occupied;
     const StationButtonBar::LinkMark mark = !link          ? StationButtonBar::NoMark
+                                            : disagree     ? StationButtonBar::Unlocked
                                             : link->linked ? StationButtonBar::Linked
                                                            : StationButtonBar::Unlinked;
     const QString text = link ? m_links->describe(station) : QString();
@@ -388,9 +406,17 @@ void FrmRent::watchStations(StationService* service)
     m_linkTimer->start();
 }
 
+void FrmRent::watchStations(StationLinkListener* listener)
+{
+    m_links->watch(listener);
+    readEnrolled();
+    m_linkTimer->start();
+}
+
 void FrmRent::linkTick()
 {
     m_lostLinks->check();
+    m_lockAlerts->check();
 }
 
 void FrmRent::refreshBoard()
@@ -770,7 +796,8 @@ void FrmRent::setDialogRunner(DialogRunner runner)
 void FrmRent::setBeeper(std::function<void()> beeper)
 {
     m_alerts->setBeeper(beeper);
-    m_lostLinks->setBeeper(std::move(beeper));
+    m_lostLinks->setBeeper(beeper);
+    m_lockAlerts->setBeeper(std::move(beeper));
 }
 
 void FrmRent::runDialog(QDialog& dialog)

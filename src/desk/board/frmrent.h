@@ -18,8 +18,10 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class LockAlerts;
 class LostLinkAlerts;
 class StationButtonBar;
+class StationLinkListener;
 class StationLinks;
 class StationService;
 class MoveMode;
@@ -85,9 +87,11 @@ public:
     // The minute timer's check of booked play times.
     void timerTick();
     // Shows the links the station service running in this program reports, and alerts of a
-    // station in use that lost its link.
+    // station in use that lost its link or a free one that does not hold its lock.
     void watchStations(StationService* service);
-    // The link timer's check of stations in use without a link.
+    // The same from what the service beside the server publishes.
+    void watchStations(StationLinkListener* listener);
+    // The link timer's check of stations in use without a link and free ones without their lock.
     void linkTick();
 
     // The board as other windows and tests see it.
@@ -193,6 +197,7 @@ private:
     TimeUpAlerts* m_alerts = nullptr;
     StationLinks* m_links = nullptr;
     LostLinkAlerts* m_lostLinks = nullptr;
+    LockAlerts* m_lockAlerts = nullptr;
     QTimer* m_linkTimer = nullptr;
     // Shown by showWhereLeft: its place is kept for the next start.
     bool m_keepsPlace = false;

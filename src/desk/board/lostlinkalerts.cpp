@@ -3,12 +3,14 @@
 #include "base/clock.h"
 #include "base/stations.h"
 #include "desk/board/boardmodel.h"
+#include "desk/board/quietalert.h"
 #include "desk/board/stationlinks.h"
-#include "desk/board/timeupalerts.h"
+#include "domain/stationlinksettings.h"
+#include "store/connection.h"
+#include "store/databaseerror.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -17,6 +19,30 @@ QString LostLinkAlerts::message(int station)
     return QStringLiteral("%1 ขาดการเชื่อมต่อกับเคาน์เตอร์เกิน %2 วินาที")
         .arg(Stations::boardText(station))
         .arg(LostSeconds);
+}
+
+QString LostLinkAlerts::whatNext(int station, const QDateTime& locksAt)
+{
+    const QString locks = locksAt.isValid() ? QStringLiteral("ลูกค้ายังเล่นต่อได้ถึง %1 น. แล้วเครื่องจะล็อกเอง")
+                                                  .arg(locksAt.toString(QStringLiteral("HH:mm")))
+                                            : QStringLiteral("ลูกค้ายังเล่นต่อได้จนถึงเวลาที่จองไว้ หรือจนหมดเวลาผ่อนผัน"
+                                                             " แล้วเครื่องจะล็อกเอง");
+    return locks +
+           QStringLiteral("\nตรวจดูสายแลนและเครื่อง %1 (เปิดอยู่หรือไม่ ค้างหรือไม่)").arg(Stations::boardText(station));
+}
+
+QDateTime LostLinkAlerts::locksAt(const QDateTime& checkIn, int bookedMinutes, const QDateTime& unlinked,
+                                  int graceMinutes)
+{
+    // As the station reckons it: on to the booked end when that is still ahead, else the grace.
+    if (bookedMinutes > 0) {
+        QDateTime start = checkIn;
+        start.setTime(QTime(start.time().hour(), start.time().minute()));
+        const QDateTime end = start.addSecs(bookedMinutes * 60LL);
+        if (unlinked < end)
+            return end;
+    }
+    return unlinked.addSecs(graceMinutes * 60LL);
 }
 
 LostLinkAlerts::LostLinkAlerts(BoardModel* board, StationLinks* links, QWidget* owner)
@@ -48,12 +74,14 @@ void LostLinkAlerts::check()
         m_alerted.insert(station);
         m_beep();
         m_beep();
-        auto* alert =
-            new QMessageBox(QMessageBox::Warning, Title, message(station), QMessageBox::Ok, m_owner);
-        alert->setObjectName(QStringLiteral("frmLostLink"));
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::NonModal);
-        alert->button(QMessageBox::Ok)->setText(QStringLiteral("ตกลง"));
-        TimeUpAlerts::raiseAlert(alert);
+        QDateTime locks;
+        try {
+            locks = locksAt(shown.checkIn, shown.timeLock, since,
+                            LoadStationLinkSettings(CounterConnection()).graceMinutes);
+        } catch (const DatabaseError&) {
+            // The server is out of reach: the alert says it in general terms.
+        }
+        QuietAlert::open(m_owner, QStringLiteral("frmLostLink"), Title, message(station),
+                         whatNext(station, locks));
     }
 }

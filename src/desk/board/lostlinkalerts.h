@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 
@@ -19,6 +20,11 @@ public:
     static constexpr int LostSeconds = 30;
     static inline const QString Title = QStringLiteral("แจ้งเตือนเครื่องที่ขาดการเชื่อมต่อ");
     static QString message(int station);
+    // What happens next and what to check; locksAt null when it is not known.
+    static QString whatNext(int station, const QDateTime& locksAt);
+    // When a station in use that lost its link at `unlinked` locks by itself.
+    static QDateTime locksAt(const QDateTime& checkIn, int bookedMinutes, const QDateTime& unlinked,
+                             int graceMinutes);
 
     // The alerts are windows of owner's, closing with it.
     LostLinkAlerts(BoardModel* board, StationLinks* links, QWidget* owner);

@@ -1,6 +1,7 @@
 #include "desk/board/stationbuttonbar.h"
 
 #include "widgets/flowlayout.h"
+#include "widgets/linkmarks.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -12,19 +13,6 @@ const char* ImageProperty = "stationImage";
 const char* MarkProperty = "linkMark";
 constexpr int IconSide = 32;
 
-QColor markColor(StationButtonBar::LinkMark mark)
-{
-    return mark == StationButtonBar::Linked ? QColor(0x2e, 0x9d, 0x3a) : QColor(0xd3, 0x2f, 0x2f);
-}
-
-void paintDot(QPainter& painter, const QRectF& place, StationButtonBar::LinkMark mark)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, place.width() / 8));
-    painter.setBrush(markColor(mark));
-    painter.drawEllipse(place);
-}
-
 QIcon iconFor(int image, StationButtonBar::LinkMark mark)
 {
     static const QIcon free(QStringLiteral(":/icons/station-free.svg"));
@@ -34,7 +22,8 @@ QIcon iconFor(int image, StationButtonBar::LinkMark mark)
         return base;
     QPixmap picture = base.pixmap(IconSide, IconSide);
     QPainter painter(&picture);
-    paintDot(painter, QRectF(IconSide * 0.6, IconSide * 0.6, IconSide * 0.38, IconSide * 0.38), mark);
+    LinkMarks::paint(painter, QRectF(IconSide * 0.6, IconSide * 0.6, IconSide * 0.4, IconSide * 0.4),
+                     LinkMarks::Mark(mark));
     painter.end();
     return QIcon(picture);
 }
@@ -120,15 +109,5 @@ void StationButtonBar::setLinkMark(QToolButton* button, LinkMark mark)
 
 QIcon StationButtonBar::markIcon(LinkMark mark)
 {
-    const auto make = [](LinkMark mark) {
-        QPixmap picture(12, 12);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paintDot(painter, QRectF(1, 1, 10, 10), mark);
-        painter.end();
-        return QIcon(picture);
-    };
-    static const QIcon linked = make(Linked);
-    static const QIcon unlinked = make(Unlinked);
-    return mark == NoMark ? QIcon() : mark == Linked ? linked : unlinked;
+    return LinkMarks::icon(LinkMarks::Mark(mark));
 }

@@ -13,8 +13,9 @@ class StationButtonBar : public QWidget
     Q_OBJECT
 public:
     enum Image { Free = 1, Occupied = 2 };
-    // A dot in the corner of an enrolled station's button: whether the station is linked.
-    enum LinkMark { NoMark = 0, Linked = 1, Unlinked = 2 };
+    // A mark in the corner of an enrolled station's button (widgets/linkmarks.h): whether the
+    // station is linked, and a free one that does not hold its lock.
+    enum LinkMark { NoMark = 0, Linked = 1, Unlinked = 2, Unlocked = 3 };
 
     explicit StationButtonBar(QWidget* parent = nullptr);
 
@@ -31,7 +32,7 @@ public:
     static void setTipLine(QToolButton* button, TipLine line, const QString& text);
     static LinkMark linkMark(const QToolButton* button);
     static void setLinkMark(QToolButton* button, LinkMark mark);
-    // The dot alone, for the board's rows.
+    // The mark alone, for the board's rows.
     static QIcon markIcon(LinkMark mark);
 
 signals:

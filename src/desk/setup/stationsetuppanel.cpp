@@ -8,6 +8,7 @@
 #include "service/enrolment.h"
 #include "store/connection.h"
 #include "widgets/fieldentry.h"
+#include "widgets/linkmarks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace {
@@ -75,6 +77,7 @@ StationSetupPanel::StationSetupPanel(QWidget* parent)
     form->addRow(QStringLiteral("ที่อยู่บริการ (ในชุดลงทะเบียน) :"), m_txtAddress);
     form->addRow(QString(), m_chkEveryNetwork);
     form->addRow(QStringLiteral("เครื่องที่ลงทะเบียน :"), m_lstStations);
+    form->addRow(QStringLiteral("เครื่องหมายบนกระดาน :"), LinkMarks::legend(this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cmdForget);
@@ -119,6 +122,21 @@ void StationSetupPanel::loadStations()
                                                 ThaiDateTimeText(enrolment.enrolled), m_linkText(station)});
         item->setData(0, Qt::UserRole, station);
     }
+    // Wide enough for every column whole: a cut link text ("…ล่าสุด 00:0…") tells nothing.
+    const QFontMetrics metrics(m_lstStations->font());
+    const int margin =
+        2 * (m_lstStations->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_lstStations) + 1) +
+        8;
+    int width = 2 * m_lstStations->frameWidth() +
+                m_lstStations->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_lstStations);
+    for (int column = 0; column < m_lstStations->columnCount(); ++column) {
+        int widest = metrics.horizontalAdvance(m_lstStations->headerItem()->text(column));
+        for (int row = 0; row < m_lstStations->topLevelItemCount(); ++row)
+            widest =
+                std::max(widest, metrics.horizontalAdvance(m_lstStations->topLevelItem(row)->text(column)));
+        width += widest + margin;
+    }
+    m_lstStations->setMinimumWidth(width);
 }
 
 void StationSetupPanel::forgetSelected()
