@@ -92,7 +92,9 @@ for package in brimvale brimvale-station; do
   fi
 done
 files > /tmp/after
-left="$(comm -13 /tmp/before /tmp/after | grep -v '^/root/' || true)"
+# The station's package makes a system account of its own and keeps it (its files may outlive the
+# package): the account files change, and their tools leave backups of them (passwd- and the like).
+left="$(comm -13 /tmp/before /tmp/after | grep -v -e '^/root/' -e '^/etc/\(passwd\|group\|shadow\|gshadow\|subuid\|subgid\)-$' || true)"
 if [ -n "$left" ]; then
   echo "Left behind after the purge:"; echo "$left"; exit 1
 fi
