@@ -49,7 +49,7 @@ void TestAccounts::createRefusesBadInput_data()
     QTest::newRow("seven characters") << "anne"
                                       << "abcdefg" << staff << Accounts::PasswordTooShort;
     QTest::newRow("seven Thai characters") << "anne"
-                                           << "รหัสลับก" << staff << Accounts::PasswordTooShort;
+                                           << "รหัสลับ" << staff << Accounts::PasswordTooShort;
     QTest::newRow("blank name") << "  "
                                 << "secret-pw" << staff << Accounts::NameMissing;
     QTest::newRow("name taken") << "boss"

@@ -249,10 +249,10 @@ void TestAccountWindows::discountAboveRent()
     QCOMPARE(messages.questions().size(), asked ? 1 : 0);
     if (asked)
         QVERIFY2(messages.questions().first().contains(QStringLiteral("ติดลบ")),
-                 qPrintable(messages.texts().join('|')));
+                 qPrintable(messages.texts().join(QLatin1Char('|'))));
     if (role == QLatin1String("staff") && !paid)
         QVERIFY2(messages.errors().value(0).contains(QStringLiteral("ต้องไม่เกินค่าเช่า")),
-                 qPrintable(messages.texts().join('|')));
+                 qPrintable(messages.texts().join(QLatin1Char('|'))));
     if (paid)
         QCOMPARE(pay.retDiscount, *Money::parse(discount));
 }

@@ -1,6 +1,7 @@
 #include "domain/accounts.h"
 #include "domain/auditlog.h"
 #include "store/backups.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "support/filemodes.h"
 #include "support/testdatabase.h"
