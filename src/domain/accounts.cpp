@@ -1,5 +1,7 @@
 #include "domain/accounts.h"
 
+#include "base/clock.h"
+#include "domain/auditlog.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
@@ -71,7 +73,7 @@ const QString& decoyHash()
 
 std::optional<QString> checkPassword(const QString& password)
 {
-    if (password.size() < 2)
+    if (password.size() < Accounts::ShortestPassword)
         return Accounts::PasswordTooShort;
     return std::nullopt;
 }
@@ -82,6 +84,20 @@ int ownersBesides(Connection& db, const QString& name)
         .selectValue(QStringLiteral("Select Count(*) From Account Where AccRole = 'O' And AccName <> ?"),
                      {name})
         .toInt();
+}
+
+// The row of an account's change, in the change's transaction, naming who made it.
+void record(Connection& db, AuditLog::Action action, const QString& before, const QString& after)
+{
+    AuditLog::write(db, {action, {}, {}, before, after}, Clock::now());
+}
+
+QString limitText(const std::optional<DiscountLimit>& limit)
+{
+    if (!limit)
+        return QStringLiteral("ไม่จำกัด");
+    return limit->percent ? limit->amount.toPlainString() + QStringLiteral(" %")
+                          : AuditLog::amountText(limit->amount) + QStringLiteral(" บาท");
 }
 
 } // namespace
@@ -133,6 +149,7 @@ std::optional<QString> Accounts::create(Connection& db, const QString& name, con
         return OwnerFirst;
     db.execute(QStringLiteral("Insert Into Account (AccName, AccHash, AccRole) Values (?, ?, ?)"),
                {trimmed, hash, roleCode(role)});
+    record(db, AuditLog::Action::AccountAdd, {}, trimmed + QLatin1Char(' ') + roleText(role));
     transaction.commit();
     return std::nullopt;
 }
@@ -146,6 +163,7 @@ std::optional<QString> Accounts::remove(Connection& db, const QString& name)
     if (account->role == Role::Owner && ownersBesides(db, name) == 0)
         return LastOwner;
     db.execute(QStringLiteral("Delete From Account Where AccName = ?"), {name});
+    record(db, AuditLog::Action::AccountRemove, name + QLatin1Char(' ') + roleText(account->role), {});
     transaction.commit();
     return std::nullopt;
 }
@@ -159,6 +177,8 @@ std::optional<QString> Accounts::setRole(Connection& db, const QString& name, Ro
     if (account->role == Role::Owner && role != Role::Owner && ownersBesides(db, name) == 0)
         return LastOwner;
     db.execute(QStringLiteral("Update Account Set AccRole = ? Where AccName = ?"), {roleCode(role), name});
+    record(db, AuditLog::Action::RoleChange, name + QLatin1Char(' ') + roleText(account->role),
+           name + QLatin1Char(' ') + roleText(role));
     transaction.commit();
     return std::nullopt;
 }
@@ -173,6 +193,7 @@ std::optional<QString> Accounts::resetPassword(Connection& db, const QString& na
                                   " Where AccName = ?"),
                    {hash, name}) == 0)
         return NotFound;
+    record(db, AuditLog::Action::PasswordReset, {}, name);
     transaction.commit();
     return std::nullopt;
 }
@@ -188,9 +209,13 @@ Accounts::LoginResult Accounts::logIn(Connection& db, const QString& name, const
         matches(decoyHash(), password);
         return {std::nullopt, WrongLogin};
     }
+    // A locked account answers as a wrong password does, after the same work: nobody learns from the
+    // answer which names exist or which are locked.
     const QString lockedUntil = row.at(4).toString();
-    if (!lockedUntil.isEmpty() && toDbMoment(now) < lockedUntil)
-        return {std::nullopt, Locked};
+    if (!lockedUntil.isEmpty() && toDbMoment(now) < lockedUntil) {
+        matches(decoyHash(), password);
+        return {std::nullopt, WrongLogin};
+    }
     if (matches(row.at(2).toString(), password)) {
         db.execute(
             QStringLiteral("Update Account Set AccFailCount = 0, AccLockedUntil = '' Where AccName = ?"),
@@ -206,7 +231,7 @@ Accounts::LoginResult Accounts::logIn(Connection& db, const QString& name, const
     db.execute(QStringLiteral("Update Account Set AccFailCount = ?, AccLockedUntil = ? Where AccName = ?"),
                {lock ? 0 : fails, lock ? toDbMoment(now.addSecs(LockMinutes * 60)) : QString(), name});
     transaction.commit();
-    return {std::nullopt, lock ? Locked : WrongLogin};
+    return {std::nullopt, WrongLogin};
 }
 
 std::optional<DiscountLimit> Accounts::discountLimit(Connection& db)
@@ -223,10 +248,12 @@ std::optional<QString> Accounts::setDiscountLimit(Connection& db, const std::opt
     if (limit && (limit->amount < Money() || (limit->percent && limit->amount > Money::fromBaht(100))))
         return LimitInvalid;
     Transaction transaction(db);
+    const std::optional<DiscountLimit> before = discountLimit(db);
     db.execute(QStringLiteral("Delete From AccountSetup"));
     if (limit)
         db.execute(QStringLiteral("Insert Into AccountSetup (AcsDiscLimit, AcsDiscPercent) Values (?, ?)"),
                    {limit->amount.toVariant(), limit->percent ? 1 : 0});
+    record(db, AuditLog::Action::DiscountLimit, limitText(before), limitText(limit));
     transaction.commit();
     return std::nullopt;
 }

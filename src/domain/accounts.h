@@ -29,11 +29,13 @@ struct DiscountLimit {
 // logs or keeps one. Each change answers the message that refuses it, or nothing when done.
 namespace Accounts {
 
-inline const QString WrongLogin = QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง");
-inline const QString Locked = QStringLiteral("ใส่รหัสผ่านผิด 5 ครั้ง  บัญชีนี้ถูกล็อกไว้ 5 นาที  กรุณารอแล้วลองใหม่อีกครั้ง");
+// The one answer to an unknown name, a wrong password and a locked account alike.
+inline const QString WrongLogin =
+    QStringLiteral("ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง หรือบัญชีถูกล็อกไว้ชั่วคราว (ใส่รหัสผ่านผิด 5 ครั้งติดกัน ล็อก 5 นาที)");
 inline const QString NameMissing = QStringLiteral("กรุณาใส่ชื่อผู้ใช้");
 inline const QString NameTaken = QStringLiteral("ชื่อผู้ใช้นี้มีอยู่แล้ว");
-inline const QString PasswordTooShort = QStringLiteral("รหัสผ่านต้องยาวอย่างน้อย 2 ตัวอักษร");
+constexpr int ShortestPassword = 8;
+inline const QString PasswordTooShort = QStringLiteral("รหัสผ่านต้องยาวอย่างน้อย 8 ตัวอักษร");
 inline const QString LastOwner = QStringLiteral("ต้องมีบัญชีเจ้าของร้านอย่างน้อยหนึ่งบัญชี");
 inline const QString OwnerFirst = QStringLiteral("บัญชีแรกต้องเป็นบัญชีเจ้าของร้าน");
 inline const QString NotFound = QStringLiteral("ไม่พบบัญชีผู้ใช้นี้");

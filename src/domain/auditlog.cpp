@@ -1,9 +1,11 @@
 #include "domain/auditlog.h"
 
+#include "base/formatting.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
 #include "store/dbvalues.h"
+#include "store/logchain.h"
 #include "store/schema.h"
 
 #include <QSqlDatabase>
@@ -37,6 +39,15 @@ constexpr Names Known[] = {
     {Action::CashUp, u"cashup", u"ปิดยอดกะ"},
     {Action::Login, u"login", u"เข้าสู่ระบบ"},
     {Action::Logout, u"logout", u"ออกจากระบบ"},
+    {Action::StationEnrol, u"enrolstation", u"ลงทะเบียนเครื่องลูก"},
+    {Action::StationForget, u"forgetstation", u"ยกเลิกการลงทะเบียนเครื่องลูก"},
+    {Action::CopyDatabase, u"copydatabase", u"คัดลอกฐานข้อมูล"},
+    {Action::AccountAdd, u"accountadd", u"เพิ่มบัญชีผู้ใช้"},
+    {Action::AccountRemove, u"accountremove", u"ลบบัญชีผู้ใช้"},
+    {Action::RoleChange, u"rolechange", u"เปลี่ยนสิทธิ์ผู้ใช้"},
+    {Action::PasswordReset, u"passwordreset", u"ตั้งรหัสผ่านใหม่"},
+    {Action::DiscountLimit, u"discountlimit", u"แก้ไขวงเงินส่วนลด"},
+    {Action::Refused, u"refused", u"ปฏิเสธคำสั่งของเจ้าของร้าน"},
 };
 
 const Names& namesOf(Action action)
@@ -49,19 +60,32 @@ const Names& namesOf(Action action)
 }
 
 const QString Insert = QStringLiteral(
-    "Insert Into AuditLog (LogTime, LogOperator, LogAction, LogComID, LogStmID, LogBefore, LogAfter)"
-    " Values (?, ?, ?, ?, ?, ?, ?)");
+    "Insert Into AuditLog (LogTime, LogOperator, LogAction, LogComID, LogStmID, LogBefore, LogAfter, LogHash)"
+    " Values (?, ?, ?, ?, ?, ?, ?, ?)");
 
-QVariantList valuesOf(const QString& operatorName, const Entry& entry, const QDateTime& at)
+// The row's values with its link to `previous`; an empty link for the server to make.
+QVariantList valuesOf(const QString& operatorName, const Entry& entry, const QDateTime& at,
+                      const std::optional<QString>& previous)
 {
-    return {toDbMoment(at), operatorName, code(entry.action), entry.comId,
-            entry.stmId,    entry.before, entry.after};
+    const LogChain::Fields fields{toDbMoment(at), operatorName, code(entry.action), entry.comId,
+                                  entry.stmId,    entry.before, entry.after};
+    return {fields.time,   fields.operatorName,
+            fields.action, fields.comId,
+            fields.stmId,  fields.before,
+            fields.after,  previous ? LogChain::hash(*previous, fields) : QString()};
+}
+
+std::optional<QString> previousLink(Connection& db)
+{
+    if (!db.dialect().isOneFile())
+        return std::nullopt;
+    return db.selectValue(LogChain::HeadStatement).toString();
 }
 
 void writeAlone(Connection& db, const QString& operatorName, Action action, const QDateTime& at)
 {
     Transaction transaction(db);
-    db.execute(Insert, valuesOf(operatorName, {action, {}, {}, {}, {}}, at));
+    db.execute(Insert, valuesOf(operatorName, {action, {}, {}, {}, {}}, at, previousLink(db)));
     transaction.commit();
 }
 
@@ -100,9 +124,23 @@ void write(Connection& db, const Entry& entry, const QDateTime& at)
     db.execute(row.sql, row.values);
 }
 
-Dialect::Statement insert(const Connection& db, const Entry& entry, const QDateTime& at)
+Dialect::Statement insert(Connection& db, const Entry& entry, const QDateTime& at)
 {
-    return {Insert, valuesOf(db.operatorName(), entry, at)};
+    return {Insert, valuesOf(db.operatorName(), entry, at, previousLink(db))};
+}
+
+QString amountText(Money amount)
+{
+    const qint64 fraction = amount.units() % Money::Scale;
+    const int decimals = fraction % 100 == 0 ? 2 : fraction % 10 == 0 ? 3 : 4;
+    return FormatAmount(amount, true, decimals);
+}
+
+std::optional<Money> readAmount(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QLatin1Char(','));
+    return Money::parse(digits);
 }
 
 void recordLogin(Connection& db, const QString& operatorName, const QDateTime& at)
@@ -116,7 +154,7 @@ void recordLogout(Connection& db, const QString& operatorName, const QDateTime& 
 }
 
 QString recordRestore(const QString& incoming, const QString& backupPath, const QString& replaced,
-                      const QDateTime& at)
+                      const QDateTime& at, const QString& owner)
 {
     const QString name =
         QStringLiteral("brimvale-restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -133,7 +171,7 @@ QString recordRestore(const QString& incoming, const QString& backupPath, const 
             QSqlQuery insert(db);
             insert.prepare(Insert);
             for (const QVariant& value :
-                 valuesOf(QString(), {Action::Restore, {}, {}, replaced, backupPath}, at))
+                 valuesOf(owner, {Action::Restore, {}, {}, replaced, backupPath}, at, LogChain::head(db)))
                 insert.addBindValue(value.toString().isNull() ? QVariant(QStringLiteral("")) : value);
             if (!insert.exec())
                 throw DatabaseError(insert.lastError().text());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/money.h"
 #include "store/dialect.h"
 
 #include <QDate>
@@ -34,6 +35,15 @@ enum class Action {
     CashUp,
     Login,
     Logout,
+    StationEnrol,
+    StationForget,
+    CopyDatabase,
+    AccountAdd,
+    AccountRemove,
+    RoleChange,
+    PasswordReset,
+    DiscountLimit,
+    Refused, // an owner's command asked for by someone who could not log in as an owner
 };
 
 // Every action, in the order the report's filter offers them.
@@ -52,10 +62,18 @@ struct Entry {
     QString after;
 };
 
-// Appends the row inside the caller's open transaction, at `at`, naming the connection's operator.
+// Appends the row inside the caller's open transaction, at `at`, naming the connection's operator,
+// linked to the newest row (LogChain).
 void write(Connection& db, const Entry& entry, const QDateTime& at);
 // The same row as a statement, for a command that sends it with its own (Connection::executeTogether).
-Dialect::Statement insert(const Connection& db, const Entry& entry, const QDateTime& at);
+// On a file it reads the newest row's link, so no other row may be written before it; the server
+// links the row itself as it is inserted, without another round trip.
+Dialect::Statement insert(Connection& db, const Entry& entry, const QDateTime& at);
+
+// An amount as the record writes it: with thousands separators, two decimals, more only when the
+// amount has them, so that reading it back (readAmount) gives the amount exactly.
+QString amountText(Money amount);
+std::optional<Money> readAmount(const QString& text);
 
 // The login and logout of `operatorName`, each in a transaction of its own (the login code calls
 // these; the connection's operator is set after the login and cleared after the logout).
@@ -66,8 +84,9 @@ void recordLogout(Connection& db, const QString& operatorName, const QDateTime& 
 // a file) before it is put there: the restored database holds its own row, and a restore that
 // fails to take place leaves none. `replaced` is where the replaced database goes. Gives an empty
 // text, or why the row could not be written.
+// The row names `owner`, who put the copy back (empty in a shop without accounts).
 QString recordRestore(const QString& incoming, const QString& backupPath, const QString& replaced,
-                      const QDateTime& at);
+                      const QDateTime& at, const QString& owner = QString());
 
 struct Row {
     QDateTime time;

@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
+#include "store/logchain.h"
 
 #include <QRegularExpression>
 
@@ -178,17 +179,16 @@ std::optional<Money> readCashAmount(const QString& text, QString* error, const A
 
 std::optional<Money> ReadCountedCash(const QString& text, QString* error)
 {
-    return readCashAmount(text, error,
-                          {CashUpText::NotANumber, CashUpText::Negative, CashUpText::TooManyDecimals,
-                           CashUpText::TooLarge});
+    return readCashAmount(
+        text, error,
+        {CashUpText::NotANumber, CashUpText::Negative, CashUpText::TooManyDecimals, CashUpText::TooLarge});
 }
 
 std::optional<Money> ReadOpeningFloat(const QString& text, QString* error)
 {
-    return readCashAmount(
-        text, error,
-        {CashUpText::FloatNotANumber, CashUpText::FloatNegative, CashUpText::FloatTooManyDecimals,
-         CashUpText::FloatTooLarge});
+    return readCashAmount(text, error,
+                          {CashUpText::FloatNotANumber, CashUpText::FloatNegative,
+                           CashUpText::FloatTooManyDecimals, CashUpText::FloatTooLarge});
 }
 
 CashUp ReadOpenShift(Connection& db, const QDateTime& now)
@@ -255,11 +255,53 @@ CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Mo
                     {AuditLog::Action::CashUp,
                      {},
                      QString::number(cashUp.id),
-                     FormatAmount(cashUp.expectedCash(), true, 2),
-                     FormatAmount(counted, true, 2)},
+                     AuditLog::amountText(cashUp.expectedCash()),
+                     CashUpRecordText(cashUp)},
                     now);
+    cashUp.bookHead = LogChain::shortCode(db.selectValue(LogChain::HeadStatement).toString());
     transaction.commit();
     return cashUp;
+}
+
+namespace {
+
+const QString CountedLabel = QStringLiteral("นับได้");
+const QString DifferenceLabel = QStringLiteral("ส่วนต่าง");
+const QString FloatLabel = QStringLiteral("เงินทอนตั้งต้น");
+const QString CashLabel = QStringLiteral("เงินสดสุทธิ");
+const QString PromptPayLabel = QStringLiteral("พร้อมเพย์สุทธิ");
+const QString CancelledLabel = QStringLiteral("ยกเลิก");
+
+} // namespace
+
+QString CashUpRecordText(const CashUp& cashUp)
+{
+    QStringList words;
+    for (const auto& [label, amount] :
+         {std::pair{CountedLabel, cashUp.counted}, std::pair{DifferenceLabel, cashUp.difference},
+          std::pair{FloatLabel, cashUp.openingFloat}, std::pair{CashLabel, cashUp.cash.net},
+          std::pair{PromptPayLabel, cashUp.promptPay.net}, std::pair{CancelledLabel, cashUp.cancelledAmount}})
+        words << label << AuditLog::amountText(amount);
+    return words.join(QLatin1Char(' '));
+}
+
+std::optional<RecordedCashUp> ReadCashUpRecord(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '));
+    if (words.size() != 12)
+        return std::nullopt;
+    RecordedCashUp recorded;
+    const std::pair<QString, Money*> expected[] = {
+        {CountedLabel, &recorded.counted},        {DifferenceLabel, &recorded.difference},
+        {FloatLabel, &recorded.openingFloat},     {CashLabel, &recorded.cashNet},
+        {PromptPayLabel, &recorded.promptPayNet}, {CancelledLabel, &recorded.cancelledAmount}};
+    for (int i = 0; i < 6; ++i) {
+        const std::optional<Money> amount = AuditLog::readAmount(words.at(2 * i + 1));
+        if (words.at(2 * i) != expected[i].first || !amount)
+            return std::nullopt;
+        *expected[i].second = *amount;
+    }
+    return recorded;
 }
 
 QList<CashUp> ListCashUps(Connection& db, QDate first, QDate last)
@@ -288,6 +330,12 @@ std::optional<CashUp> ReadCashUp(Connection& db, qint64 id)
     lines.operatorName = stored.operatorName;
     readShift(db, lines, previousCashUp(db, id, stored.operatorName), true, stored.lastStmId,
               stored.lastDelId);
+    stored.bookHead = LogChain::shortCode(
+        db.selectValue(
+              QStringLiteral("Select LogHash From AuditLog Where LogID = (Select Max(LogID) From AuditLog"
+                             " Where LogStmID = ? And LogAction = ?)"),
+              {QString::number(id), AuditLog::code(AuditLog::Action::CashUp)})
+            .toString());
     stored.discounts = lines.discounts;
     stored.cancellations = lines.cancellations;
     return stored;

@@ -51,6 +51,9 @@ struct CashUp {
     // Who made it; their shift holds only their own payments and cancellations. Empty in a shop
     // without accounts, whose shift holds everyone's.
     QString operatorName;
+    // The record's chain as it stood with this cash-up written (LogChain::shortCode): kept on
+    // paper, it shows any later rewrite of the history up to here.
+    QString bookHead;
 
     CashUpTotals paid() const;
     Money expectedCash() const { return openingFloat + cash.net; }
@@ -82,6 +85,19 @@ CashUp ReadOpenShift(Connection& db, const QDateTime& now);
 // and the note, in one transaction. Gives the stored cash-up.
 CashUp RecordCashUp(Connection& db, const QDateTime& now, Money openingFloat, Money counted,
                     const QString& note);
+
+// The figures of a cash-up as its record row keeps them beside the expected cash: labelled
+// amounts, the counted cash first, that ReadCashUpRecord gives back exactly.
+QString CashUpRecordText(const CashUp& cashUp);
+struct RecordedCashUp {
+    Money counted;
+    Money difference;
+    Money openingFloat;
+    Money cashNet;
+    Money promptPayNet;
+    Money cancelledAmount;
+};
+std::optional<RecordedCashUp> ReadCashUpRecord(const QString& text);
 
 // Stored cash-ups made on the days first .. last, in the order they were made; without lines.
 QList<CashUp> ListCashUps(Connection& db, QDate first, QDate last);

@@ -21,11 +21,6 @@ QString customerText(const QString& custId, const QString& custName)
     return custId.isEmpty() ? custName : custId + QLatin1Char(' ') + custName;
 }
 
-QString amountText(Money amount)
-{
-    return FormatAmount(amount, true, 2);
-}
-
 QString elevenDigits(qint64 number)
 {
     return QStringLiteral("%1").arg(number, 11, 10, QLatin1Char('0'));
@@ -140,7 +135,7 @@ QString customerRateJoins(const Dialect& dialect)
 
 // A payment's writes under the statement number `stmId`: the statement, how it was paid, its
 // record, and the station freed with the valuation kept.
-QList<Dialect::Statement> paymentWrites(const Connection& db, const RentalBill& bill, const QString& stmId,
+QList<Dialect::Statement> paymentWrites(Connection& db, const RentalBill& bill, const QString& stmId,
                                         Money discount, PaymentMethod method)
 {
     return {
@@ -153,13 +148,14 @@ QList<Dialect::Statement> paymentWrites(const Connection& db, const RentalBill& 
         {QStringLiteral("Insert Into StatementPayment (StmID, PayMethod, PayOperator) Values (?, ?, ?)"),
          {stmId, method == PaymentMethod::PromptPay ? QStringLiteral("P") : QStringLiteral("C"),
           db.operatorName()}},
-        AuditLog::insert(db,
-                         {AuditLog::Action::Payment, bill.comId, stmId, amountText(bill.rent),
-                          QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
-                              .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
-                                                                      : QStringLiteral("เงินสด"),
-                                   amountText(discount), amountText(bill.rent - discount))},
-                         bill.checkOut),
+        AuditLog::insert(
+            db,
+            {AuditLog::Action::Payment, bill.comId, stmId, AuditLog::amountText(bill.rent),
+             QStringLiteral("%1 ส่วนลด %2 สุทธิ %3")
+                 .arg(method == PaymentMethod::PromptPay ? QStringLiteral("พร้อมเพย์")
+                                                         : QStringLiteral("เงินสด"),
+                      AuditLog::amountText(discount), AuditLog::amountText(bill.rent - discount))},
+            bill.checkOut),
         recordValuationAndFree(bill)};
 }
 
@@ -228,8 +224,7 @@ RentRates CustomerRates(Connection& db, const QString& custId, const RentRates& 
 {
     // The member the code names (the exact code first), then its type: a member whose type is gone
     // pays the shop's rates, even beside a case variant whose type exists.
-    const CodeMatch match =
-        CodeMatch::exactFirst(db.dialect(), QStringLiteral("Member.MemID"), custId);
+    const CodeMatch match = CodeMatch::exactFirst(db.dialect(), QStringLiteral("Member.MemID"), custId);
     const QVariantList row =
         db.selectRow(QStringLiteral("Select MemberType.MemTypeID, MemRentAmt, MemMinRentAmt From Member"
                                     " Left Join MemberType On Member.MemTypeID=MemberType.MemTypeID Where ") +
@@ -298,8 +293,7 @@ QString ChargeText(Money rent)
 
 std::optional<CheckInMember> LookupMember(Connection& db, const QString& code)
 {
-    const CodeMatch match =
-        CodeMatch::exactFirst(db.dialect(), QStringLiteral("MemID"), code);
+    const CodeMatch match = CodeMatch::exactFirst(db.dialect(), QStringLiteral("MemID"), code);
     const QVariantList row =
         db.selectRow(QStringLiteral("Select MemID, MemName From Member Where ") + match.sql, match.values);
     if (row.isEmpty())
@@ -446,11 +440,16 @@ std::optional<QString> RecordPayment(Connection& db, const RentalBill& bill, Mon
         // station still holds the rental and nobody has taken a number since; on a file, or if
         // either has changed, the rental and the number are read first, as the check would.
         const QString foreseen = numberAfter(*bill.largestNumber, bill.checkOut.date());
-        const std::optional<Dialect::Statement> unchanged = db.dialect().togetherWhile(
-            {QStringLiteral("Select 1 From Computer Where ComID = ? And ComRecSts = '1' And CustID = ?"
-                            " And ComChkIn = ? And Coalesce((Select Max(StmID) From Statement), '') = ?"),
-             {bill.comId, bill.custId, toDbMoment(bill.checkIn), *bill.largestNumber}},
-            paymentWrites(db, bill, foreseen, discount, method));
+        // (On a file nothing is built: its record row would read the chain's head for nothing.)
+        const std::optional<Dialect::Statement> unchanged =
+            db.dialect().isOneFile()
+                ? std::nullopt
+                : db.dialect().togetherWhile(
+                      {QStringLiteral(
+                           "Select 1 From Computer Where ComID = ? And ComRecSts = '1' And CustID = ?"
+                           " And ComChkIn = ? And Coalesce((Select Max(StmID) From Statement), '') = ?"),
+                       {bill.comId, bill.custId, toDbMoment(bill.checkIn), *bill.largestNumber}},
+                      paymentWrites(db, bill, foreseen, discount, method));
         if (unchanged && db.execute(unchanged->sql, unchanged->values) > 0)
             stmId = foreseen;
     }
@@ -497,7 +496,7 @@ std::optional<CancelledRental> CancelRental(Connection& db, const QString& comId
            QStringLiteral("***")}},
          AuditLog::insert(db,
                           {AuditLog::Action::Cancel, comId, cancelled.stmId,
-                           customerText(bill->custId, bill->custName), amountText(bill->rent)},
+                           customerText(bill->custId, bill->custName), AuditLog::amountText(bill->rent)},
                           now)});
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit([&db, cancelled] {

@@ -305,6 +305,8 @@ template <class Sheet> void writeCashUp(Sheet& sheet, const CashUp& cashUp, cons
     lineList(sheet, QStringLiteral("txtDel"),
              QStringLiteral("รายการยกเลิก (%1 รายการ)").arg(cashUp.cancellations.size()),
              cashUp.cancellations);
+    if (!cashUp.bookHead.isEmpty())
+        noteLine(sheet, QStringLiteral("รหัสท้ายบันทึก: ") + cashUp.bookHead, QStringLiteral("txtBookHead"));
     signatures(sheet);
 }
 

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Any number will do as long as every program on the database takes the same one.
-constexpr qint64 WriterLockKey = Q_INT64_C(0x4272696D76616C65);
-
 } // namespace
 
 Dialect::Dialect(Engine engine) : m_engine(engine) {}

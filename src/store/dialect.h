@@ -15,6 +15,10 @@ class Dialect
 public:
     explicit Dialect(Engine engine);
 
+    // The server's lock that every writing transaction takes first (beginWrite). Any number will
+    // do as long as every program on the database takes the same one.
+    static constexpr qint64 WriterLockKey = Q_INT64_C(0x4272696D76616C65);
+
     // `column` equal to one bound text (or to `other`, another column) without regard to Latin case
     // (other letters exact), as SQLite's NOCASE compares.
     QString equalsAnyCase(const QString& column, const QString& other = QStringLiteral("?")) const;

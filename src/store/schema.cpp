@@ -3,6 +3,7 @@
 #include "base/stations.h"
 #include "store/databaseerror.h"
 #include "store/datamessages.h"
+#include "store/logchain.h"
 #include "store/privatefiles.h"
 
 #include <QFile>
@@ -30,34 +31,39 @@ const QStringList Version1 = {
     QStringLiteral("CREATE TABLE MemberType ("
                    " MemTypeID TEXT NOT NULL PRIMARY KEY, MemTypeDesc TEXT NOT NULL,"
                    " MemRentAmt NUMERIC NOT NULL DEFAULT 0, MemMinRentAmt NUMERIC NOT NULL DEFAULT 0)"),
-    QStringLiteral("CREATE TABLE Member ("
-                   " MemID TEXT NOT NULL PRIMARY KEY, MemName TEXT NOT NULL, MemAddr TEXT, MemTel TEXT,"
-                   " MemRegDate TEXT, MemLastDate TEXT, MemIsCard TEXT NOT NULL DEFAULT '0', MemTypeID TEXT)"),
-    QStringLiteral("CREATE TABLE Statement ("
-                   " StmID TEXT NOT NULL PRIMARY KEY, StmDate TEXT NOT NULL, StmCustID TEXT NOT NULL DEFAULT '',"
-                   " StmCustName TEXT NOT NULL DEFAULT '', StmComID TEXT NOT NULL, StmTimeIn TEXT, StmTimeOut TEXT,"
-                   " StmTimeUse INTEGER NOT NULL DEFAULT 0, StmAmt NUMERIC NOT NULL DEFAULT 0,"
-                   " StmDiscAmt NUMERIC NOT NULL DEFAULT 0, StmNetAmt NUMERIC NOT NULL DEFAULT 0)"),
-    QStringLiteral("CREATE TABLE StatementDelete ("
-                   " StmID TEXT NOT NULL PRIMARY KEY, StmDate TEXT NOT NULL, StmCustID TEXT NOT NULL DEFAULT '',"
-                   " StmCustName TEXT NOT NULL DEFAULT '', StmComID TEXT NOT NULL, StmTimeIn TEXT, StmTimeOut TEXT,"
-                   " StmTimeUse INTEGER NOT NULL DEFAULT 0, StmAmt NUMERIC NOT NULL DEFAULT 0, StmResn TEXT)"),
+    QStringLiteral(
+        "CREATE TABLE Member ("
+        " MemID TEXT NOT NULL PRIMARY KEY, MemName TEXT NOT NULL, MemAddr TEXT, MemTel TEXT,"
+        " MemRegDate TEXT, MemLastDate TEXT, MemIsCard TEXT NOT NULL DEFAULT '0', MemTypeID TEXT)"),
+    QStringLiteral(
+        "CREATE TABLE Statement ("
+        " StmID TEXT NOT NULL PRIMARY KEY, StmDate TEXT NOT NULL, StmCustID TEXT NOT NULL DEFAULT '',"
+        " StmCustName TEXT NOT NULL DEFAULT '', StmComID TEXT NOT NULL, StmTimeIn TEXT, StmTimeOut TEXT,"
+        " StmTimeUse INTEGER NOT NULL DEFAULT 0, StmAmt NUMERIC NOT NULL DEFAULT 0,"
+        " StmDiscAmt NUMERIC NOT NULL DEFAULT 0, StmNetAmt NUMERIC NOT NULL DEFAULT 0)"),
+    QStringLiteral(
+        "CREATE TABLE StatementDelete ("
+        " StmID TEXT NOT NULL PRIMARY KEY, StmDate TEXT NOT NULL, StmCustID TEXT NOT NULL DEFAULT '',"
+        " StmCustName TEXT NOT NULL DEFAULT '', StmComID TEXT NOT NULL, StmTimeIn TEXT, StmTimeOut TEXT,"
+        " StmTimeUse INTEGER NOT NULL DEFAULT 0, StmAmt NUMERIC NOT NULL DEFAULT 0, StmResn TEXT)"),
     QStringLiteral("CREATE INDEX StatementByDate ON Statement (StmDate)"),
     QStringLiteral("CREATE INDEX StatementByCustomer ON Statement (StmCustID, StmID)"),
     QStringLiteral("CREATE INDEX StatementDeleteByDate ON StatementDelete (StmDate)"),
     QStringLiteral("CREATE INDEX MemberByName ON Member (MemName)"),
     // The rental listings: the customer column is the code and the name (the name alone for a
     // walk-in), the time-used column the hh.mm text of the minutes.
-    QStringLiteral("CREATE VIEW qStmn1 AS SELECT StmID, StmDate, StmTimeIn, StmTimeOut, StmComID,"
-                   " CASE WHEN StmCustID = '' THEN StmCustName ELSE StmCustID || ' ' || StmCustName END AS StmCust,"
-                   " CASE WHEN StmTimeUse > 0 THEN printf('%02d.%02d', (StmTimeUse / 60) % 100, StmTimeUse % 60)"
-                   " ELSE '' END AS StmTime,"
-                   " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt, StmCustID, StmCustName FROM Statement"),
-    QStringLiteral("CREATE VIEW qStmnDel AS SELECT StmID, StmDate, StmTimeIn, StmTimeOut, StmComID,"
-                   " CASE WHEN StmCustID = '' THEN StmCustName ELSE StmCustID || ' ' || StmCustName END AS StmCust,"
-                   " CASE WHEN StmTimeUse > 0 THEN printf('%02d.%02d', (StmTimeUse / 60) % 100, StmTimeUse % 60)"
-                   " ELSE '' END AS StmTime,"
-                   " StmTimeUse, StmAmt, StmResn, StmCustID, StmCustName FROM StatementDelete"),
+    QStringLiteral(
+        "CREATE VIEW qStmn1 AS SELECT StmID, StmDate, StmTimeIn, StmTimeOut, StmComID,"
+        " CASE WHEN StmCustID = '' THEN StmCustName ELSE StmCustID || ' ' || StmCustName END AS StmCust,"
+        " CASE WHEN StmTimeUse > 0 THEN printf('%02d.%02d', (StmTimeUse / 60) % 100, StmTimeUse % 60)"
+        " ELSE '' END AS StmTime,"
+        " StmTimeUse, StmAmt, StmDiscAmt, StmNetAmt, StmCustID, StmCustName FROM Statement"),
+    QStringLiteral(
+        "CREATE VIEW qStmnDel AS SELECT StmID, StmDate, StmTimeIn, StmTimeOut, StmComID,"
+        " CASE WHEN StmCustID = '' THEN StmCustName ELSE StmCustID || ' ' || StmCustName END AS StmCust,"
+        " CASE WHEN StmTimeUse > 0 THEN printf('%02d.%02d', (StmTimeUse / 60) % 100, StmTimeUse % 60)"
+        " ELSE '' END AS StmTime,"
+        " StmTimeUse, StmAmt, StmResn, StmCustID, StmCustName FROM StatementDelete"),
 };
 
 // The counter's own settings (PromptPay ID, receipts), one row, beside the shop's.
@@ -77,14 +83,16 @@ QString units(const QString& value)
 // `row` (new or old) taken into the day sums, or taken out of them.
 QString addToDay(const QString& row)
 {
-    return QStringLiteral("Insert Into StatementDay (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt,"
-                          " SumOfStmNetAmt) Values (%1.StmDate, 1, %1.StmTimeOut, %2, %3, %4)"
-                          " On Conflict (StmDate) Do Update Set StmCount = StmCount + 1,"
-                          " MaxOfStmTimeOut = Case When MaxOfStmTimeOut Is Null Or excluded.MaxOfStmTimeOut > MaxOfStmTimeOut"
-                          " Then excluded.MaxOfStmTimeOut Else MaxOfStmTimeOut End,"
-                          " SumOfStmAmt = SumOfStmAmt + excluded.SumOfStmAmt,"
-                          " SumOfStmDiscAmt = SumOfStmDiscAmt + excluded.SumOfStmDiscAmt,"
-                          " SumOfStmNetAmt = SumOfStmNetAmt + excluded.SumOfStmNetAmt;")
+    return QStringLiteral(
+               "Insert Into StatementDay (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt,"
+               " SumOfStmNetAmt) Values (%1.StmDate, 1, %1.StmTimeOut, %2, %3, %4)"
+               " On Conflict (StmDate) Do Update Set StmCount = StmCount + 1,"
+               " MaxOfStmTimeOut = Case When MaxOfStmTimeOut Is Null Or excluded.MaxOfStmTimeOut > "
+               "MaxOfStmTimeOut"
+               " Then excluded.MaxOfStmTimeOut Else MaxOfStmTimeOut End,"
+               " SumOfStmAmt = SumOfStmAmt + excluded.SumOfStmAmt,"
+               " SumOfStmDiscAmt = SumOfStmDiscAmt + excluded.SumOfStmDiscAmt,"
+               " SumOfStmNetAmt = SumOfStmNetAmt + excluded.SumOfStmNetAmt;")
         .arg(row, units(row + QStringLiteral(".StmAmt")), units(row + QStringLiteral(".StmDiscAmt")),
              units(row + QStringLiteral(".StmNetAmt")));
 }
@@ -112,25 +120,31 @@ QString takeFromDay(const QString& row)
 QStringList version2()
 {
     return {
-        QStringLiteral("CREATE TABLE StatementDay (StmDate TEXT NOT NULL PRIMARY KEY, StmCount INTEGER NOT NULL,"
-                       " MaxOfStmTimeOut TEXT, SumOfStmAmt INTEGER NOT NULL, SumOfStmDiscAmt INTEGER NOT NULL,"
-                       " SumOfStmNetAmt INTEGER NOT NULL) WITHOUT ROWID"),
+        QStringLiteral(
+            "CREATE TABLE StatementDay (StmDate TEXT NOT NULL PRIMARY KEY, StmCount INTEGER NOT NULL,"
+            " MaxOfStmTimeOut TEXT, SumOfStmAmt INTEGER NOT NULL, SumOfStmDiscAmt INTEGER NOT NULL,"
+            " SumOfStmNetAmt INTEGER NOT NULL) WITHOUT ROWID"),
         QStringLiteral("CREATE INDEX StatementByDateTimeOut ON Statement (StmDate, StmTimeOut)"),
         QStringLiteral("CREATE INDEX StatementByTimeIn ON Statement (StmTimeIn, StmID, StmDate)"),
         QStringLiteral("CREATE INDEX StatementByTimeOut ON Statement (StmTimeOut, StmID, StmDate)"),
-        QStringLiteral("CREATE TRIGGER StatementDayInsert AFTER INSERT ON Statement BEGIN ") + addToDay(QStringLiteral("new")) +
-            QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER StatementDayInsert AFTER INSERT ON Statement BEGIN ") +
+            addToDay(QStringLiteral("new")) + QStringLiteral(" END"),
         QStringLiteral("CREATE TRIGGER StatementDayDelete AFTER DELETE ON Statement BEGIN ") +
             takeFromDay(QStringLiteral("old")) + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER StatementDayUpdate AFTER UPDATE OF StmDate, StmTimeOut, StmAmt, StmDiscAmt, StmNetAmt"
+        QStringLiteral("CREATE TRIGGER StatementDayUpdate AFTER UPDATE OF StmDate, StmTimeOut, StmAmt, "
+                       "StmDiscAmt, StmNetAmt"
                        " ON Statement BEGIN ") +
-            takeFromDay(QStringLiteral("old")) + QLatin1Char(' ') + addToDay(QStringLiteral("new")) + QStringLiteral(" END"),
-        QStringLiteral("INSERT INTO StatementDay (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt,"
-                       " SumOfStmNetAmt) SELECT StmDate, Count(*), Max(StmTimeOut), Sum(%1), Sum(%2), Sum(%3)"
-                       " FROM Statement GROUP BY StmDate")
-            .arg(units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")), units(QStringLiteral("StmNetAmt"))),
+            takeFromDay(QStringLiteral("old")) + QLatin1Char(' ') + addToDay(QStringLiteral("new")) +
+            QStringLiteral(" END"),
+        QStringLiteral(
+            "INSERT INTO StatementDay (StmDate, StmCount, MaxOfStmTimeOut, SumOfStmAmt, SumOfStmDiscAmt,"
+            " SumOfStmNetAmt) SELECT StmDate, Count(*), Max(StmTimeOut), Sum(%1), Sum(%2), Sum(%3)"
+            " FROM Statement GROUP BY StmDate")
+            .arg(units(QStringLiteral("StmAmt")), units(QStringLiteral("StmDiscAmt")),
+                 units(QStringLiteral("StmNetAmt"))),
 
-        QStringLiteral("CREATE INDEX MemberByCode ON Member (MemIsCard,") + Schema::MemberCodeOrder + QStringLiteral(")"),
+        QStringLiteral("CREATE INDEX MemberByCode ON Member (MemIsCard,") + Schema::MemberCodeOrder +
+            QStringLiteral(")"),
     };
 }
 
@@ -153,31 +167,38 @@ QStringList version4()
         QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchDelete"),
         QStringLiteral("DROP TRIGGER IF EXISTS MemberNameSearchUpdate"),
         QStringLiteral("DROP TABLE IF EXISTS MemberNameSearch"),
-        QStringLiteral("CREATE TABLE MemberNameOrder (NameRank INTEGER PRIMARY KEY, MemID TEXT NOT NULL UNIQUE,"
-                       " MemName TEXT NOT NULL, NameKey BLOB)"),
+        QStringLiteral(
+            "CREATE TABLE MemberNameOrder (NameRank INTEGER PRIMARY KEY, MemID TEXT NOT NULL UNIQUE,"
+            " MemName TEXT NOT NULL, NameKey BLOB)"),
         QStringLiteral("CREATE INDEX MemberNameOrderByKey ON MemberNameOrder (NameKey)"),
         QStringLiteral("CREATE VIRTUAL TABLE MemberNameIndex USING fts5(MemName, content='MemberNameOrder',"
                        " content_rowid='NameRank', tokenize='trigram')"),
-        QStringLiteral("CREATE TRIGGER MemberNameOrderInsert AFTER INSERT ON Member BEGIN"
-                       " INSERT INTO MemberNameOrder (NameRank, MemID, MemName) VALUES (%1, new.MemID, new.MemName);"
-                       " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
-                       " WHERE MemID = new.MemID; END")
+        QStringLiteral(
+            "CREATE TRIGGER MemberNameOrderInsert AFTER INSERT ON Member BEGIN"
+            " INSERT INTO MemberNameOrder (NameRank, MemID, MemName) VALUES (%1, new.MemID, new.MemName);"
+            " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
+            " WHERE MemID = new.MemID; END")
             .arg(waitingRank()),
         QStringLiteral("CREATE TRIGGER MemberNameOrderDelete AFTER DELETE ON Member BEGIN"
-                       " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', NameRank, MemName"
+                       " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', "
+                       "NameRank, MemName"
                        " FROM MemberNameOrder WHERE MemID = old.MemID;"
                        " DELETE FROM MemberNameOrder WHERE MemID = old.MemID; END"),
-        QStringLiteral("CREATE TRIGGER MemberNameOrderUpdate AFTER UPDATE OF MemID, MemName ON Member"
-                       " WHEN new.MemID IS NOT old.MemID OR new.MemName IS NOT old.MemName BEGIN"
-                       " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', NameRank, MemName"
-                       " FROM MemberNameOrder WHERE MemID = old.MemID;"
-                       " UPDATE MemberNameOrder SET NameRank = %1, MemID = new.MemID, MemName = new.MemName, NameKey = NULL"
-                       " WHERE MemID = old.MemID;"
-                       " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
-                       " WHERE MemID = new.MemID; END")
+        QStringLiteral(
+            "CREATE TRIGGER MemberNameOrderUpdate AFTER UPDATE OF MemID, MemName ON Member"
+            " WHEN new.MemID IS NOT old.MemID OR new.MemName IS NOT old.MemName BEGIN"
+            " INSERT INTO MemberNameIndex (MemberNameIndex, rowid, MemName) SELECT 'delete', NameRank, "
+            "MemName"
+            " FROM MemberNameOrder WHERE MemID = old.MemID;"
+            " UPDATE MemberNameOrder SET NameRank = %1, MemID = new.MemID, MemName = new.MemName, NameKey = "
+            "NULL"
+            " WHERE MemID = old.MemID;"
+            " INSERT INTO MemberNameIndex (rowid, MemName) SELECT NameRank, MemName FROM MemberNameOrder"
+            " WHERE MemID = new.MemID; END")
             .arg(waitingRank()),
         // Every member waits for its place until the program first looks at the order.
-        QStringLiteral("INSERT INTO MemberNameOrder (NameRank, MemID, MemName) SELECT -row_number() OVER (ORDER BY rowid),"
+        QStringLiteral("INSERT INTO MemberNameOrder (NameRank, MemID, MemName) SELECT -row_number() OVER "
+                       "(ORDER BY rowid),"
                        " MemID, MemName FROM Member"),
         QStringLiteral("INSERT INTO MemberNameIndex (MemberNameIndex) VALUES ('rebuild')"),
     };
@@ -191,7 +212,8 @@ QString hourOf(const QString& moment)
 
 QString addToSums(const QString& row)
 {
-    return QStringLiteral("Insert Into StatementHour (StmDate, StmHour, StmCount, SumOfStmNetAmt) Values (%1.StmDate, %2, 1, %3)"
+    return QStringLiteral("Insert Into StatementHour (StmDate, StmHour, StmCount, SumOfStmNetAmt) Values "
+                          "(%1.StmDate, %2, 1, %3)"
                           " On Conflict (StmDate, StmHour) Do Update Set StmCount = StmCount + 1,"
                           " SumOfStmNetAmt = SumOfStmNetAmt + excluded.SumOfStmNetAmt;"
                           " Insert Into StatementStation (StmDate, StmComID, StmCount, SumOfStmTimeUse)"
@@ -203,12 +225,15 @@ QString addToSums(const QString& row)
 
 QString takeFromSums(const QString& row)
 {
-    return QStringLiteral("Update StatementHour Set StmCount = StmCount - 1, SumOfStmNetAmt = SumOfStmNetAmt - %3"
-                          " Where StmDate = %1.StmDate And StmHour = %2;"
-                          " Delete From StatementHour Where StmDate = %1.StmDate And StmHour = %2 And StmCount <= 0;"
-                          " Update StatementStation Set StmCount = StmCount - 1, SumOfStmTimeUse = SumOfStmTimeUse - %1.StmTimeUse"
-                          " Where StmDate = %1.StmDate And StmComID = %1.StmComID;"
-                          " Delete From StatementStation Where StmDate = %1.StmDate And StmComID = %1.StmComID And StmCount <= 0;")
+    return QStringLiteral(
+               "Update StatementHour Set StmCount = StmCount - 1, SumOfStmNetAmt = SumOfStmNetAmt - %3"
+               " Where StmDate = %1.StmDate And StmHour = %2;"
+               " Delete From StatementHour Where StmDate = %1.StmDate And StmHour = %2 And StmCount <= 0;"
+               " Update StatementStation Set StmCount = StmCount - 1, SumOfStmTimeUse = SumOfStmTimeUse - "
+               "%1.StmTimeUse"
+               " Where StmDate = %1.StmDate And StmComID = %1.StmComID;"
+               " Delete From StatementStation Where StmDate = %1.StmDate And StmComID = %1.StmComID And "
+               "StmCount <= 0;")
         .arg(row, hourOf(row + QStringLiteral(".StmTimeOut")), units(row + QStringLiteral(".StmNetAmt")));
 }
 
@@ -224,37 +249,46 @@ QString takeFromSums(const QString& row)
 QStringList version5()
 {
     return {
-        QStringLiteral("CREATE TABLE StatementPayment (StmID TEXT NOT NULL PRIMARY KEY, PayMethod TEXT NOT NULL DEFAULT 'C')"
+        QStringLiteral("CREATE TABLE StatementPayment (StmID TEXT NOT NULL PRIMARY KEY, PayMethod TEXT NOT "
+                       "NULL DEFAULT 'C')"
                        " WITHOUT ROWID"),
         QStringLiteral("CREATE TRIGGER StatementPaymentDelete AFTER DELETE ON Statement BEGIN"
                        " DELETE FROM StatementPayment WHERE StmID = old.StmID; END"),
-        QStringLiteral("CREATE TABLE CashUp (CupID INTEGER PRIMARY KEY AUTOINCREMENT, CupTime TEXT NOT NULL,"
-                       " CupFromTime TEXT, CupLastStmID TEXT NOT NULL DEFAULT '', CupLastDelID TEXT NOT NULL DEFAULT '',"
-                       " CupCount INTEGER NOT NULL DEFAULT 0, CupAmt NUMERIC NOT NULL DEFAULT 0,"
-                       " CupDiscAmt NUMERIC NOT NULL DEFAULT 0, CupNetAmt NUMERIC NOT NULL DEFAULT 0,"
-                       " CupCashCount INTEGER NOT NULL DEFAULT 0, CupCashAmt NUMERIC NOT NULL DEFAULT 0,"
-                       " CupCashDiscAmt NUMERIC NOT NULL DEFAULT 0, CupCashNetAmt NUMERIC NOT NULL DEFAULT 0,"
-                       " CupQrCount INTEGER NOT NULL DEFAULT 0, CupQrAmt NUMERIC NOT NULL DEFAULT 0,"
-                       " CupQrDiscAmt NUMERIC NOT NULL DEFAULT 0, CupQrNetAmt NUMERIC NOT NULL DEFAULT 0,"
-                       " CupDelCount INTEGER NOT NULL DEFAULT 0, CupDelAmt NUMERIC NOT NULL DEFAULT 0,"
-                       " CupDiscCount INTEGER NOT NULL DEFAULT 0, CupExpectedCash NUMERIC NOT NULL DEFAULT 0,"
-                       " CupCounted NUMERIC NOT NULL DEFAULT 0, CupDiffAmt NUMERIC NOT NULL DEFAULT 0, CupNote TEXT NOT NULL DEFAULT '')"),
+        QStringLiteral(
+            "CREATE TABLE CashUp (CupID INTEGER PRIMARY KEY AUTOINCREMENT, CupTime TEXT NOT NULL,"
+            " CupFromTime TEXT, CupLastStmID TEXT NOT NULL DEFAULT '', CupLastDelID TEXT NOT NULL DEFAULT '',"
+            " CupCount INTEGER NOT NULL DEFAULT 0, CupAmt NUMERIC NOT NULL DEFAULT 0,"
+            " CupDiscAmt NUMERIC NOT NULL DEFAULT 0, CupNetAmt NUMERIC NOT NULL DEFAULT 0,"
+            " CupCashCount INTEGER NOT NULL DEFAULT 0, CupCashAmt NUMERIC NOT NULL DEFAULT 0,"
+            " CupCashDiscAmt NUMERIC NOT NULL DEFAULT 0, CupCashNetAmt NUMERIC NOT NULL DEFAULT 0,"
+            " CupQrCount INTEGER NOT NULL DEFAULT 0, CupQrAmt NUMERIC NOT NULL DEFAULT 0,"
+            " CupQrDiscAmt NUMERIC NOT NULL DEFAULT 0, CupQrNetAmt NUMERIC NOT NULL DEFAULT 0,"
+            " CupDelCount INTEGER NOT NULL DEFAULT 0, CupDelAmt NUMERIC NOT NULL DEFAULT 0,"
+            " CupDiscCount INTEGER NOT NULL DEFAULT 0, CupExpectedCash NUMERIC NOT NULL DEFAULT 0,"
+            " CupCounted NUMERIC NOT NULL DEFAULT 0, CupDiffAmt NUMERIC NOT NULL DEFAULT 0, CupNote TEXT NOT "
+            "NULL DEFAULT '')"),
         QStringLiteral("CREATE INDEX CashUpByTime ON CashUp (CupTime, CupID)"),
-        QStringLiteral("CREATE TABLE StatementHour (StmDate TEXT NOT NULL, StmHour INTEGER NOT NULL, StmCount INTEGER NOT NULL,"
+        QStringLiteral("CREATE TABLE StatementHour (StmDate TEXT NOT NULL, StmHour INTEGER NOT NULL, "
+                       "StmCount INTEGER NOT NULL,"
                        " SumOfStmNetAmt INTEGER NOT NULL, PRIMARY KEY (StmDate, StmHour)) WITHOUT ROWID"),
-        QStringLiteral("CREATE TABLE StatementStation (StmDate TEXT NOT NULL, StmComID TEXT NOT NULL, StmCount INTEGER NOT NULL,"
+        QStringLiteral("CREATE TABLE StatementStation (StmDate TEXT NOT NULL, StmComID TEXT NOT NULL, "
+                       "StmCount INTEGER NOT NULL,"
                        " SumOfStmTimeUse INTEGER NOT NULL, PRIMARY KEY (StmDate, StmComID)) WITHOUT ROWID"),
-        QStringLiteral("CREATE TRIGGER StatementSumsInsert AFTER INSERT ON Statement BEGIN ") + addToSums(QStringLiteral("new")) +
-            QStringLiteral(" END"),
+        QStringLiteral("CREATE TRIGGER StatementSumsInsert AFTER INSERT ON Statement BEGIN ") +
+            addToSums(QStringLiteral("new")) + QStringLiteral(" END"),
         QStringLiteral("CREATE TRIGGER StatementSumsDelete AFTER DELETE ON Statement BEGIN ") +
             takeFromSums(QStringLiteral("old")) + QStringLiteral(" END"),
-        QStringLiteral("CREATE TRIGGER StatementSumsUpdate AFTER UPDATE OF StmDate, StmTimeOut, StmNetAmt, StmComID, StmTimeUse"
+        QStringLiteral("CREATE TRIGGER StatementSumsUpdate AFTER UPDATE OF StmDate, StmTimeOut, StmNetAmt, "
+                       "StmComID, StmTimeUse"
                        " ON Statement BEGIN ") +
-            takeFromSums(QStringLiteral("old")) + QLatin1Char(' ') + addToSums(QStringLiteral("new")) + QStringLiteral(" END"),
-        QStringLiteral("INSERT INTO StatementHour (StmDate, StmHour, StmCount, SumOfStmNetAmt) SELECT StmDate, %1, Count(*), Sum(%2)"
+            takeFromSums(QStringLiteral("old")) + QLatin1Char(' ') + addToSums(QStringLiteral("new")) +
+            QStringLiteral(" END"),
+        QStringLiteral("INSERT INTO StatementHour (StmDate, StmHour, StmCount, SumOfStmNetAmt) SELECT "
+                       "StmDate, %1, Count(*), Sum(%2)"
                        " FROM Statement GROUP BY 1, 2")
             .arg(hourOf(QStringLiteral("StmTimeOut")), units(QStringLiteral("StmNetAmt"))),
-        QStringLiteral("INSERT INTO StatementStation (StmDate, StmComID, StmCount, SumOfStmTimeUse) SELECT StmDate, StmComID,"
+        QStringLiteral("INSERT INTO StatementStation (StmDate, StmComID, StmCount, SumOfStmTimeUse) SELECT "
+                       "StmDate, StmComID,"
                        " Count(*), Sum(StmTimeUse) FROM Statement GROUP BY 1, 2"),
     };
 }
@@ -292,6 +326,14 @@ const QStringList Schema::Version8 = {
                    "NULL DEFAULT 0)"),
 };
 
+namespace {
+
+const QString KeepLogUpdate =
+    QStringLiteral("CREATE TRIGGER AuditLogKeepUpdate BEFORE UPDATE ON AuditLog BEGIN"
+                   " SELECT RAISE(ABORT, 'AuditLog rows are never changed'); END");
+
+} // namespace
+
 const QStringList Schema::Version9 = {
     QStringLiteral(
         "CREATE TABLE AuditLog (LogID INTEGER PRIMARY KEY AUTOINCREMENT, LogTime TEXT NOT NULL,"
@@ -299,8 +341,7 @@ const QStringList Schema::Version9 = {
         " LogStmID TEXT NOT NULL DEFAULT '', LogBefore TEXT NOT NULL DEFAULT '',"
         " LogAfter TEXT NOT NULL DEFAULT '')"),
     QStringLiteral("CREATE INDEX AuditLogByTime ON AuditLog (LogTime, LogID)"),
-    QStringLiteral("CREATE TRIGGER AuditLogKeepUpdate BEFORE UPDATE ON AuditLog BEGIN"
-                   " SELECT RAISE(ABORT, 'AuditLog rows are never changed'); END"),
+    KeepLogUpdate,
     QStringLiteral("CREATE TRIGGER AuditLogKeepDelete BEFORE DELETE ON AuditLog BEGIN"
                    " SELECT RAISE(ABORT, 'AuditLog rows are never deleted'); END"),
     QStringLiteral("ALTER TABLE StatementPayment ADD COLUMN PayOperator TEXT NOT NULL DEFAULT ''"),
@@ -381,6 +422,14 @@ void applyMigrations(QSqlDatabase& db, int from)
             for (const QString& statement : Schema::Version11)
                 run(db, statement);
         }
+        if (from < 12) {
+            // The guard steps aside only inside this transaction, for the rows' first links.
+            run(db, Schema::AddLogHash);
+            run(db, QStringLiteral("DROP TRIGGER AuditLogKeepUpdate"));
+            LogChain::chainUnchained(db);
+            run(db, KeepLogUpdate);
+            run(db, Schema::IndexLogByStatement);
+        }
         run(db, QStringLiteral("PRAGMA user_version = %1").arg(Schema::CurrentVersion));
         run(db, QStringLiteral("COMMIT"));
     } catch (...) {
@@ -414,7 +463,8 @@ void Schema::createDeliveredDatabase(const QString& path)
             throw DatabaseError(DataMessages::fileExists(path));
         throw DatabaseError(DataMessages::cannotCreate(path, qt_error_string(errno)));
     }
-    const QString name = QStringLiteral("brimvale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("brimvale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);

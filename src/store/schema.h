@@ -8,7 +8,7 @@ class QSqlDatabase;
 namespace Schema {
 
 // The version this program writes and expects in PRAGMA user_version.
-constexpr int CurrentVersion = 11;
+constexpr int CurrentVersion = 12;
 
 // The order of the member list: codes of digits only by their value (fewer significant digits
 // first, then the digits as text: the order of the code padded with zeros, and still numeric for
@@ -51,9 +51,9 @@ extern const QStringList Version8;
 // (PayOperator) and who made each cash-up (CupOperator), empty for a shop without accounts.
 extern const QStringList Version9;
 
-// Version 10 (the server has its own words for it): the stations enrolled to the station service, each certificate by
-// its SHA-256 fingerprint (a station enrolled again gets a new one, the old one revoked), and the
-// service's settings, one row beside the shop's.
+// Version 10 (the server has its own words for it): the stations enrolled to the station service, each
+// certificate by its SHA-256 fingerprint (a station enrolled again gets a new one, the old one revoked), and
+// the service's settings, one row beside the shop's.
 inline const QStringList Version10 = {
     QStringLiteral("CREATE TABLE StationEnrolment (EnrFingerprint TEXT NOT NULL PRIMARY KEY,"
                    " EnrComID TEXT NOT NULL, EnrEnrolled TEXT NOT NULL, EnrRevoked TEXT)"),
@@ -68,6 +68,14 @@ inline const QStringList Version10 = {
 inline const QStringList Version11 = {
     QStringLiteral("ALTER TABLE StationSetup ADD COLUMN StsEveryNetwork INTEGER NOT NULL DEFAULT 0"),
 };
+
+// Version 12, on both engines: each row of the record carries the link of its chain (LogChain),
+// LogHash; the rows written before are chained by the migration itself.
+// The index finds the row written with a statement, a cancellation or a cash-up.
+inline const QString AddLogHash =
+    QStringLiteral("ALTER TABLE AuditLog ADD COLUMN LogHash TEXT NOT NULL DEFAULT ''");
+inline const QString IndexLogByStatement =
+    QStringLiteral("CREATE INDEX AuditLogByStatement ON AuditLog (LogStmID, LogAction)");
 
 // The trigger statement that takes away the pieces of the name of `row` (old) from MemberNameGram,
 // in words both engines read alike.

@@ -2,6 +2,8 @@
 
 #include "store/databaseerror.h"
 #include "store/datamessages.h"
+#include "store/dialect.h"
+#include "store/logchain.h"
 #include "store/schema.h"
 
 #include <QSqlDatabase>
@@ -91,13 +93,17 @@ QStringList rentalTables()
 QStringList version10()
 {
     return {
-        table(QStringLiteral("StationEnrolment"),
-              QStringLiteral(R"(EnrFingerprint TEXT COLLATE "C" NOT NULL PRIMARY KEY, EnrComID TEXT COLLATE "C" NOT NULL,)"
-                             R"( EnrEnrolled TEXT COLLATE "C" NOT NULL, EnrRevoked TEXT COLLATE "C")")),
+        table(
+            QStringLiteral("StationEnrolment"),
+            QStringLiteral(
+                R"(EnrFingerprint TEXT COLLATE "C" NOT NULL PRIMARY KEY, EnrComID TEXT COLLATE "C" NOT NULL,)"
+                R"( EnrEnrolled TEXT COLLATE "C" NOT NULL, EnrRevoked TEXT COLLATE "C")")),
         QStringLiteral("CREATE INDEX StationEnrolmentByStation ON StationEnrolment (EnrComID)"),
-        table(QStringLiteral("StationSetup"),
-              QStringLiteral(R"(StsPort INTEGER NOT NULL DEFAULT 48620, StsAddress TEXT COLLATE "C" NOT NULL DEFAULT '',)"
-                             R"( StsAtEnd INTEGER NOT NULL DEFAULT 0, StsGraceMinutes INTEGER NOT NULL DEFAULT 10)")),
+        table(
+            QStringLiteral("StationSetup"),
+            QStringLiteral(
+                R"(StsPort INTEGER NOT NULL DEFAULT 48620, StsAddress TEXT COLLATE "C" NOT NULL DEFAULT '',)"
+                R"( StsAtEnd INTEGER NOT NULL DEFAULT 0, StsGraceMinutes INTEGER NOT NULL DEFAULT 10)")),
     };
 }
 
@@ -382,6 +388,14 @@ QStringList auditLog()
     };
 }
 
+// Version 12: the record's chain; the server links every row inserted without its link itself.
+QStringList logChain()
+{
+    return QStringList{QString(Schema::AddLogHash)
+                           .replace(QStringLiteral("TEXT"), QStringLiteral("TEXT COLLATE \"C\""))} +
+           LogChain::serverStatements(Dialect::WriterLockKey) + QStringList{Schema::IndexLogByStatement};
+}
+
 void run(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
@@ -467,6 +481,16 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
             for (const QString& statement : Schema::Version11)
                 run(db, statement);
         }
+        if (from < 12) {
+            const QStringList statements = logChain();
+            run(db, statements.first());
+            // The guard steps aside only inside this transaction, for the rows' first links.
+            run(db, QStringLiteral("ALTER TABLE AuditLog DISABLE TRIGGER AuditLogKeepUpdate"));
+            LogChain::chainUnchained(db);
+            run(db, QStringLiteral("ALTER TABLE AuditLog ENABLE TRIGGER AuditLogKeepUpdate"));
+            for (const QString& statement : statements.mid(1))
+                run(db, statement);
+        }
         if (from < Schema::CurrentVersion)
             markVersion(db);
         run(db, QStringLiteral("COMMIT"));
@@ -496,6 +520,7 @@ void SchemaPostgres::createWithin(QSqlDatabase& db)
     QStringList statements = rentalTables() + statementSums() + memberOrders() + accountTables() + auditLog();
     statements += table(QStringLiteral("SchemaVersion"), QStringLiteral("Version INTEGER NOT NULL"));
     statements += version10() + Schema::Version11;
+    statements += logChain();
     for (const QString& statement : statements)
         run(db, statement);
     Schema::deliverRows(db);

@@ -27,8 +27,7 @@ namespace {
 const QDateTime CheckIn(QDate(2005, 9, 21), QTime(14, 5, 30));
 const QDateTime CheckOut(QDate(2005, 9, 21), QTime(15, 40, 10));
 
-template <typename T>
-T* child(QWidget& window, const char* name)
+template <typename T> T* child(QWidget& window, const char* name)
 {
     T* found = window.findChild<T*>(QLatin1String(name));
     if (!found)
@@ -212,10 +211,15 @@ void TestRentalWindows::checkInSaveAndCancel_data()
     QTest::addColumn<bool>("selected");
     QTest::addColumn<int>("retTime");
 
-    QTest::newRow("walk-in, 01:30 booked, F2") << "" << "  Somchai  " << QTime(1, 30) << int(Qt::Key_F2) << true << 90;
-    QTest::newRow("code never checked is taken") << " 99999 " << "" << QTime(0, 0) << int(Qt::Key_F2) << true << 0;
-    QTest::newRow("both empty: refused silently") << "  " << " " << QTime(2, 0) << int(Qt::Key_F2) << false << 0;
-    QTest::newRow("Esc cancels") << "" << "Somchai" << QTime(1, 0) << int(Qt::Key_Escape) << false << 0;
+    QTest::newRow("walk-in, 01:30 booked, F2")
+        << ""
+        << "  Somchai  " << QTime(1, 30) << int(Qt::Key_F2) << true << 90;
+    QTest::newRow("code never checked is taken") << " 99999 "
+                                                 << "" << QTime(0, 0) << int(Qt::Key_F2) << true << 0;
+    QTest::newRow("both empty: refused silently") << "  "
+                                                  << " " << QTime(2, 0) << int(Qt::Key_F2) << false << 0;
+    QTest::newRow("Esc cancels") << ""
+                                 << "Somchai" << QTime(1, 0) << int(Qt::Key_Escape) << false << 0;
 }
 
 void TestRentalWindows::checkInSaveAndCancel()
@@ -256,13 +260,14 @@ void TestRentalWindows::checkInCodeKeepsWholeCharacters_data()
     QTest::addColumn<QString>("code");
     const QString twelve = QStringLiteral("ABCDEFGHIJKL");
     const QString smile = QStringLiteral("\U0001F600");
-    QTest::newRow("emoji typed as the 13th") << twelve << QStringList{smile, QStringLiteral("x")} << QString()
-                                             << twelve + smile;
+    QTest::newRow("emoji typed as the 13th")
+        << twelve << QStringList{smile, QStringLiteral("x")} << QString() << twelve + smile;
     QTest::newRow("emoji pasted as the 13th") << twelve << QStringList() << smile + smile << twelve + smile;
-    QTest::newRow("emoji typed with no room") << twelve + QStringLiteral("M") << QStringList{smile} << QString()
-                                              << twelve + QStringLiteral("M");
-    QTest::newRow("thai marks join the 13th") << twelve << QStringList{QStringLiteral("น"), QStringLiteral("\u0E49")}
-                                              << QString() << twelve + QStringLiteral("น\u0E49");
+    QTest::newRow("emoji typed with no room")
+        << twelve + QStringLiteral("M") << QStringList{smile} << QString() << twelve + QStringLiteral("M");
+    QTest::newRow("thai marks join the 13th")
+        << twelve << QStringList{QStringLiteral("น"), QStringLiteral("\u0E49")} << QString()
+        << twelve + QStringLiteral("น\u0E49");
 }
 
 // The code field takes 13 characters as the operator sees them, never half of one.
@@ -301,14 +306,32 @@ void TestRentalWindows::checkInStoresTheMembersCode_data()
 
     const QStringList ab{QStringLiteral("AB123")};
     const QStringList both{QStringLiteral("AB123"), QStringLiteral("ab123")};
-    QTest::newRow("small letters: the member's code") << ab << "" << "ab123" << "" << "AB123";
-    QTest::newRow("mixed letters: the member's code") << ab << "" << "aB123" << "" << "AB123";
-    QTest::newRow("exact code") << ab << "" << "AB123" << "" << "AB123";
-    QTest::newRow("both forms on file: the exact one") << both << "" << "ab123" << "" << "ab123";
-    QTest::newRow("playing, typed in other letters") << ab << "AB123" << "ab123" << frmComIn::DuplicateMessage << "";
-    QTest::newRow("playing under other letters") << ab << "ab123" << "AB123" << frmComIn::DuplicateMessage << "";
-    QTest::newRow("both forms: the other member plays") << both << "AB123" << "ab123" << "" << "ab123";
-    QTest::newRow("both forms: this member plays") << both << "ab123" << "ab123" << frmComIn::DuplicateMessage << "";
+    QTest::newRow("small letters: the member's code") << ab << ""
+                                                      << "ab123"
+                                                      << ""
+                                                      << "AB123";
+    QTest::newRow("mixed letters: the member's code") << ab << ""
+                                                      << "aB123"
+                                                      << ""
+                                                      << "AB123";
+    QTest::newRow("exact code") << ab << ""
+                                << "AB123"
+                                << ""
+                                << "AB123";
+    QTest::newRow("both forms on file: the exact one") << both << ""
+                                                       << "ab123"
+                                                       << ""
+                                                       << "ab123";
+    QTest::newRow("playing, typed in other letters") << ab << "AB123"
+                                                     << "ab123" << frmComIn::DuplicateMessage << "";
+    QTest::newRow("playing under other letters") << ab << "ab123"
+                                                 << "AB123" << frmComIn::DuplicateMessage << "";
+    QTest::newRow("both forms: the other member plays") << both << "AB123"
+                                                        << "ab123"
+                                                        << ""
+                                                        << "ab123";
+    QTest::newRow("both forms: this member plays") << both << "ab123"
+                                                   << "ab123" << frmComIn::DuplicateMessage << "";
 }
 
 void TestRentalWindows::checkInStoresTheMembersCode()
@@ -368,15 +391,33 @@ void TestRentalWindows::paymentNetAgreesWithStoredDiscount_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("net");
 
-    QTest::newRow("2") << "2" << "2" << "30";
-    QTest::newRow("2.5") << "2.5" << "2.5" << "29.5";
-    QTest::newRow("2.35") << "2.35" << "2.35" << "29.65";
-    QTest::newRow("1,5") << "1,5" << "1,5" << "17";
-    QTest::newRow(".") << "." << "." << "32";
-    QTest::newRow("empty") << "" << "" << "32";
-    QTest::newRow("letters, blank and minus refused") << "a-1 b5" << "15" << "17";
-    QTest::newRow("at most four characters") << "2.345" << "2.34" << "29.66";
-    QTest::newRow("more than the rent") << "35" << "35" << "-3";
+    QTest::newRow("2") << "2"
+                       << "2"
+                       << "30";
+    QTest::newRow("2.5") << "2.5"
+                         << "2.5"
+                         << "29.5";
+    QTest::newRow("2.35") << "2.35"
+                          << "2.35"
+                          << "29.65";
+    QTest::newRow("1,5") << "1,5"
+                         << "1,5"
+                         << "17";
+    QTest::newRow(".") << "."
+                       << "."
+                       << "32";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "32";
+    QTest::newRow("letters, blank and minus refused") << "a-1 b5"
+                                                      << "15"
+                                                      << "17";
+    QTest::newRow("at most four characters") << "2.345"
+                                             << "2.34"
+                                             << "29.66";
+    QTest::newRow("more than the rent") << "35"
+                                        << "35"
+                                        << "-3";
 }
 
 void TestRentalWindows::paymentNetAgreesWithStoredDiscount()
@@ -424,10 +465,14 @@ void TestRentalWindows::paymentShowsTheChargeAsStored_data()
     QTest::addColumn<QString>("charge");
     QTest::addColumn<QString>("net");
 
-    QTest::newRow("whole baht") << Money::fromBaht(32) << "32" << "32";
-    QTest::newRow("a minimum of 10.50") << Money::fromUnits(105000) << "10.50" << "10.5";
-    QTest::newRow("thousands and satang") << Money::fromUnits(12342500) << "1,234.25" << "1234.25";
-    QTest::newRow("a minimum below a satang") << Money::fromUnits(5) << "0.0005" << "0.0005";
+    QTest::newRow("whole baht") << Money::fromBaht(32) << "32"
+                                << "32";
+    QTest::newRow("a minimum of 10.50") << Money::fromUnits(105000) << "10.50"
+                                        << "10.5";
+    QTest::newRow("thousands and satang") << Money::fromUnits(12342500) << "1,234.25"
+                                          << "1234.25";
+    QTest::newRow("a minimum below a satang") << Money::fromUnits(5) << "0.0005"
+                                              << "0.0005";
 }
 
 void TestRentalWindows::paymentShowsTheChargeAsStored()
@@ -580,8 +625,8 @@ void TestRentalWindows::alertBooksExtraTime()
     QPointer<frmShowMessage> alert = new frmShowMessage(&owner);
     QVERIFY(alert->isWindow());
     QCOMPARE(alert->windowTitle(), QStringLiteral("แจ้งเตือนเครื่องที่เล่นครบกำหนดเวลา"));
-    alert->setStation(QStringLiteral("com-07"), QStringLiteral("COM07"), QStringLiteral("00010"), QStringLiteral("Anan"),
-                      CheckIn);
+    alert->setStation(QStringLiteral("com-07"), QStringLiteral("COM07"), QStringLiteral("00010"),
+                      QStringLiteral("Anan"), CheckIn);
     QCOMPARE(labelText(*alert, "LblComNO"), QStringLiteral("com-07"));
     QCOMPARE(alert->stationKey(), QStringLiteral("COM07"));
     QCOMPARE(labelText(*alert, "lblMemID"), QStringLiteral("00010"));
@@ -607,10 +652,10 @@ void TestRentalWindows::alertBooksExtraTime()
 void TestRentalWindows::historyList()
 {
     TestDatabase db;
-    db.addStatement(QStringLiteral("20050000002"), QStringLiteral("00010"), QStringLiteral("Anan"), CheckIn, CheckOut,
-                    Money::fromBaht(32), Money::fromBaht(2));
-    db.addStatement(QStringLiteral("20050000001"), QStringLiteral("00010"), QStringLiteral("Anan"), CheckIn.addDays(1),
-                    CheckOut.addDays(1), Money::fromBaht(20));
+    db.addStatement(QStringLiteral("20050000002"), QStringLiteral("00010"), QStringLiteral("Anan"), CheckIn,
+                    CheckOut, Money::fromBaht(32), Money::fromBaht(2));
+    db.addStatement(QStringLiteral("20050000001"), QStringLiteral("00010"), QStringLiteral("Anan"),
+                    CheckIn.addDays(1), CheckOut.addDays(1), Money::fromBaht(20));
     frmHistory window;
     QCOMPARE(window.windowTitle(), QStringLiteral("ประวัติการใช้บริการ"));
     QCOMPARE(labelText(window, "lblTitle"), QStringLiteral("ประวัติการใช้บริการ"));
@@ -635,7 +680,8 @@ void TestRentalWindows::historyList()
     QCOMPARE(list->topLevelItemCount(), 4);
 
     // Where the staff have accounts, the list also says who took each payment.
-    QCOMPARE(Accounts::create(CounterConnection(), QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner),
+    QCOMPARE(Accounts::create(CounterConnection(), QStringLiteral("boss"), QStringLiteral("boss-secret"),
+                              Role::Owner),
              std::nullopt);
     frmHistory withAccounts;
     auto* accountsList = child<QTreeWidget>(withAccounts, "ListView1");
@@ -656,8 +702,8 @@ void TestRentalWindows::historyList()
 void TestRentalWindows::historyHasNoWindowKeys()
 {
     TestDatabase db;
-    db.addStatement(QStringLiteral("20050000001"), QStringLiteral("00010"), QStringLiteral("Anan"), CheckIn, CheckOut,
-                    Money::fromBaht(32));
+    db.addStatement(QStringLiteral("20050000001"), QStringLiteral("00010"), QStringLiteral("Anan"), CheckIn,
+                    CheckOut, Money::fromBaht(32));
     frmHistory window;
     window.InitForm(QStringLiteral("00010"));
     showActive(window);

@@ -46,16 +46,20 @@ void TestAccounts::createRefusesBadInput_data()
                                    << "x" << staff << Accounts::PasswordTooShort;
     QTest::newRow("one Thai character") << "anne"
                                         << "ก" << staff << Accounts::PasswordTooShort;
+    QTest::newRow("seven characters") << "anne"
+                                      << "abcdefg" << staff << Accounts::PasswordTooShort;
+    QTest::newRow("seven Thai characters") << "anne"
+                                           << "รหัสลับ" << staff << Accounts::PasswordTooShort;
     QTest::newRow("blank name") << "  "
-                                << "secret" << staff << Accounts::NameMissing;
+                                << "secret-pw" << staff << Accounts::NameMissing;
     QTest::newRow("name taken") << "boss"
-                                << "secret" << staff << Accounts::NameTaken;
+                                << "secret-pw" << staff << Accounts::NameTaken;
     QTest::newRow("name taken with blanks") << " boss "
-                                            << "secret" << int(Role::Owner) << Accounts::NameTaken;
-    QTest::newRow("two characters") << "anne"
-                                    << "ab" << staff << QString();
+                                            << "secret-pw" << int(Role::Owner) << Accounts::NameTaken;
+    QTest::newRow("eight characters") << "anne"
+                                      << "abcdefgh" << staff << QString();
     QTest::newRow("Thai name and password") << "สมศรี"
-                                            << "รหัสลับ" << staff << QString();
+                                            << "รหัสลับของฉัน" << staff << QString();
 }
 
 void TestAccounts::createRefusesBadInput()
@@ -82,10 +86,11 @@ void TestAccounts::theLastOwnerStays()
     TestDatabase db;
     Connection& c = CounterConnection();
     // Staff alone could never reach the owner's commands.
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("pw"), Role::Staff),
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-secret"), Role::Staff),
              Accounts::OwnerFirst);
     addBoss();
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("pw"), Role::Staff), std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-secret"), Role::Staff),
+             std::nullopt);
     QCOMPARE(Accounts::remove(c, Boss), Accounts::LastOwner);
     QCOMPARE(Accounts::setRole(c, Boss, Role::Staff), Accounts::LastOwner);
     QCOMPARE(Accounts::remove(c, QStringLiteral("nobody")), Accounts::NotFound);
@@ -125,11 +130,15 @@ void TestAccounts::fiveWrongPasswordsLockForFiveMinutes()
     for (int i = 1; i < Accounts::TriesBeforeLock; ++i)
         QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message,
                  Accounts::WrongLogin);
-    QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message, Accounts::Locked);
-    // Locked: even the right password is turned away until five minutes have passed.
-    QCOMPARE(Accounts::logIn(c, Boss, BossPassword, clock.now()).message, Accounts::Locked);
+    QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message, Accounts::WrongLogin);
+    // Locked: even the right password is turned away until five minutes have passed, in the words
+    // of a wrong one, so that nobody learns which names exist or are locked.
+    const Accounts::LoginResult locked = Accounts::logIn(c, Boss, BossPassword, clock.now());
+    QVERIFY(!locked.account);
+    QCOMPARE(locked.message, Accounts::WrongLogin);
+    QCOMPARE(Accounts::logIn(c, QStringLiteral("ghost"), BossPassword, clock.now()).message, locked.message);
     clock.advanceSeconds(5 * 60 - 1);
-    QCOMPARE(Accounts::logIn(c, Boss, BossPassword, clock.now()).message, Accounts::Locked);
+    QCOMPARE(Accounts::logIn(c, Boss, BossPassword, clock.now()).message, Accounts::WrongLogin);
     clock.advanceSeconds(1);
     QVERIFY(Accounts::logIn(c, Boss, BossPassword, clock.now()).account);
     QCOMPARE(Accounts::logIn(c, Boss, QStringLiteral("wrong"), clock.now()).message, Accounts::WrongLogin);
@@ -140,17 +149,17 @@ void TestAccounts::resetPasswordLiftsTheLock()
     TestDatabase db;
     addBoss();
     Connection& c = CounterConnection();
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("old-pw"), Role::Staff),
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("old-secret"), Role::Staff),
              std::nullopt);
     for (int i = 0; i < Accounts::TriesBeforeLock; ++i)
         Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("wrong"), Now);
-    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("anne"), QStringLiteral("n")),
+    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("anne"), QStringLiteral("seven-7")),
              Accounts::PasswordTooShort);
-    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("anne"), QStringLiteral("new-pw")), std::nullopt);
-    QCOMPARE(Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("old-pw"), Now).message,
+    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("anne"), QStringLiteral("new-secret")), std::nullopt);
+    QCOMPARE(Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("old-secret"), Now).message,
              Accounts::WrongLogin);
-    QVERIFY(Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("new-pw"), Now).account);
-    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("ghost"), QStringLiteral("new-pw")),
+    QVERIFY(Accounts::logIn(c, QStringLiteral("anne"), QStringLiteral("new-secret"), Now).account);
+    QCOMPARE(Accounts::resetPassword(c, QStringLiteral("ghost"), QStringLiteral("new-secret")),
              Accounts::NotFound);
 }
 
@@ -203,7 +212,8 @@ void TestAccounts::deletedAccountIsNoLongerValid()
     // Accounts exist and nobody signed in: a login is asked for.
     QVERIFY(!OperatorSession::stillValid(c));
     QCOMPARE(OperatorSession::current().role, Role::Staff);
-    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("pw"), Role::Staff), std::nullopt);
+    QCOMPARE(Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-secret"), Role::Staff),
+             std::nullopt);
     OperatorSession::begin(c, *Accounts::find(c, QStringLiteral("anne")));
     QCOMPARE(c.operatorName(), QStringLiteral("anne"));
     QVERIFY(OperatorSession::stillValid(c));

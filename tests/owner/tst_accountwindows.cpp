@@ -78,11 +78,11 @@ FrmRent::DialogRunner loginAnswers(QList<QPair<QString, QString>>* answers, QStr
         }
     };
 }
-// The owner "boss" and the staff member "anne", each with the password "<name>-pw".
+// The owner "boss" and the staff member "anne", each with the password "<name>-secret".
 bool createOwnerAndStaff(Connection& c)
 {
-    return !Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-pw"), Role::Owner) &&
-           !Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-pw"), Role::Staff);
+    return !Accounts::create(c, QStringLiteral("boss"), QStringLiteral("boss-secret"), Role::Owner) &&
+           !Accounts::create(c, QStringLiteral("anne"), QStringLiteral("anne-secret"), Role::Staff);
 }
 
 } // namespace
@@ -94,6 +94,8 @@ private slots:
     void cleanup();
     void rolesAndCommands_data();
     void rolesAndCommands();
+    void discountAboveRent_data();
+    void discountAboveRent();
     void shopWithoutAccountsAsksNobody();
     void loginAndSwitchOperator();
     void deletedAccountSignsInAgain();
@@ -185,6 +187,76 @@ void TestAccountWindows::rolesAndCommands()
     QCOMPARE(toldOwnerOnly, !allowed);
 }
 
+void TestAccountWindows::discountAboveRent_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("rent");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<int>("answer"); // to the owner's question, when one comes
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("paid");
+    // The staff's limit is 10 baht: 5 is within it, but not within a rent of nothing.
+    QTest::newRow("staff, 5 off a rent of 0") << "staff"
+                                              << "0"
+                                              << "5" << 0 << false << false;
+    QTest::newRow("staff, 25 off 20") << "staff"
+                                      << "20"
+                                      << "25" << 0 << false << false;
+    QTest::newRow("staff, the whole rent off") << "staff"
+                                               << "8"
+                                               << "8" << 0 << false << true;
+    QTest::newRow("owner, 5 off 0, confirmed") << "owner"
+                                               << "0"
+                                               << "5" << int(Messages::Yes) << true << true;
+    QTest::newRow("owner, 5 off 0, not confirmed") << "owner"
+                                                   << "0"
+                                                   << "5" << int(Messages::No) << true << false;
+    QTest::newRow("owner, within the rent") << "owner"
+                                            << "20"
+                                            << "20" << 0 << false << true;
+    QTest::newRow("no accounts, 5 off 0") << ""
+                                          << "0"
+                                          << "5" << 0 << false << true;
+}
+
+void TestAccountWindows::discountAboveRent()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, rent);
+    QFETCH(QString, discount);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, paid);
+    TestDatabase db;
+    QCOMPARE(Accounts::setDiscountLimit(CounterConnection(), DiscountLimit{Money::fromBaht(10), false}),
+             std::nullopt);
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    if (asked)
+        messages.answer(Messages::Answer(answer));
+    SignedIn who(role);
+    FrmPayCom pay;
+    RentalBill bill;
+    bill.comId = QStringLiteral("COM01");
+    bill.custName = QStringLiteral("walk-in");
+    bill.checkIn = Now.addSecs(-60);
+    bill.checkOut = Now;
+    bill.rent = *Money::parse(rent);
+    pay.setBill(QStringLiteral("com-01"), bill);
+    pay.findChild<QLineEdit*>(QStringLiteral("txtDiscount"))->setText(discount);
+    QTest::mouseClick(pay.findChild<QPushButton*>(QStringLiteral("CmdPayOK")), Qt::LeftButton);
+    QCOMPARE(pay.SelectedFlag, paid);
+    QCOMPARE(messages.questions().size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY2(messages.questions().first().contains(QStringLiteral("ติดลบ")),
+                 qPrintable(messages.texts().join(QLatin1Char('|'))));
+    if (role == QLatin1String("staff") && !paid)
+        QVERIFY2(messages.errors().value(0).contains(QStringLiteral("ต้องไม่เกินค่าเช่า")),
+                 qPrintable(messages.texts().join(QLatin1Char('|'))));
+    if (paid)
+        QCOMPARE(pay.retDiscount, *Money::parse(discount));
+}
+
 void TestAccountWindows::shopWithoutAccountsAsksNobody()
 {
     TestDatabase db;
@@ -213,8 +285,8 @@ void TestAccountWindows::loginAndSwitchOperator()
     window.load();
     QStringList seen;
     QList<QPair<QString, QString>> answers = {{QStringLiteral("boss"), QStringLiteral("wrong")},
-                                              {QStringLiteral("ghost"), QStringLiteral("boss-pw")},
-                                              {QStringLiteral("boss"), QStringLiteral("boss-pw")}};
+                                              {QStringLiteral("ghost"), QStringLiteral("boss-secret")},
+                                              {QStringLiteral("boss"), QStringLiteral("boss-secret")}};
     window.setDialogRunner(loginAnswers(&answers, &seen));
     QVERIFY(window.askForOperator());
     QCOMPARE(seen, QStringList{QStringLiteral("FrmLogin")});
@@ -222,7 +294,7 @@ void TestAccountWindows::loginAndSwitchOperator()
     QCOMPARE(window.operatorLine()->text(), QStringLiteral("ผู้ใช้: boss (เจ้าของร้าน)"));
     QCOMPARE(c.operatorName(), QStringLiteral("boss"));
 
-    answers = {{QStringLiteral("anne"), QStringLiteral("anne-pw")}};
+    answers = {{QStringLiteral("anne"), QStringLiteral("anne-secret")}};
     window.findChild<QAction*>(QStringLiteral("SwitchUser"))->trigger();
     QCOMPARE(window.operatorLine()->text(), QStringLiteral("ผู้ใช้: anne (พนักงาน)"));
     QCOMPARE(c.operatorName(), QStringLiteral("anne"));
@@ -248,7 +320,7 @@ void TestAccountWindows::deletedAccountSignsInAgain()
         QCOMPARE(Accounts::remove(*other, QStringLiteral("anne")), std::nullopt);
     }
     QStringList seen;
-    QList<QPair<QString, QString>> answers = {{QStringLiteral("boss"), QStringLiteral("boss-pw")}};
+    QList<QPair<QString, QString>> answers = {{QStringLiteral("boss"), QStringLiteral("boss-secret")}};
     window.setDialogRunner(loginAnswers(&answers, &seen));
     const QStringList opened =
         dialogsOpenedBy([&window] { window.findChild<QAction*>(QStringLiteral("Find"))->trigger(); });

@@ -1,4 +1,5 @@
 #include "desk/reports/frmreport.h"
+#include "domain/accounts.h"
 #include "domain/auditlog.h"
 #include "domain/cashup.h"
 #include "domain/fullreset.h"
@@ -37,6 +38,9 @@ void fillShop(TestDatabase& db)
                     Now.addSecs(-3600), Money::fromBaht(20));
     db.occupy(QStringLiteral("02"), QStringLiteral("00001"), QStringLiteral("regular"), Now.addSecs(-3600),
               60);
+    // Two accounts written as an older version would have: no row of their own in the record.
+    ExecuteSql(QStringLiteral(
+        "Insert Into Account (AccName, AccHash, AccRole) Values ('owner', 'x', 'O'), ('anne', 'x', 'S')"));
 }
 
 // Makes every write to the record fail, as a full disk would after the command's own writes.
@@ -151,6 +155,32 @@ void TestAuditLog::eachCommandWritesItsRowWithItself_data()
     row(
         "cash-up", [] { RecordCashUp(CounterConnection(), Now, Money(), Money::fromBaht(20), QString()); },
         "CashUp", "", "cashup", "", "1");
+    row(
+        "account added",
+        [] {
+            Accounts::create(CounterConnection(), QStringLiteral("boss"), QStringLiteral("boss-secret"),
+                             Role::Owner);
+        },
+        "Account", "", "accountadd", "", "");
+    row(
+        "account removed", [] { Accounts::remove(CounterConnection(), QStringLiteral("anne")); }, "Account",
+        "", "accountremove", "", "");
+    row(
+        "role changed", [] { Accounts::setRole(CounterConnection(), QStringLiteral("anne"), Role::Owner); },
+        "Account", "AccRole = 'O'", "rolechange", "", "");
+    row(
+        "password reset",
+        [] {
+            Accounts::resetPassword(CounterConnection(), QStringLiteral("anne"),
+                                    QStringLiteral("anne-new-secret"));
+        },
+        "Account", "AccHash = 'x'", "passwordreset", "", "");
+    row(
+        "discount limit changed",
+        [] {
+            Accounts::setDiscountLimit(CounterConnection(), DiscountLimit{Money::fromBaht(10), false});
+        },
+        "AccountSetup", "", "discountlimit", "", "");
 }
 
 void TestAuditLog::eachCommandWritesItsRowWithItself()
@@ -293,11 +323,12 @@ void TestAuditLog::reportFiltersByOperatorAndAction_data()
 
     const QString payA =
         QStringLiteral("1,21/09/2005 14.00,A,ชำระเงิน,02,20050000002,20.00,เงินสด ส่วนลด 0.00 สุทธิ 20.00");
-    QTest::newRow("everything") << QString() << 0
-                                << QStringList{
-                                       payA,
-                                       QStringLiteral("2,21/09/2005 14.00,B,เปิดเครื่อง,03,,,walk-in จอง 0 นาที"),
-                                       QStringLiteral("3,21/09/2005 14.00,B,ปิดยอดกะ,,1,0.00,0.00")};
+    QTest::newRow("everything")
+        << QString() << 0
+        << QStringList{
+               payA, QStringLiteral("2,21/09/2005 14.00,B,เปิดเครื่อง,03,,,walk-in จอง 0 นาที"),
+               QStringLiteral("3,21/09/2005 14.00,B,ปิดยอดกะ,,1,0.00,นับได้ 0.00 ส่วนต่าง 0.00 เงินทอนตั้งต้น 0.00"
+                              " เงินสดสุทธิ 0.00 พร้อมเพย์สุทธิ 0.00 ยกเลิก 0.00")};
     QTest::newRow("one operator") << QStringLiteral("A") << 0 << QStringList{payA};
     QTest::newRow("one action") << QString() << 2 << QStringList{payA};
     QTest::newRow("operator and action apart") << QStringLiteral("A") << 1 << QStringList{};

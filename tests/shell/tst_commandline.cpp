@@ -1,4 +1,7 @@
+#include "domain/accounts.h"
+#include "domain/auditlog.h"
 #include "store/backups.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "support/filemodes.h"
 #include "support/testdatabase.h"
@@ -26,6 +29,9 @@ private slots:
     void createDatabaseWritesTheDeliveredFileOnce();
     void listAndRestoreCopies();
     void restoreRefusesATextFile();
+    void ownerCommandsAskTheOwner_data();
+    void ownerCommandsAskTheOwner();
+    void verifyBooksSaysWhatItFound();
     void commandsSpeakThai_data();
     void commandsSpeakThai();
     void firstStartMakesTheUsersDatabaseAndItsCopy();
@@ -61,12 +67,16 @@ private:
         return copies;
     }
 
-    static int run(const QStringList& arguments, QString* output = nullptr)
+    static int run(const QStringList& arguments, QString* output = nullptr,
+                   const QByteArray& input = QByteArray())
     {
         QProcess process;
         process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(BRIMVALE_EXECUTABLE), arguments);
+        // Piped as a script would: everything at once, then the end of the input.
+        process.write(input);
+        process.closeWriteChannel();
         if (!process.waitForFinished(60000))
             return -1;
         if (output)
@@ -136,7 +146,8 @@ void TestCommandLine::listAndRestoreCopies()
     const QString path = dir.filePath(QStringLiteral("shop.db"));
     QCOMPARE(run({QStringLiteral("--create-database"), path}), 0);
     OpenDatabase(path, QString());
-    const QString insert = QStringLiteral("Insert Into Statement (StmID, StmDate, StmComID) Values (?, '20261212', '01')");
+    const QString insert =
+        QStringLiteral("Insert Into Statement (StmID, StmDate, StmComID) Values (?, '20261212', '01')");
     ExecuteSql(insert, {QStringLiteral("20260000001")});
     QString copy;
     QCOMPARE(Backups::writeRoutine(path, QDateTime(QDate(2026, 12, 12), QTime(8, 0)), &copy), QString());
@@ -154,7 +165,8 @@ void TestCommandLine::listAndRestoreCopies()
     QCOMPARE(aside.size(), 1);
     QVERIFY2(output.contains(dir.filePath(aside.first())), qPrintable(output));
     OpenDatabase(path, QString());
-    QCOMPARE(SelectValue(QStringLiteral("Select group_concat(StmID) From Statement")).toString(), QStringLiteral("20260000001"));
+    QCOMPARE(SelectValue(QStringLiteral("Select group_concat(StmID) From Statement")).toString(),
+             QStringLiteral("20260000001"));
     CloseDatabase();
 }
 
@@ -171,8 +183,185 @@ void TestCommandLine::restoreRefusesATextFile()
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
     QString output;
     QVERIFY(run({QStringLiteral("--restore"), text, QStringLiteral("--database"), path}, &output) != 0);
-    QVERIFY2(output.startsWith(QStringLiteral("ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม Brimvale\n") + text), qPrintable(output));
+    QVERIFY2(output.startsWith(QStringLiteral("ไฟล์นี้ไม่ใช่ฐานข้อมูลของโปรแกรม Brimvale\n") + text),
+             qPrintable(output));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+}
+
+namespace {
+
+// The newest row of the record of the file at `path`: its action and operator, and what it says.
+QStringList newestRecordRow(const QString& path)
+{
+    QStringList row;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("record"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral(
+                    "Select LogAction, LogOperator, LogAfter From AuditLog Order By LogID Desc Limit 1")) &&
+                query.next())
+                row = QStringList{query.value(0).toString(), query.value(1).toString(),
+                                  query.value(2).toString()};
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("record"));
+    return row;
+}
+
+void addOwnerAndStaff(const QString& path)
+{
+    OpenDatabase(path, QString());
+    QCOMPARE(Accounts::create(CounterConnection(), QStringLiteral("boss"), QStringLiteral("boss-secret"),
+                              Role::Owner),
+             std::nullopt);
+    QCOMPARE(Accounts::create(CounterConnection(), QStringLiteral("anne"), QStringLiteral("anne-secret"),
+                              Role::Staff),
+             std::nullopt);
+    CloseDatabase();
+}
+
+} // namespace
+
+void TestCommandLine::ownerCommandsAskTheOwner_data()
+{
+    QTest::addColumn<QString>("command"); // enrol, forget, copy, restore, or restore over an unreadable file
+    QTest::addColumn<bool>("accounts");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QStringList>("recorded"); // the newest row afterwards: action, operator, what
+
+    const QByteArray owner("boss\nboss-secret\n");
+    const QByteArray staff("anne\nanne-secret\n");
+    const QByteArray wrong("boss\nanne-secret\n");
+    const QStringList asOwner{QStringLiteral("boss")};
+    QTest::newRow("enrol, no accounts")
+        << "enrol" << false << QByteArray() << true << QStringList{QStringLiteral("enrolstation"), QString()};
+    QTest::newRow("enrol, owner") << "enrol" << true << owner << true
+                                  << QStringList{QStringLiteral("enrolstation"), QStringLiteral("boss")};
+    QTest::newRow("enrol, staff") << "enrol" << true << staff << false
+                                  << QStringList{QStringLiteral("refused"), QStringLiteral("anne"),
+                                                 QStringLiteral("--enrol-station 5")};
+    QTest::newRow("enrol, nothing typed")
+        << "enrol" << true << QByteArray() << false << QStringList{QStringLiteral("refused"), QString()};
+    QTest::newRow("forget, owner") << "forget" << true << owner << true
+                                   << QStringList{QStringLiteral("forgetstation"), QStringLiteral("boss")};
+    QTest::newRow("forget, wrong password") << "forget" << true << wrong << false
+                                            << QStringList{QStringLiteral("refused"), QStringLiteral("boss"),
+                                                           QStringLiteral("--forget-station 5")};
+    QTest::newRow("copy, no accounts")
+        << "copy" << false << QByteArray() << true << QStringList{QStringLiteral("copydatabase"), QString()};
+    QTest::newRow("copy, owner") << "copy" << true << owner << true
+                                 << QStringList{QStringLiteral("copydatabase"), QStringLiteral("boss")};
+    QTest::newRow("copy, staff") << "copy" << true << staff << false
+                                 << QStringList{QStringLiteral("refused"), QStringLiteral("anne")};
+    QTest::newRow("restore, owner") << "restore" << true << owner << true
+                                    << QStringList{QStringLiteral("restore"), QStringLiteral("boss")};
+    QTest::newRow("restore, staff") << "restore" << true << staff << false
+                                    << QStringList{QStringLiteral("refused"), QStringLiteral("anne")};
+    QTest::newRow("restore over an unreadable file, owner of the copy")
+        << "unreadable" << true << owner << true
+        << QStringList{QStringLiteral("restore"), QStringLiteral("boss")};
+    QTest::newRow("restore over an unreadable file, staff of the copy")
+        << "unreadable" << true << staff << false << QStringList();
+}
+
+void TestCommandLine::ownerCommandsAskTheOwner()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, accounts);
+    QFETCH(QByteArray, typed);
+    QFETCH(bool, done);
+    QFETCH(QStringList, recorded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    QCOMPARE(run({QStringLiteral("--create-database"), path}), 0);
+    const QString bundle = dir.filePath(QStringLiteral("com-05"));
+    if (command == QLatin1String("forget"))
+        QCOMPARE(run({QStringLiteral("--enrol-station"), QStringLiteral("5"), QStringLiteral("--out"), bundle,
+                      QStringLiteral("--database"), path}),
+                 0);
+    if (accounts)
+        addOwnerAndStaff(path);
+    QString copy;
+    if (command.startsWith(QLatin1String("restore")) || command == QLatin1String("unreadable"))
+        QCOMPARE(Backups::writeRoutine(path, QDateTime(QDate(2026, 12, 12), QTime(8, 0)), &copy), QString());
+    if (command == QLatin1String("unreadable")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a database any more");
+    }
+    const QString target = dir.filePath(QStringLiteral("copy.db"));
+    QStringList arguments;
+    QString recordedIn = path;
+    if (command == QLatin1String("enrol"))
+        arguments = {QStringLiteral("--enrol-station"), QStringLiteral("5"), QStringLiteral("--out"), bundle};
+    else if (command == QLatin1String("forget"))
+        arguments = {QStringLiteral("--forget-station"), QStringLiteral("5")};
+    else if (command == QLatin1String("copy"))
+        arguments = {QStringLiteral("--copy-database"), path, target};
+    else
+        arguments = {QStringLiteral("--restore"), copy};
+    if (command != QLatin1String("copy"))
+        arguments << QStringLiteral("--database") << path;
+    else if (done)
+        recordedIn = target;
+
+    QString output;
+    const int status = run(arguments, &output, typed);
+    QVERIFY2(done ? status == 0 : status > 0, qPrintable(output));
+    QCOMPARE(output.contains(QStringLiteral("รหัสผ่าน")), accounts);
+    // The password is never shown back.
+    QVERIFY2(!output.contains(QStringLiteral("secret")), qPrintable(output));
+    if (!done) {
+        QVERIFY2(output.contains(Accounts::WrongLogin) || output.contains(QStringLiteral("เฉพาะเจ้าของร้าน")),
+                 qPrintable(output));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("shop-replaced-*")}, QDir::Files), QStringList());
+    }
+    if (recorded.isEmpty())
+        return;
+    const QStringList newest = newestRecordRow(recordedIn);
+    QVERIFY2(newest.size() == 3, qPrintable(output));
+    QCOMPARE(newest.mid(0, 2), recorded.mid(0, 2));
+    if (recorded.size() > 2)
+        QCOMPARE(newest.at(2), recorded.at(2));
+}
+
+void TestCommandLine::verifyBooksSaysWhatItFound()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    QCOMPARE(run({QStringLiteral("--create-database"), path}), 0);
+    addOwnerAndStaff(path);
+    QString output;
+    QCOMPARE(run({QStringLiteral("--verify-books"), QStringLiteral("--database"), path}, &output), 0);
+    QVERIFY2(output.startsWith(QStringLiteral("บัญชีตรงกับบันทึกการทำงานทั้งหมด (2 แถว)")), qPrintable(output));
+    const QString head = output.trimmed().section(QLatin1Char(' '), -1);
+    QCOMPARE(run({QStringLiteral("--verify-books"), QStringLiteral("--head"), head,
+                  QStringLiteral("--database"), path},
+                 &output),
+             0);
+
+    // The first account's row taken out behind the guard's back.
+    OpenDatabase(path, QString());
+    const QString guard =
+        SelectValue(QStringLiteral("Select sql From sqlite_master Where name = 'AuditLogKeepDelete'"))
+            .toString();
+    ExecuteSql(QStringLiteral("Drop Trigger AuditLogKeepDelete"));
+    ExecuteSql(QStringLiteral("Delete From AuditLog Where LogID = (Select Min(LogID) From AuditLog)"));
+    ExecuteSql(guard);
+    CloseDatabase();
+    QCOMPARE(run({QStringLiteral("--verify-books"), QStringLiteral("--database"), path}, &output), 1);
+    QVERIFY2(output.contains(QStringLiteral("แถวแรกที่ไม่ตรง")), qPrintable(output));
+    QVERIFY2(output.contains(AuditLog::title(AuditLog::Action::AccountAdd)), qPrintable(output));
+    QCOMPARE(run({QStringLiteral("--verify-books"), QStringLiteral("--head"), head,
+                  QStringLiteral("--database"), path},
+                 &output),
+             1);
 }
 
 void TestCommandLine::commandsSpeakThai_data()

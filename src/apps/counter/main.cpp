@@ -1,10 +1,12 @@
+#include "bookcommands.h"
+#include "ownergate.h"
+
 #include "base/clock.h"
 #include "base/stations.h"
 #include "desk/board/frmrent.h"
-#include "domain/accounts.h"
 #include "domain/auditlog.h"
+#include "domain/bookwatch.h"
 #include "domain/operatorsession.h"
-#include "domain/permissions.h"
 #include "service/enrolment.h"
 #include "service/stationlinklistener.h"
 #include "service/stationlinkpublisher.h"
@@ -34,8 +36,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <termios.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -119,7 +119,14 @@ int copyDatabase(int argc, char** argv, const QString& from, const QStringList& 
         QTextStream(stderr) << copyNeedsOneDestination() << Qt::endl;
         return 2;
     }
+    const std::optional<QString> owner =
+        OwnerGate::askOwner(from, QStringLiteral("--copy-database %1 %2").arg(from, rest.first()));
+    if (!owner)
+        return EXIT_FAILURE;
     const DatabaseCopy::Outcome outcome = DatabaseCopy::CopyDatabase(from, rest.first());
+    // The new books say who made them, from what.
+    if (outcome.copied)
+        OwnerGate::record(rest.first(), *owner, AuditLog::Action::CopyDatabase, {}, from);
     QTextStream(outcome.copied ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.copied ? EXIT_SUCCESS : EXIT_FAILURE;
 }
@@ -132,58 +139,18 @@ int refuseOnServer(int argc, char** argv, const QString& address)
     return EXIT_FAILURE;
 }
 
-// One line from the terminal; the password's is not echoed.
-QString readLine(const QString& prompt, bool secret)
-{
-    QTextStream(stderr) << prompt << Qt::flush;
-    termios saved{};
-    const bool hide = secret && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (hide) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    const QString line = QTextStream(stdin).readLine();
-    if (hide) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        QTextStream(stderr) << QLatin1Char('\n');
-    }
-    return line;
-}
-
-// A file that keeps accounts is put back only for an owner who logs in on the terminal. A file
-// that can't be read is let through: its accounts can't be known, and a restore is what it needs.
-bool ownerAllowsRestore(const QString& database)
-{
-    std::unique_ptr<Connection> db;
-    try {
-        db = OpenConnection(database, QStringLiteral("brimvale-restore-owner"));
-        if (!Accounts::anyAccounts(*db))
-            return true;
-    } catch (const DatabaseError&) {
-        return true;
-    }
-    const QString name = readLine(QStringLiteral("ชื่อผู้ใช้ของเจ้าของร้าน: "), false);
-    const Accounts::LoginResult login =
-        Accounts::logIn(*db, name.trimmed(), readLine(QStringLiteral("รหัสผ่าน: "), true), Clock::now());
-    QString refusal = login.message;
-    if (login.account)
-        refusal = Permissions::refusal(login.account->role, OwnerCommand::Restore).value_or(QString());
-    if (refusal.isEmpty())
-        return true;
-    QTextStream(stderr) << refusal << Qt::endl;
-    return false;
-}
-
 int restoreBackup(int argc, char** argv, const QString& backup, const QString& database)
 {
     QCoreApplication app(argc, argv);
-    if (!ownerAllowsRestore(database))
+    // A file that can't be read is put back for an owner of the copy.
+    const std::optional<QString> owner =
+        OwnerGate::askOwner(database, QStringLiteral("--restore ") + backup, backup);
+    if (!owner)
         return EXIT_FAILURE;
     const QDateTime now = Clock::now();
     const Restore::Outcome outcome = Restore::restore(
-        backup, database, now, [&backup, &now](const QString& incoming, const QString& setAside) {
-            return AuditLog::recordRestore(incoming, backup, setAside, now);
+        backup, database, now, [&backup, &now, &owner](const QString& incoming, const QString& setAside) {
+            return AuditLog::recordRestore(incoming, backup, setAside, now, *owner);
         });
     QTextStream(outcome.restored ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.restored ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -214,6 +181,10 @@ int enrolStation(int argc, char** argv, const QString& database, const QString& 
     const QString folder = out.isEmpty() ? QDir::current().filePath(Stations::boardText(number)) : out;
     Enrolment::Outcome outcome{false,
                                QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    const std::optional<QString> owner =
+        OwnerGate::askOwner(database, QStringLiteral("--enrol-station ") + station);
+    if (!owner)
+        return EXIT_FAILURE;
     try {
         const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-enrol"));
         if (number != 0)
@@ -222,6 +193,8 @@ int enrolStation(int argc, char** argv, const QString& database, const QString& 
     } catch (const DatabaseError& error) {
         outcome = {false, error.message()};
     }
+    if (outcome.done)
+        OwnerGate::record(database, *owner, AuditLog::Action::StationEnrol, Stations::number(number), folder);
     QTextStream(outcome.done ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.done ? EXIT_SUCCESS : EXIT_FAILURE;
 }
@@ -232,6 +205,10 @@ int forgetStation(int argc, char** argv, const QString& database, const QString&
     const int number = stationNumber(station);
     Enrolment::Outcome outcome{false,
                                QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    const std::optional<QString> owner =
+        OwnerGate::askOwner(database, QStringLiteral("--forget-station ") + station);
+    if (!owner)
+        return EXIT_FAILURE;
     try {
         const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-forget"));
         if (number != 0)
@@ -239,6 +216,8 @@ int forgetStation(int argc, char** argv, const QString& database, const QString&
     } catch (const DatabaseError& error) {
         outcome = {false, error.message()};
     }
+    if (outcome.done)
+        OwnerGate::record(database, *owner, AuditLog::Action::StationForget, Stations::number(number), {});
     QTextStream(outcome.done ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.done ? EXIT_SUCCESS : EXIT_FAILURE;
 }
@@ -277,7 +256,8 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Brimvale: billing at the front desk of a computer rental shop."));
+    parser.setApplicationDescription(
+        QStringLiteral("Brimvale: billing at the front desk of a computer rental shop."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption databaseOption(
@@ -308,11 +288,14 @@ int main(int argc, char** argv)
         QStringLiteral("from"));
     const QCommandLineOption restoreOption(
         QStringLiteral("restore"),
-        QStringLiteral("Check the copy <backup> and put it in place of the database (the current file is moved aside"
-                       " under a name with the date and time, never deleted), then exit. The program must not be running."),
+        QStringLiteral(
+            "Check the copy <backup> and put it in place of the database (the current file is moved aside"
+            " under a name with the date and time, never deleted), then exit. The program must not be "
+            "running."),
         QStringLiteral("backup"));
     const QCommandLineOption listOption(
-        QStringLiteral("list-backups"), QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
+        QStringLiteral("list-backups"),
+        QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
     const QCommandLineOption enrolOption(
         QStringLiteral("enrol-station"),
         QStringLiteral(
@@ -332,6 +315,17 @@ int main(int argc, char** argv)
         QStringLiteral("serve-stations"),
         QStringLiteral(
             "Run the station service of the PostgreSQL database given with --database, without a display."));
+    const QCommandLineOption verifyOption(
+        QStringLiteral("verify-books"),
+        QStringLiteral(
+            "Check the record of what was done, row by row along its chain, and every statement,"
+            " cancellation and cash-up against it, then exit (status 1 when something no longer fits)."));
+    const QCommandLineOption headOption(QStringLiteral("head"),
+                                        QStringLiteral("With --verify-books: the code printed on a cash-up "
+                                                       "sheet; the history up to it must be unchanged."),
+                                        QStringLiteral("code"));
+    parser.addOption(verifyOption);
+    parser.addOption(headOption);
     parser.addOption(databaseOption);
     parser.addOption(createOption);
     parser.addOption(enrolOption);
@@ -355,7 +349,8 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(helpOption)) {
         // Without an application object the parser cannot know the program's name.
-        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("brimvale"))),
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                        QStringLiteral("brimvale"))),
                    stdout);
         return EXIT_SUCCESS;
     }
@@ -374,6 +369,10 @@ int main(int argc, char** argv)
     const QString path = onServer ? given : QFileInfo(given).absoluteFilePath();
     if (onServer && (parser.isSet(restoreOption) || parser.isSet(listOption)))
         return refuseOnServer(argc, argv, path);
+    if (parser.isSet(verifyOption)) {
+        QCoreApplication app(argc, argv);
+        return BookCommands::verifyBooks(path, parser.value(headOption));
+    }
     if (parser.isSet(enrolOption))
         return enrolStation(argc, argv, path, parser.value(enrolOption), parser.value(outOption));
     if (parser.isSet(forgetOption))
@@ -435,7 +434,8 @@ int main(int argc, char** argv)
             CloseDatabase();
             return EXIT_SUCCESS;
         }
-        QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(&window, &FrmRent::programEnded, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
         window.showWhereLeft();
         // Checking and copying the file start once the board is up, in the background. A server
         // checks and copies its databases itself.
@@ -450,6 +450,11 @@ int main(int argc, char** argv)
         }
         if (created)
             QTimer::singleShot(0, &app, [path] { ShowInfo(DataMessages::databaseCreated(path)); });
+        // The books against their record, told at the counter when they no longer fit.
+        BookWatch books(path);
+        QObject::connect(&books, &BookWatch::broken, &app,
+                         [](const QString& message) { ShowError(message); });
+        QTimer::singleShot(0, &books, &BookWatch::start);
         const int status = QApplication::exec();
         try {
             OperatorSession::end(CounterConnection());

@@ -179,8 +179,16 @@ bool FrmPayCom::discountAllowed()
 {
     const Money discount = ReadDiscount(m_txtDiscount->text());
     const Role role = OperatorSession::current().role;
-    if (role == Role::Owner || discount <= Money())
+    if (discount <= Money())
         return true;
+    if (role == Role::Owner) {
+        // A shop without accounts is asked nothing, as before accounts came.
+        const std::optional<QString> question = Permissions::discountQuestion(discount, m_rent);
+        if (!question || !OperatorSession::signedIn() || AskYesNo(*question, false) == Messages::Yes)
+            return true;
+        m_txtDiscount->setFocus();
+        return false;
+    }
     try {
         const std::optional<QString> refusal = Permissions::discountRefusal(
             role, discount, m_rent, Accounts::discountLimit(CounterConnection()));
