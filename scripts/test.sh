@@ -29,7 +29,9 @@ run_suite() {
   local build="$1"; shift
   cmake -S "$root" -B "$build" -G Ninja -DBRIMVALE_WERROR=ON -DBRIMVALE_BUILD_BENCH=ON "$@" >/dev/null || return 1
   cmake --build "$build" -j2 || return 1
-  ctest --test-dir "$build" --output-on-failure -j2
+  # Most tests wait (on timers, X servers, sockets, the PostgreSQL cluster) far more than they
+  # compute: four at a time keep two cores busy.
+  ctest --test-dir "$build" --output-on-failure -j4
 }
 
 . "$root/scripts/debian-flags.sh"
