@@ -339,6 +339,9 @@ void TestSchemaPostgres::sameTablesAsTheFile()
         triggers += name.toLower();
     // The record can also be emptied without deleting its rows on the server alone.
     triggers += QStringLiteral("auditlogkeeptruncate");
+    // And the server links each new row of the record itself, under the writers' lock; on a file
+    // the program does.
+    triggers += QStringLiteral("auditlogchain");
     triggers.sort();
     QCOMPARE(
         texts(server, QStringLiteral("Select tgname From pg_trigger Where Not tgisinternal Order By tgname")),
