@@ -4,7 +4,7 @@
 # and UndefinedBehaviorSanitizer.
 # The plain build is made with Debian's own flags, so that, last, the Debian packages are made of the
 # very programs the tests ran on and tried on a freshly made Debian root (scripts/test-packages.sh).
-# The benchmarks are built (so they keep compiling) but not run: timings are no test.
+# The benchmarks are built once, in the plain build (so they keep compiling), but not run: timings are no test.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" || exit 1
@@ -27,7 +27,7 @@ fi
 
 run_suite() {
   local build="$1"; shift
-  cmake -S "$root" -B "$build" -G Ninja -DBRIMVALE_WERROR=ON -DBRIMVALE_BUILD_BENCH=ON "$@" >/dev/null || return 1
+  cmake -S "$root" -B "$build" -G Ninja -DBRIMVALE_WERROR=ON "$@" >/dev/null || return 1
   cmake --build "$build" -j2 || return 1
   # Most tests wait (on timers, X servers, sockets, the PostgreSQL cluster) far more than they
   # compute: four at a time keep two cores busy.
@@ -36,9 +36,9 @@ run_suite() {
 
 . "$root/scripts/debian-flags.sh"
 echo "== Tests (RelWithDebInfo, Debian's flags)"
-run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debian_flags[@]}" || status=1
+run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMVALE_BUILD_BENCH=ON "${debian_flags[@]}" || status=1
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DBRIMVALE_SANITIZE=ON || status=1
+run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DBRIMVALE_SANITIZE=ON -DBRIMVALE_BUILD_BENCH=OFF || status=1
 echo "== The Debian packages, installed and purged on a clean system"
 started=$SECONDS
 "$root/scripts/test-packages.sh" "$root/build/test" || status=1
