@@ -93,8 +93,9 @@ for package in brimvale brimvale-station; do
 done
 files > /tmp/after
 # The station's package makes a system account of its own and keeps it (its files may outlive the
-# package): the account files change, and their tools leave backups of them (passwd- and the like).
-left="$(comm -13 /tmp/before /tmp/after | grep -v -e '^/root/' -e '^/etc/\(passwd\|group\|shadow\|gshadow\|subuid\|subgid\)-$' || true)"
+# package): the account files change, and their tools leave backups of them (passwd- and the like)
+# and adduser its lock.
+left="$(comm -13 /tmp/before /tmp/after | grep -v -e '^/root/' -e '^/run/adduser$' -e '^/etc/\(passwd\|group\|shadow\|gshadow\|subuid\|subgid\)-$' || true)"
 if [ -n "$left" ]; then
   echo "Left behind after the purge:"; echo "$left"; exit 1
 fi
