@@ -16,6 +16,11 @@ QDateTime Clock::now()
     return moment;
 }
 
+QDateTime Clock::preciseNow()
+{
+    return installed()->currentDateTime();
+}
+
 std::unique_ptr<Clock> Clock::install(std::unique_ptr<Clock> clock)
 {
     if (!clock)

@@ -13,6 +13,8 @@ public:
 
     // The installed clock's local time, without milliseconds (moments are stored to the second).
     static QDateTime now();
+    // The same to the millisecond: for counting to the clock's next minute turn.
+    static QDateTime preciseNow();
     static QDate today() { return now().date(); }
     // Replaces the clock until the returned previous one is installed again; null restores the system clock.
     static std::unique_ptr<Clock> install(std::unique_ptr<Clock> clock);

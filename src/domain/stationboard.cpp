@@ -95,3 +95,10 @@ StationBoardData ReadStationBoard(Connection& db, int stationCount, const QDateT
     }
     return board;
 }
+
+bool RentalSettled(Connection& db, const QString& comId, const QDateTime& checkIn)
+{
+    const QDateTime checkOut = fromDbMoment(
+        db.selectValue(QStringLiteral("Select ComChkOut From Computer Where ComID = ?"), {comId}));
+    return checkOut.isValid() && checkOut >= checkIn;
+}

@@ -52,3 +52,8 @@ StationBoardData PrepareStationBoard(Connection& db, int stationCount, const QDa
 // The running rentals within the count as they stand, writing nothing: what another counter did
 // shows on this one's board.
 StationBoardData ReadStationBoard(Connection& db, int stationCount, const QDateTime& now);
+
+// Whether the rental that began at checkIn on the station was ended at the counter, paid or
+// cancelled: the valuation of its end is on the station's row. A reset or a lowered station count
+// frees the row without one.
+bool RentalSettled(Connection& db, const QString& comId, const QDateTime& checkIn);

@@ -113,6 +113,9 @@ QByteArray state(const StationState& state)
     object.insert(u"atEnd"_s, state.atEnd == StationState::AtEnd::Lock ? u"lock"_s : u"warn"_s);
     object.insert(u"graceMinutes"_s, state.graceMinutes);
     object.insert(u"now"_s, moment(state.now));
+    // Only when set: a station of an earlier build reads the state as before.
+    if (state.unsettled && !state.occupied())
+        object.insert(u"unsettled"_s, true);
     return write(object, "state"_L1);
 }
 
@@ -165,6 +168,10 @@ std::optional<StationState> readState(const QByteArray& frame)
     const QString atEnd = object->value("atEnd"_L1).toString();
     if (!booked || !used || !grace || !charge || !shop || !now || (atEnd != "lock"_L1 && atEnd != "warn"_L1))
         return std::nullopt;
+    const QJsonValue unsettled = object->value("unsettled"_L1);
+    if (!unsettled.isUndefined() && (!unsettled.isBool() || state.occupied()))
+        return std::nullopt;
+    state.unsettled = unsettled.toBool();
     state.bookedMinutes = *booked;
     state.minutesUsed = *used;
     state.graceMinutes = *grace;

@@ -21,7 +21,10 @@
 //    "bookedMinutes":60,                   0 when no play time was booked
 //    "minutesUsed":12, "charge":"20.00",   the charge so far in baht, as the counter's board shows it
 //    "shop":"…", "atEnd":"lock" | "warn", "graceMinutes":10,
-//    "now":"2026-12-13T14:12:33.250"}      the service's clock when the message was written
+//    "now":"2026-12-13T14:12:33.250",      the service's clock when the message was written
+//    "unsettled":true}                     only on a free station whose rental ended neither paid
+//                                          nor cancelled (a reset): minutesUsed and charge are
+//                                          that rental's last figures
 // Moments are the shop's local time without zone, to the millisecond at most. A station counts on
 // from "now" with a monotonic timer, never with its own clock.
 //

@@ -20,6 +20,9 @@ struct StationState {
     AtEnd atEnd = AtEnd::Lock;
     int graceMinutes = 10;
     QDateTime now; // the service's clock
+    // Free, after the rental here ended neither paid nor cancelled (a reset, the station count
+    // lowered): minutesUsed and charge are that rental's last figures, for the customer to pay.
+    bool unsettled = false;
 
     bool occupied() const { return use == Use::InUse || use == Use::TimeUp; }
     friend bool operator==(const StationState&, const StationState&) = default;

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/formatting.h"
+#include "base/minuteturns.h"
 #include "base/stations.h"
 #include "domain/stationboard.h"
 #include "domain/stationcharges.h"
@@ -75,13 +76,9 @@ StationService::StationService(const QString& database, const Enrolment::Service
 {
     m_beat = new QTimer(this);
     connect(m_beat, &QTimer::timeout, this, &StationService::beat);
-    m_minute = new QTimer(this);
-    m_minute->setSingleShot(true);
-    m_minute->setTimerType(Qt::PreciseTimer);
-    connect(m_minute, &QTimer::timeout, this, [this] {
-        refresh(false);
-        scheduleMinute();
-    });
+    // The charge and the minutes used change as the clock's minute turns.
+    m_minute = new MinuteTurns(this);
+    connect(m_minute, &MinuteTurns::turned, this, [this] { refresh(false); });
     m_soon = new QTimer(this);
     m_soon->setSingleShot(true);
     m_soon->setInterval(0);
@@ -172,7 +169,7 @@ bool StationService::start(std::optional<QHostAddress> address, std::optional<qu
     }
     m_beat->start(m_timing.heartbeat);
     refresh(true);
-    scheduleMinute();
+    m_minute->start();
     return true;
 }
 
@@ -349,13 +346,6 @@ void StationService::beat()
     refresh(true);
 }
 
-void StationService::scheduleMinute()
-{
-    // The charge and the minutes used change as the clock's minute turns.
-    const QTime time = QTime::currentTime();
-    m_minute->start((60 - time.second()) * 1000 - time.msec() + 50);
-}
-
 void StationService::refresh(bool always)
 {
     if (!m_db && !openBooks()) {
@@ -395,6 +385,7 @@ void StationService::refresh(bool always)
             if (enrolment.revoked.isNull())
                 enrolled.insert(enrolment.fingerprint, enrolment.comId);
         }
+        noteUnsettled(states);
         m_template = common;
         m_enrolled = enrolled;
         m_states = states;
@@ -419,6 +410,25 @@ void StationService::refresh(bool always)
     }
 }
 
+void StationService::noteUnsettled(const QHash<int, StationState>& states)
+{
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+        if (states.contains(it.key()))
+            continue;
+        // Moved: the same rental runs on at a station that did not have it before.
+        const bool moved = std::any_of(states.cbegin(), states.cend(), [&](const StationState& state) {
+            return state.checkIn == it->checkIn && m_states.value(state.station).checkIn != it->checkIn;
+        });
+        if (!moved && !RentalSettled(*m_db, Stations::number(it.key()), it->checkIn)) {
+            StationState ended = *it;
+            ended.unsettled = true;
+            m_unsettled.insert(it.key(), ended);
+        }
+    }
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        m_unsettled.remove(it.key());
+}
+
 void StationService::tellLastRead(bool always)
 {
     // A station that hears nothing for a while takes the service for gone, and a rental without a
@@ -440,10 +450,17 @@ void StationService::tellLastRead(bool always)
 void StationService::send(Peer& peer, bool always)
 {
     StationState state = m_states.value(peer.station, m_template);
+    if (const auto ended = m_unsettled.constFind(peer.station);
+        !state.occupied() && ended != m_unsettled.cend()) {
+        state.unsettled = true;
+        state.minutesUsed = ended->minutesUsed;
+        state.charge = ended->charge;
+    }
     state.station = peer.station;
     if (!always && peer.sent && withoutClock(state) == *peer.sent)
         return;
     peer.sent = withoutClock(state);
-    state.now = Clock::now();
+    // To the millisecond: the station counts its minute turns on from it.
+    state.now = Clock::preciseNow();
     peer.socket->sendTextMessage(QString::fromUtf8(StationMessages::state(state)));
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ChangeNotifier;
+class MinuteTurns;
 class Connection;
 class QTimer;
 class QWebSocket;
@@ -89,7 +90,9 @@ private:
     // Sends the linked stations their states as last read when the books can't be read now.
     void tellLastRead(bool always);
     bool openBooks();
-    void scheduleMinute();
+    // Notes the rentals of the last reading that are gone from `states` without a payment or a
+    // cancellation, and forgets those of the stations rented again.
+    void noteUnsettled(const QHash<int, StationState>& states);
     void tellLink(int station);
 
     QString m_database;
@@ -99,11 +102,14 @@ private:
     ChangeNotifier* m_notifier = nullptr;
     StationListener* m_listener = nullptr;
     QTimer* m_beat = nullptr;
-    QTimer* m_minute = nullptr;
+    MinuteTurns* m_minute = nullptr;
     QTimer* m_soon = nullptr;
     QHash<QWebSocket*, Peer*> m_peers;
     QHash<int, StationState> m_states; // the occupied stations as last read
-    QDateTime m_readAt;                // the service's clock at that reading
+    // Free stations whose rental ended neither paid nor cancelled, with its last figures: until
+    // the station is rented again its customer is told to pay.
+    QHash<int, StationState> m_unsettled;
+    QDateTime m_readAt; // the service's clock at that reading
     // The good certificates' fingerprints, each with its station, as last read.
     QHash<QString, QString> m_enrolled;
     StationState m_template; // what every state carries: shop, settings

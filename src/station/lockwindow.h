@@ -23,6 +23,8 @@ protected:
 private:
     QLabel* m_shop;
     QLabel* m_station;
+    QLabel* m_timeCaption;
     QLabel* m_time;
     QLabel* m_line;
+    QLabel* m_figures;
 };

@@ -11,6 +11,7 @@ struct LockTexts {
     QString station; // "com-07"; empty when the station is not known
     QString time;    // "14.05" by the service's clock; empty before it has spoken
     QString line;
+    QString figures; // under the line: the time used and the charge of a rental still to pay
     friend bool operator==(const LockTexts&, const LockTexts&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "station/stationlink.h"
 
 #include "base/formatting.h"
+#include "base/minuteturns.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -36,6 +37,9 @@ StationClient::StationClient(std::optional<StationBundle> bundle, QObject* paren
     }
     m_tick.setInterval(std::chrono::milliseconds(500));
     connect(&m_tick, &QTimer::timeout, this, &StationClient::evaluate);
+    m_turn.setSingleShot(true);
+    m_turn.setTimerType(Qt::PreciseTimer);
+    connect(&m_turn, &QTimer::timeout, this, &StationClient::evaluate);
 }
 
 StationClient::~StationClient() = default;
@@ -53,9 +57,52 @@ bool StationClient::linked() const
     return m_link && m_link->linked();
 }
 
+StationClient::LockReason StationClient::lockReason() const
+{
+    if (!enrolled())
+        return LockReason::NotEnrolled;
+    // A rental that is not paid yet is no free PC: its customer is told to pay, not to start.
+    if (occupied() && pastEnd() && m_state->atEnd == StationState::AtEnd::Lock)
+        return LockReason::BookedEnd;
+    if (occupied() && minutesOffline() == 0)
+        return LockReason::OfflineEnd;
+    if (m_state && !occupied() && m_state->unsettled)
+        return LockReason::Unsettled;
+    return LockReason::Free;
+}
+
 QString StationClient::lockLine() const
 {
-    return enrolled() ? u"ติดต่อเคาน์เตอร์เพื่อเริ่มใช้งาน"_s : u"เครื่องนี้ยังไม่ได้ลงทะเบียนกับร้าน"_s;
+    switch (lockReason()) {
+    case LockReason::NotEnrolled:
+        return u"เครื่องนี้ยังไม่ได้ลงทะเบียนกับร้าน"_s;
+    case LockReason::BookedEnd:
+        return u"หมดเวลาที่จองไว้แล้ว กรุณาชำระเงินที่เคาน์เตอร์"_s;
+    case LockReason::OfflineEnd:
+        return u"หมดเวลาแล้ว เครื่องนี้ขาดการเชื่อมต่อกับเคาน์เตอร์ กรุณาชำระเงินที่เคาน์เตอร์"_s;
+    case LockReason::Unsettled:
+        return u"หมดเวลาใช้งานแล้ว กรุณาชำระเงินที่เคาน์เตอร์"_s;
+    case LockReason::Free:
+        break;
+    }
+    return u"ติดต่อเคาน์เตอร์เพื่อเริ่มใช้งาน"_s;
+}
+
+QString StationClient::lockFigures() const
+{
+    switch (lockReason()) {
+    case LockReason::BookedEnd:
+    case LockReason::OfflineEnd:
+        return u"ใช้ไป %1 · ค่าเช่า %2"_s.arg(MinutesInWords(minutesUsed()), chargeText());
+    case LockReason::Unsettled:
+        // The figures of the last reading before the rental was gone from the books.
+        return u"ใช้ไป %1 · ค่าเช่า %2 บาท"_s.arg(MinutesInWords(m_state->minutesUsed),
+                                               FormatAmount(m_state->charge, true, 2));
+    case LockReason::NotEnrolled:
+    case LockReason::Free:
+        break;
+    }
+    return {};
 }
 
 std::optional<QDateTime> StationClient::serviceNow() const
@@ -93,15 +140,44 @@ Money StationClient::charge() const
     return occupied() ? m_state->charge : Money();
 }
 
+QString StationClient::chargeText() const
+{
+    const QString amount = FormatAmount(charge(), true, 2) + u" บาท"_s;
+    // Only the counter values a rental: without it the last figure heard is shown as such.
+    if (!occupied() || heard())
+        return amount;
+    return amount + u" (ยอด ณ %1 น.)"_s.arg(TimeOfDayText(m_state->now));
+}
+
+std::optional<qint64> StationClient::minutesOffline() const
+{
+    if (!occupied() || heard() || !m_offlineUntil)
+        return std::nullopt;
+    const qint64 msecs = msecsTo(*m_offlineUntil);
+    return msecs <= 0 ? 0 : (msecs + 59999) / 60000;
+}
+
 QString StationClient::warning() const
 {
     if (!occupied())
         return {};
-    if (!linked())
-        return u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s;
+    if (!heard()) {
+        QString text = u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s;
+        if (const auto minutes = minutesOffline())
+            text += u"\nเล่นต่อได้อีก %1 นาที แล้วหน้าจอจะล็อก"_s.arg(*minutes);
+        return text;
+    }
     if (minutesLeft() == 0 || m_state->use == StationState::Use::TimeUp)
         return u"หมดเวลาที่จองไว้แล้ว กรุณาติดต่อเคาน์เตอร์"_s;
     return {};
+}
+
+QString StationClient::noticeText(int minutes) const
+{
+    const QString text = u"เหลือเวลาอีก %1 นาที"_s.arg(minutes);
+    if (minutes <= 1 && occupied() && m_state->atEnd == StationState::AtEnd::Lock)
+        return text + u"\nเมื่อหมดเวลา หน้าจอจะล็อก"_s;
+    return text;
 }
 
 void StationClient::setSilenceLimitForTesting(std::chrono::milliseconds limit)
@@ -158,6 +234,14 @@ std::optional<QDateTime> StationClient::bookedEnd() const
     return start.addSecs(m_state->bookedMinutes * 60LL);
 }
 
+bool StationClient::pastEnd() const
+{
+    if (!occupied())
+        return false;
+    const auto end = bookedEnd();
+    return m_state->use == StationState::Use::TimeUp || (end && msecsTo(*end) <= 0);
+}
+
 qint64 StationClient::msecsTo(const QDateTime& moment) const
 {
     const auto now = serviceNow();
@@ -169,10 +253,9 @@ void StationClient::evaluate()
     bool unlocked = occupied();
     if (unlocked) {
         const auto end = bookedEnd();
-        const bool pastEnd = m_state->use == StationState::Use::TimeUp || (end && msecsTo(*end) <= 0);
-        if (pastEnd && m_state->atEnd == StationState::AtEnd::Lock)
+        if (pastEnd() && m_state->atEnd == StationState::AtEnd::Lock)
             unlocked = false;
-        else if (!linked() || !m_current)
+        else if (!heard())
             unlocked = m_offlineUntil && msecsTo(*m_offlineUntil) > 0;
 
         if (end && *end != m_noticeFor) {
@@ -188,6 +271,8 @@ void StationClient::evaluate()
             emit minutesLeftNotice(int((left + 59999) / 60000));
         }
     }
+    if (const auto now = serviceNow(); now && occupied())
+        m_turn.start(int(MinuteTurns::msecsToTurn(*now)));
     if (unlocked == !m_locked) {
         emit changed();
         return;

@@ -37,6 +37,8 @@ public:
     QString shop() const { return m_state ? m_state->shop : QString(); }
     // The line under the lock: what the customer must do, or that the station is not enrolled.
     QString lockLine() const;
+    // Under it, when the customer has a rental to pay: the time used and the charge.
+    QString lockFigures() const;
     // The service's clock now, counted on from its last state; nothing before the first one.
     std::optional<QDateTime> serviceNow() const;
 
@@ -45,8 +47,15 @@ public:
     qint64 minutesUsed() const;
     std::optional<qint64> minutesLeft() const; // when time was booked; never below 0
     Money charge() const;
+    // The charge as the strip and the lock show it: without the link, the last one heard, marked
+    // with the service's time it was heard at.
+    QString chargeText() const;
+    // While the rental runs on without the link: the minutes until the station locks.
+    std::optional<qint64> minutesOffline() const;
     // Said on the strip while the rental runs on without the counter, or past its booked end.
     QString warning() const;
+    // The notice some minutes before the booked end.
+    QString noticeText(int minutes) const;
 
     // The grace period without a link is the shop's; tests shorten it.
     void setGraceForTesting(std::chrono::milliseconds grace) { m_graceOverride = grace; }
@@ -64,10 +73,15 @@ signals:
     void minutesLeftNotice(int minutes);
 
 private:
+    enum class LockReason { NotEnrolled, Free, BookedEnd, OfflineEnd, Unsettled };
+    LockReason lockReason() const;
     void onState(const StationState& state);
     void onLinked(bool linked);
     void evaluate();
     std::optional<QDateTime> bookedEnd() const;
+    bool pastEnd() const;
+    // A state of this link, or the one before a break still running on for its grace.
+    bool heard() const { return linked() && m_current; }
     qint64 msecsTo(const QDateTime& moment) const;
 
     int m_station = 0;
@@ -80,6 +94,8 @@ private:
     std::optional<QDateTime> m_offlineUntil; // service time when a rental without the link locks
     std::optional<std::chrono::milliseconds> m_graceOverride;
     QTimer m_tick;
+    QTimer m_turn; // just after the service's next minute turn: the strip turns with the board
+
     bool m_locked = true;
     int m_noticesGiven = 0; // of the booked end in m_noticeFor
     QDateTime m_noticeFor;

@@ -17,7 +17,7 @@ StationDisplay::StationDisplay(StationClient& client, ScreenLock& lock, QObject*
     connect(&m_client, &StationClient::changed, this, &StationDisplay::update);
     connect(&m_client, &StationClient::lockedChanged, this, &StationDisplay::onLocked);
     connect(&m_client, &StationClient::minutesLeftNotice, this,
-            [this](int minutes) { m_notice->showText(u"เหลือเวลาอีก %1 นาที"_s.arg(minutes)); });
+            [this](int minutes) { m_notice->showText(m_client.noticeText(minutes)); });
     connect(&m_lock, &ScreenLock::heldChanged, &m_client, &StationClient::setLockHeld);
     // The lock may be held already, engaged before the client was made.
     m_client.setLockHeld(m_lock.held());
@@ -46,12 +46,13 @@ void StationDisplay::update()
     const int station = m_client.station();
     const QString number = station ? Stations::boardText(station) : QString();
     const auto now = m_client.serviceNow();
-    m_lock.setTexts({m_client.shop(), number, now ? TimeOfDayText(*now) : QString(), m_client.lockLine()});
+    m_lock.setTexts({m_client.shop(), number, now ? TimeOfDayText(*now) : QString(), m_client.lockLine(),
+                     m_client.lockFigures()});
     if (m_client.locked())
         return;
     const auto left = m_client.minutesLeft();
     m_strip->setFigures(number, u"ใช้ไป "_s + MinutesInWords(m_client.minutesUsed()),
-                        left ? u"เหลือ "_s + MinutesInWords(*left) : QString(),
-                        FormatAmount(m_client.charge(), true, 2) + u" บาท"_s, m_client.warning());
+                        left ? u"เหลือ "_s + MinutesInWords(*left) : QString(), m_client.chargeText(),
+                        m_client.warning());
     m_strip->raise();
 }

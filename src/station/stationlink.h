@@ -12,14 +12,16 @@
 
 // The station's end of the link to the shop's station service: connects with the bundle's
 // certificate, greets, sends heartbeats, hands on every state of this station, and when the link
-// breaks or falls silent tries again, waiting longer each time up to LongestWait.
+// breaks or falls silent tries again, waiting longer each time up to LongestWait. The service is
+// on the shop's own network, where a refused try costs nothing: the longest wait is short, so that
+// the stations are back within moments of a restarted counter.
 class StationLink : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds FirstWait{500};
-    static constexpr std::chrono::milliseconds LongestWait{30000};
+    static constexpr std::chrono::milliseconds LongestWait{2000};
 
     StationLink(const StationBundle& bundle, const QString& program, QObject* parent = nullptr);
     ~StationLink() override;

@@ -4,8 +4,11 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,24 +71,50 @@ void UsageStrip::setFigures(const QString& station, const QString& used, const Q
         if (!text.isEmpty())
             shown.append(text);
     }
-    setWindowTitle(shown.join(u" · "_s));
-    // Longer figures keep the strip's outer edges in its corner.
+    setWindowTitle(shown.join(u" · "_s).replace(u'\n', u' '));
+    // Longer figures keep the strip's outer edges in its corner; shorter ones shrink it.
+    if (layout())
+        layout()->activate();
     if (size() != sizeHint().expandedTo(minimumSizeHint()))
         placeInCorner();
 }
 
-void UsageStrip::placeInCorner()
+QRect UsageStrip::area() const
 {
     const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!shownOn)
+    return shownOn ? shownOn->availableGeometry().adjusted(Margin, Margin, -Margin, -Margin) : QRect();
+}
+
+void UsageStrip::placeInCorner()
+{
+    const QRect within = area();
+    if (within.isNull())
         return;
-    const QRect area = shownOn->availableGeometry().adjusted(Margin, Margin, -Margin, -Margin);
-    const QSize size = sizeHint().expandedTo(minimumSizeHint());
-    resize(size);
+    if (layout())
+        layout()->activate();
+    setMaximumSize(within.size());
+    resize(sizeHint().expandedTo(minimumSizeHint()).boundedTo(within.size()));
+    keepInCorner();
+}
+
+void UsageStrip::keepInCorner()
+{
+    const QRect within = area();
+    if (within.isNull())
+        return;
     const bool right = m_corner == Corner::TopRight || m_corner == Corner::BottomRight;
     const bool bottom = m_corner == Corner::BottomRight || m_corner == Corner::BottomLeft;
-    move(right ? area.right() - size.width() : area.left(),
-         bottom ? area.bottom() - size.height() : area.top());
+    const int x = right ? within.x() + within.width() - width() : within.x();
+    const int y = bottom ? within.y() + within.height() - height() : within.y();
+    move(std::max(x, within.x()), std::max(y, within.y()));
+}
+
+void UsageStrip::resizeEvent(QResizeEvent* event)
+{
+    // The layout grows the window from its top left when a line appears (the warning): the strip
+    // goes back into its corner rather than past the screen's edge.
+    QWidget::resizeEvent(event);
+    keepInCorner();
 }
 
 void UsageStrip::mouseReleaseEvent(QMouseEvent* event)

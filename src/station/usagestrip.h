@@ -23,10 +23,16 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // The screen's area less the margin; null without a screen.
+    QRect area() const;
+    // Moves the strip, as large as it is, into its corner and wholly within the area.
+    void keepInCorner();
+
     QLabel* m_station;
     QLabel* m_used;
     QLabel* m_left;

@@ -129,6 +129,15 @@ void TestStationLink::stateComesBackAsSent()
     const auto readFree = StationMessages::readState(StationMessages::state(free));
     QVERIFY(readFree);
     QCOMPARE(*readFree, free);
+
+    // Freed unpaid: the rental's last figures go with it.
+    StationState unpaid = free;
+    unpaid.unsettled = true;
+    unpaid.minutesUsed = 75;
+    unpaid.charge = Money::fromBaht(25);
+    const auto readUnpaid = StationMessages::readState(StationMessages::state(unpaid));
+    QVERIFY(readUnpaid);
+    QCOMPARE(*readUnpaid, unpaid);
 }
 
 void TestStationLink::refusesStatesNotOfTheLayout_data()
@@ -154,6 +163,8 @@ void TestStationLink::refusesStatesNotOfTheLayout_data()
     QTest::newRow("unknown end") << stateWith(u"atEnd"_s, u"reboot"_s);
     QTest::newRow("shop name too long") << stateWith(u"shop"_s, QString(201, u'ก'));
     QTest::newRow("no clock") << stateWith(u"now"_s, QJsonValue::Undefined);
+    QTest::newRow("unsettled while in use") << stateWith(u"unsettled"_s, true);
+    QTest::newRow("unsettled as text") << stateWith(u"unsettled"_s, u"yes"_s);
     QTest::newRow("clock not a moment") << stateWith(u"now"_s, u"yesterday"_s);
     QTest::newRow("oversized") << stateWith(u"padding"_s, QString(StationProtocol::MaxMessageBytes, u'x'));
 }

@@ -2,6 +2,7 @@
 #include "service/stationauthority.h"
 #include "service/stationservice.h"
 
+#include "domain/fullreset.h"
 #include "domain/rentals.h"
 #include "domain/shopsettings.h"
 #include "domain/stationenrolments.h"
@@ -166,6 +167,7 @@ void TestStationService::rentalCommandsReachTheStations()
     QCOMPARE(MoveRentalRows(CounterConnection(), u"01"_s, u"02"_s), RentalResult::Done);
     QTRY_VERIFY_WITH_TIMEOUT(
         one.last()->use == StationState::Use::Free && two.last()->use == StationState::Use::InUse, Patience);
+    QVERIFY(!one.last()->unsettled); // its customer plays on at the other station
     QCOMPARE(two.last()->checkIn, m_start);
     QCOMPARE(two.last()->bookedMinutes, 90);
 
@@ -174,14 +176,39 @@ void TestStationService::rentalCommandsReachTheStations()
     QVERIFY(bill);
     QVERIFY(RecordPayment(CounterConnection(), *bill, Money()));
     QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::Free, Patience);
+    QVERIFY(!two.last()->unsettled);
 
     // The station count lowered below a station in use locks it.
+    m_clock->advanceMinutes(1);
     QCOMPARE(WriteCheckIn(CounterConnection(), u"02"_s, QString(), u"ลูกค้า"_s, 0, m_clock->now()),
              RentalResult::Done);
     QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::InUse, Patience);
     ShopSettings lowered{u"ร้านทดสอบ"_s, QString(), Money::fromBaht(20), Money(), 1};
     QVERIFY(ShopSetup::SaveSettings(CounterConnection(), lowered));
     QTRY_VERIFY_WITH_TIMEOUT(two.last()->use == StationState::Use::Free, Patience);
+    // Freed without a payment: its customer is told to pay what the rental came to.
+    QVERIFY(two.last()->unsettled);
+    QCOMPARE(two.last()->minutesUsed, 0);
+
+    // A reset while station 1 is in use: the rental is gone unpaid, and its station says so with
+    // its last figures until it is rented again.
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 0, m_clock->now()),
+             RentalResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(one.last()->use == StationState::Use::InUse, Patience);
+    QVERIFY(!one.last()->unsettled);
+    const QDateTime checkIn = m_clock->now();
+    m_clock->advanceMinutes(7);
+    m_service->changesCommitted();
+    QTRY_VERIFY_WITH_TIMEOUT(one.last()->minutesUsed == 7, Patience);
+    FullReset::DeleteAllData(CounterConnection());
+    QTRY_VERIFY_WITH_TIMEOUT(one.last()->use == StationState::Use::Free, Patience);
+    QVERIFY(one.last()->unsettled);
+    QCOMPARE(one.last()->minutesUsed, 7);
+    QCOMPARE(one.last()->charge, ValueRental(checkIn, m_clock->now(), ShopRates(CounterConnection())).rent);
+    QCOMPARE(WriteCheckIn(CounterConnection(), u"01"_s, QString(), u"ลูกค้า"_s, 0, m_clock->now()),
+             RentalResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(one.last()->use == StationState::Use::InUse, Patience);
+    QVERIFY(!one.last()->unsettled);
 
     // A heartbeat is heard: the counter sees the station's lock.
     one.socket().sendTextMessage(QString::fromUtf8(StationMessages::heartbeat(true)));

@@ -1,5 +1,6 @@
 #include "stationrig.h"
 
+#include "station/lockwindow.h"
 #include "station/screenlock.h"
 #include "station/stationclient.h"
 #include "station/stationdisplay.h"
@@ -12,10 +13,13 @@
 #include "base/formatting.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -211,6 +215,10 @@ private slots:
     void followsTheService();
     void showsTheServicesFigures();
     void customerReadsTheFigures();
+    void lockSaysWhy_data();
+    void lockSaysWhy();
+    void stripStaysOnScreen_data();
+    void stripStaysOnScreen();
     void bookedEndOnItsOwn_data();
     void bookedEndOnItsOwn();
     void noticesBeforeTheEnd_data();
@@ -362,6 +370,101 @@ void TestStation::customerReadsTheFigures()
     QVERIFY(!shownWindow<StationNotice>());
 }
 
+void TestStation::lockSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("figures");
+    const QString start = u"ติดต่อเคาน์เตอร์เพื่อเริ่มใช้งาน"_s;
+    const QString pay = u"หมดเวลาใช้งานแล้ว กรุณาชำระเงินที่เคาน์เตอร์"_s;
+    QTest::newRow("free") << QStringList{u"free"_s} << start << QString();
+    QTest::newRow("paid") << QStringList{u"in use"_s, u"free"_s} << start << QString();
+    QTest::newRow("booked time over, the shop locks")
+        << QStringList{u"in use"_s, u"past end lock"_s} << u"หมดเวลาที่จองไว้แล้ว กรุณาชำระเงินที่เคาน์เตอร์"_s
+        << u"ใช้ไป 1 ชม. 1 นาที · ค่าเช่า 20.00 บาท"_s;
+    QTest::newRow("time up, the shop locks")
+        << QStringList{u"time up lock"_s} << u"หมดเวลาที่จองไว้แล้ว กรุณาชำระเงินที่เคาน์เตอร์"_s
+        << u"ใช้ไป 1 ชม. 1 นาที · ค่าเช่า 20.00 บาท"_s;
+    // Reset at the counter while in use: the rental is gone from the books, not paid.
+    QTest::newRow("reset while in use")
+        << QStringList{u"in use"_s, u"unsettled"_s} << pay << u"ใช้ไป 12 นาที · ค่าเช่า 20.00 บาท"_s;
+    QTest::newRow("rented again after a reset")
+        << QStringList{u"unsettled"_s, u"in use"_s, u"free"_s} << start << QString();
+}
+
+void TestStation::lockSaysWhy()
+{
+    QFETCH(QStringList, states);
+    QFETCH(QString, line);
+    QFETCH(QString, figures);
+    const auto client = linkedClient();
+    RecordingLock lock;
+    StationDisplay display(*client, lock);
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        StationState state = namedState(states[i] == u"unsettled"_s ? u"in use"_s : states[i]);
+        if (states[i] == u"unsettled"_s) {
+            state.use = StationState::Use::Free;
+            state.unsettled = true;
+        }
+        state.shop = u"ร้าน %1"_s.arg(i);
+        m_rig.send(state);
+        QTRY_COMPARE_WITH_TIMEOUT(lock.shown.shop, state.shop, 10000);
+    }
+    QVERIFY(lock.held());
+    QCOMPARE(lock.shown.line, line);
+    QCOMPARE(lock.shown.figures, figures);
+
+    // As the customer reads it: the large clock says it is the time now, not the time used.
+    LockWindow window;
+    window.setTexts(lock.shown);
+    QCOMPARE(labelText(&window, u"timeCaption"_s), u"เวลาขณะนี้"_s);
+    QCOMPARE(labelText(&window, u"time"_s), lock.shown.time);
+    QCOMPARE(labelText(&window, u"line"_s), line);
+    QCOMPARE(labelText(&window, u"figures"_s), figures);
+}
+
+void TestStation::stripStaysOnScreen_data()
+{
+    QTest::addColumn<int>("clicks"); // from the top right, round the corners
+    QTest::newRow("top right") << 0;
+    QTest::newRow("bottom right") << 1;
+    QTest::newRow("bottom left") << 2;
+    QTest::newRow("top left") << 3;
+}
+
+void TestStation::stripStaysOnScreen()
+{
+    QFETCH(int, clicks);
+    // The screen of a common shop PC (the test's main gives the offscreen platform one).
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(screen.size(), QSize(1366, 768));
+    UsageStrip strip;
+    strip.setFigures(u"com-07"_s, u"ใช้ไป 12 นาที"_s, QString(), u"20.00 บาท"_s, QString());
+    strip.placeInCorner();
+    strip.show();
+    for (int i = 0; i < clicks; ++i)
+        QTest::mouseClick(&strip, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QRect before = strip.geometry();
+    QVERIFY(screen.contains(before));
+
+    // The link goes: more lines and a longer charge; the strip grows away from its corner's edges.
+    strip.setFigures(u"com-07"_s, u"ใช้ไป 1 ชม. 12 นาที"_s, u"เหลือ 48 นาที"_s,
+                     u"1,020.00 บาท (ยอด ณ 23.59 น.)"_s,
+                     u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์\nเล่นต่อได้อีก 10 นาที แล้วหน้าจอจะล็อก"_s);
+    QCoreApplication::processEvents();
+    QTest::qWait(0);
+    const QRect after = strip.geometry();
+    QVERIFY2(
+        screen.contains(after),
+        qPrintable(u"%1,%2 %3x%4"_s.arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())));
+    QVERIFY(after.height() > before.height());
+    const bool right = clicks <= 1;
+    const bool bottom = clicks == 1 || clicks == 2;
+    QCOMPARE(right ? after.right() : after.left(), right ? before.right() : before.left());
+    QCOMPARE(bottom ? after.bottom() : after.top(), bottom ? before.bottom() : before.top());
+}
+
 void TestStation::bookedEndOnItsOwn_data()
 {
     QTest::addColumn<int>("atEnd");
@@ -389,21 +492,33 @@ void TestStation::bookedEndOnItsOwn()
 void TestStation::noticesBeforeTheEnd_data()
 {
     QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<int>("atEnd");
     QTest::addColumn<QList<int>>("notices");
-    QTest::newRow("ten minutes") << 600 << QList<int>{};
-    QTest::newRow("just under five") << 299 << QList<int>{5};
-    QTest::newRow("three") << 180 << QList<int>{3};
-    QTest::newRow("just over one, then one") << 61 << QList<int>{2, 1};
-    QTest::newRow("none booked") << 0 << QList<int>{};
+    QTest::addColumn<QString>("lastShown"); // the notice on the screen after the last one
+    const int lock = int(AtEnd::Lock);
+    QTest::newRow("ten minutes") << 600 << lock << QList<int>{} << QString();
+    QTest::newRow("just under five") << 299 << lock << QList<int>{5} << u"เหลือเวลาอีก 5 นาที"_s;
+    QTest::newRow("three") << 180 << lock << QList<int>{3} << u"เหลือเวลาอีก 3 นาที"_s;
+    // The last minute's notice says what comes at its end.
+    QTest::newRow("just over one, then one")
+        << 61 << lock << QList<int>{2, 1} << u"เหลือเวลาอีก 1 นาที\nเมื่อหมดเวลา หน้าจอจะล็อก"_s;
+    QTest::newRow("one, the shop only warns")
+        << 59 << int(AtEnd::Warn) << QList<int>{1} << u"เหลือเวลาอีก 1 นาที"_s;
+    QTest::newRow("none booked") << 0 << lock << QList<int>{} << QString();
 }
 
 void TestStation::noticesBeforeTheEnd()
 {
     QFETCH(int, secondsLeft);
+    QFETCH(int, atEnd);
     QFETCH(QList<int>, notices);
+    QFETCH(QString, lastShown);
     const auto client = linkedClient();
+    RecordingLock lock;
+    StationDisplay display(*client, lock);
     QSignalSpy given(client.get(), &StationClient::minutesLeftNotice);
-    m_rig.send(secondsLeft ? StationRig::inUse(60, 3600 - secondsLeft) : StationRig::inUse(0, 3600));
+    m_rig.send(secondsLeft ? StationRig::inUse(60, 3600 - secondsLeft, AtEnd(atEnd))
+                           : StationRig::inUse(0, 3600));
     QTRY_VERIFY_WITH_TIMEOUT(!client->locked(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(given.size(), notices.size(), 10000);
     // Nothing more, and nothing twice.
@@ -412,6 +527,8 @@ void TestStation::noticesBeforeTheEnd()
     for (const auto& arguments : std::as_const(given))
         minutes.append(arguments.at(0).toInt());
     QCOMPARE(minutes, notices);
+    const StationNotice* notice = shownWindow<StationNotice>();
+    QCOMPARE(notice ? labelText(notice, u"text"_s) : QString(), lastShown);
 }
 
 void TestStation::lostLink_data()
@@ -423,14 +540,21 @@ void TestStation::lostLink_data()
     QTest::addColumn<bool>("mute");
     // Back with the station free: paid at the counter while the link was down.
     QTest::addColumn<bool>("paidMeanwhile");
+    // The lock's line once the rental has run out without the link.
+    QTest::addColumn<QString>("lockLine");
+    const QString free = u"ติดต่อเคาน์เตอร์เพื่อเริ่มใช้งาน"_s;
+    const QString offline = u"หมดเวลาแล้ว เครื่องนี้ขาดการเชื่อมต่อกับเคาน์เตอร์ กรุณาชำระเงินที่เคาน์เตอร์"_s;
+    const QString booked = u"หมดเวลาที่จองไว้แล้ว กรุณาชำระเงินที่เคาน์เตอร์"_s;
     for (const bool mute : {false, true}) {
         const char* how = mute ? "mute service" : "stopped service";
-        QTest::addRow("%s, free", how) << u"free"_s << 60000 << false << mute << false;
-        QTest::addRow("%s, open rental: the grace period", how) << u"open"_s << 2000 << true << mute << false;
+        QTest::addRow("%s, free", how) << u"free"_s << 60000 << false << mute << false << free;
+        QTest::addRow("%s, open rental: the grace period", how)
+            << u"open"_s << 2000 << true << mute << false << offline;
         // The booked end comes long before the grace period would end.
         QTest::addRow("%s, booked rental: to its end", how)
-            << u"end soon"_s << 600000 << true << mute << false;
-        QTest::addRow("%s, open rental paid meanwhile", how) << u"open"_s << 2000 << true << mute << true;
+            << u"end soon"_s << 600000 << true << mute << false << booked;
+        QTest::addRow("%s, open rental paid meanwhile", how)
+            << u"open"_s << 2000 << true << mute << true << offline;
     }
 }
 
@@ -441,6 +565,7 @@ void TestStation::lostLink()
     QFETCH(bool, runsOn);
     QFETCH(bool, mute);
     QFETCH(bool, paidMeanwhile);
+    QFETCH(QString, lockLine);
     const auto client = linkedClient();
     RecordingLock lock;
     StationDisplay display(*client, lock);
@@ -457,14 +582,22 @@ void TestStation::lostLink()
     else
         m_rig.stopService();
     QTRY_VERIFY_WITH_TIMEOUT(!client->linked(), 10000);
+    // The customer reads how long the station runs on, and that the charge is the last one heard.
+    const QString charge = u"20.00 บาท (ยอด ณ %1 น.)"_s.arg(TimeOfDayText(sent.now));
     if (runsOn) {
         QVERIFY(!lock.held());
         const UsageStrip* strip = shownWindow<UsageStrip>();
         QVERIFY(strip);
-        QCOMPARE(labelText(strip, u"warning"_s), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์"_s);
+        QCOMPARE(labelText(strip, u"warning"_s), u"ไม่ได้เชื่อมต่อกับเคาน์เตอร์\nเล่นต่อได้อีก 1 นาที แล้วหน้าจอจะล็อก"_s);
+        QCOMPARE(labelText(strip, u"charge"_s), charge);
     }
     QTRY_VERIFY_WITH_TIMEOUT(lock.held(), 15000);
     QVERIFY(!shownWindow<UsageStrip>());
+    QCOMPARE(lock.shown.line, lockLine);
+    if (runsOn)
+        QVERIFY2(lock.shown.figures.endsWith(u" · ค่าเช่า "_s + charge), qPrintable(lock.shown.figures));
+    else
+        QCOMPARE(lock.shown.figures, QString());
     // It left the silent connection and linked again on its own; the silence keeps it unlinked.
     if (mute) {
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.hellos() >= 2, 20000);
@@ -521,11 +654,12 @@ void TestStation::notEnrolled()
 
 void TestStation::waitsBetweenTries()
 {
-    // From half a second, twice as long each time, and never more than half a minute.
+    // From half a second, twice as long each time, and never more than two seconds: a counter
+    // back after any outage has its stations again within moments.
     QList<qint64> waits;
     for (auto wait = StationLink::FirstWait; waits.size() < 9; wait = StationLink::waitAfter(wait))
         waits.append(wait.count());
-    QCOMPARE(waits, (QList<qint64>{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    QCOMPARE(waits, (QList<qint64>{500, 1000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}));
 }
 
 void TestStation::reconnectBacksOff()
@@ -781,5 +915,19 @@ void TestStation::badBundleHoldsTheLock()
     program->waitForFinished();
 }
 
-QTEST_MAIN(TestStation)
+int main(int argc, char** argv)
+{
+    // The offscreen platform's screen as large as a common shop PC's, for the strip's geometry.
+    QTemporaryFile screens(QDir::tempPath() + u"/brimvale-screens-XXXXXX.json"_s);
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "shop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication application(argc, argv);
+    TestStation test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_station.moc"

@@ -503,8 +503,8 @@ void TestStationEndToEnd::serviceStoppedAndBack()
     QVERIFY(settles(7, false));
 
     m_service.reset();
-    // Runs on, telling the customer the counter is out of reach.
-    QTRY_VERIFY_WITH_TIMEOUT(pc(7).screen->strip().endsWith(NotLinked), Patience);
+    // Runs on, telling the customer the counter is out of reach and for how long the station does.
+    QTRY_VERIFY_WITH_TIMEOUT(pc(7).screen->strip().contains(NotLinked + u" เล่นต่อได้อีก "_s), Patience);
     QVERIFY(pc(7).screen->keyboardFree());
     if (bookedMinutes)
         QCOMPARE(AddExtraTime(CounterConnection(), u"07"_s, checkInAt, 30),
