@@ -135,6 +135,7 @@ private slots:
     void cleanup();
     void boardShowsTheChargeSoFar();
     void chargesFollowTheMinuteAndTheCommands();
+    void chargesTurnWithTheClocksMinute();
     void timeAndChargeSortByValue();
     void settingsTakeOnlyAValidPromptPayId_data();
     void settingsTakeOnlyAValidPromptPayId();
@@ -208,6 +209,26 @@ void TestCounterWindows::boardShowsTheChargeSoFar()
     QCOMPARE(db.count(QStringLiteral("Computer"),
                       QStringLiteral("ComChkOut Is Not Null Or ComPayAmt Is Not Null")),
              0);
+    window.close();
+}
+
+void TestCounterWindows::chargesTurnWithTheClocksMinute()
+{
+    // A station's strip counts a minute at each turn of the clock's minute: the board turns with
+    // it, not up to a minute later on a timer of its own.
+    TestDatabase db;
+    db.setSettings(QStringLiteral("shop"), Money::fromBaht(60), Money(), 10);
+    db.occupy(QStringLiteral("03"), QString(), QStringLiteral("walk-in"),
+              QDateTime(Now.date(), QTime(15, 40, 20)));
+    FakeClock clock(QDateTime(Now.date(), QTime(15, 40, 59)));
+    FrmRent window;
+    window.load();
+    window.show();
+    QTRY_COMPARE(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral("00.00"));
+    QCOMPARE(window.cellText(QStringLiteral("COM03"), 6), QStringLiteral("0 บาท"));
+    clock.advanceSeconds(1);
+    QTRY_COMPARE_WITH_TIMEOUT(window.cellText(QStringLiteral("COM03"), 5), QStringLiteral("00.01"), 20000);
+    QCOMPARE(window.cellText(QStringLiteral("COM03"), 6), QStringLiteral("1 บาท"));
     window.close();
 }
 

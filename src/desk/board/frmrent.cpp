@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/formatting.h"
 #include "base/messages.h"
+#include "base/minuteturns.h"
 #include "base/stations.h"
 #include "desk/board/boardcharges.h"
 #include "desk/board/frmcomin.h"
@@ -205,6 +206,14 @@ void FrmRent::buildWindow()
 
     auto* charges = new BoardCharges(m_board, m_listView1, m_toolbar1, this);
     connect(m_timer1, &QTimer::timeout, charges, &BoardCharges::refresh);
+    // Timer1's minute runs from the clock's minute turn, on which the charges and the stations'
+    // strips turn.
+    m_minuteTurns = new MinuteTurns(this);
+    connect(m_minuteTurns, &MinuteTurns::turned, this, [this] {
+        m_timer1->start();
+        timerTick();
+    });
+    connect(m_minuteTurns, &MinuteTurns::turned, charges, &BoardCharges::refresh);
     pictureLayout->addWidget(charges->statusLine());
 
     m_serverLine = new QLabel(m_picture1);
@@ -304,6 +313,7 @@ void FrmRent::load()
     // After the notifier: once connected again it listens before the board is read.
     watchServerLink();
     m_timer1->start();
+    m_minuteTurns->start();
 }
 
 void FrmRent::showWhereLeft()
@@ -777,6 +787,7 @@ void FrmRent::askToExit()
 void FrmRent::closeEvent(QCloseEvent* event)
 {
     m_timer1->stop();
+    m_minuteTurns->stop();
     m_linkTimer->stop();
     if (m_keepsPlace)
         QSettings(SettingsOwner, SettingsOwner).setValue(PlaceKey, saveGeometry());

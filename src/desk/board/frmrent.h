@@ -14,6 +14,7 @@ class QDialog;
 class QLabel;
 class QStandardItem;
 class QStandardItemModel;
+class MinuteTurns;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -184,6 +185,7 @@ private:
     QToolBar* m_toolbar2 = nullptr;
     QToolBar* m_toolbar3 = nullptr;
     QTimer* m_timer1 = nullptr;
+    MinuteTurns* m_minuteTurns = nullptr;
     QLabel* m_serverLine = nullptr;
     QTimer* m_serverLineHide = nullptr;
     QLabel* m_purgeLine = nullptr;
