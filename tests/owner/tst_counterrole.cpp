@@ -115,6 +115,8 @@ private slots:
     void lockTimeIsTheServers_data();
     void lockTimeIsTheServers();
     void upgradeIsLeftToTheOwner();
+    void ownerIsAskedWhereTheShopKeepsAccounts_data();
+    void ownerIsAskedWhereTheShopKeepsAccounts();
 
 private:
     QString m_owner;
@@ -122,6 +124,7 @@ private:
     QString m_database;
     QString m_ownerAddress;
     QString m_counterAddress;
+    QString m_boss;
 };
 
 void TestCounterRole::initTestCase()
@@ -439,8 +442,10 @@ void TestCounterRole::lockTimeIsTheServers()
     FakeClock clock(QDateTime::currentDateTime());
     OpenDatabase(asCounter ? m_counterAddress : m_ownerAddress, QString());
     Connection& db = CounterConnection();
-    if (!Accounts::anyAccounts(db))
-        QVERIFY(!Accounts::create(db, unique("boss_"), QStringLiteral("boss-password"), Role::Owner));
+    if (!Accounts::anyAccounts(db)) {
+        m_boss = unique("boss_");
+        QVERIFY(!Accounts::create(db, m_boss, QStringLiteral("boss-password"), Role::Owner));
+    }
     QVERIFY(!Accounts::create(db, name, password, Role::Staff));
     for (int i = 0; i < Accounts::TriesBeforeLock; ++i)
         QVERIFY(!Accounts::logIn(db, name, QStringLiteral("wrong-password"), clock.now()).account);
@@ -465,6 +470,52 @@ void TestCounterRole::upgradeIsLeftToTheOwner()
     QCOMPARE(owner.value(QStringLiteral("Select max(Version) From SchemaVersion")).toInt(), 11);
     QCOMPARE(owner.run(QStringLiteral("Update SchemaVersion Set Version = %1").arg(Schema::CurrentVersion)),
              QString());
+}
+
+void TestCounterRole::ownerIsAskedWhereTheShopKeepsAccounts_data()
+{
+    QTest::addColumn<QString>("ownerPassword");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("the owner's password") << QStringLiteral("boss-password") << true;
+    QTest::newRow("a wrong one") << QStringLiteral("guess-password") << false;
+}
+
+// All four answers piped through the one reader: the owner's name and password, then the role's
+// password twice.
+void TestCounterRole::ownerIsAskedWhereTheShopKeepsAccounts()
+{
+    QFETCH(QString, ownerPassword);
+    QFETCH(bool, made);
+    QVERIFY(!m_boss.isEmpty());
+    const QString role = unique("night_");
+    const QString answers = m_boss + QLatin1Char('\n') + ownerPassword + QLatin1Char('\n') + CounterPassword +
+                            QLatin1Char('\n') + CounterPassword + QLatin1Char('\n');
+    const Outcome outcome = runBrimvale(
+        {QStringLiteral("--add-counter-role"), role, QStringLiteral("--database"), m_ownerAddress},
+        answers.toUtf8());
+    Session owner(m_ownerAddress);
+    QCOMPARE(outcome.status == 0, made);
+    QCOMPARE(
+        owner.value(QStringLiteral("Select count(*) From pg_roles Where rolname = '%1'").arg(role)).toInt(),
+        made ? 1 : 0);
+    if (made) {
+        QCOMPARE(
+            owner
+                .value(QStringLiteral("Select LogOperator From AuditLog Where LogAction = 'counterroleadd'"
+                                      " And LogAfter = '%1'")
+                           .arg(role))
+                .toString(),
+            m_boss);
+        TestDatabase::onMaintenance(QStringLiteral("DROP OWNED BY %1").arg(role));
+        Session(TestDatabase::serverDatabase(m_database)).run(QStringLiteral("DROP OWNED BY %1").arg(role));
+        TestDatabase::onMaintenance(QStringLiteral("DROP ROLE %1").arg(role));
+    } else {
+        QCOMPARE(owner
+                     .value(QStringLiteral("Select LogAfter From AuditLog Where LogAction = 'refused'"
+                                           " Order By LogID Desc Limit 1"))
+                     .toString(),
+                 QStringLiteral("--add-counter-role ") + role);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCounterRole)
