@@ -182,6 +182,29 @@ void findMissing(Connection& db, Faults& faults)
     }
 }
 
+// A payment, cancellation or cash-up recorded twice since the last full reset (which lets
+// numbers start again): the books are compared with the newest row, so a changed statement
+// recorded afresh would otherwise fit.
+void findTwice(Connection& db, Faults& faults)
+{
+    const QString since =
+        QStringLiteral("Coalesce((Select Max(LogID) From AuditLog Where LogAction = ?), 0)");
+    QSqlQuery rows = db.openRecordset(
+        QStringLiteral("Select l.LogID, l.LogTime, l.LogAction, l.LogStmID From AuditLog l"
+                       " Where l.LogAction In (?, ?, ?) And l.LogID > %1 And Exists (Select 1 From AuditLog e"
+                       " Where e.LogAction = l.LogAction And e.LogStmID = l.LogStmID And e.LogID < l.LogID"
+                       " And e.LogID > %1)")
+            .arg(since),
+        {AuditLog::code(AuditLog::Action::Payment), AuditLog::code(AuditLog::Action::Cancel),
+         AuditLog::code(AuditLog::Action::CashUp), AuditLog::code(AuditLog::Action::FullReset),
+         AuditLog::code(AuditLog::Action::FullReset)});
+    while (rows.next())
+        faults.add(rows.value(0).toLongLong(), fromDbMoment(rows.value(1)),
+                   actionTitle(rows.value(2).toString()),
+                   QStringLiteral("เลขที่ %1 ถูกบันทึกซ้ำในบันทึกการทำงาน (บัญชีอาจถูกแก้ไขแล้วบันทึกใหม่)")
+                       .arg(rows.value(3).toString()));
+}
+
 } // namespace
 
 QString Outcome::message() const
@@ -243,6 +266,7 @@ Outcome verify(Connection& db, const QString& headCode, const std::function<void
     compareStatements(db, faults, recordBegan, false);
     compareCashUps(db, faults, recordBegan);
     findMissing(db, faults);
+    findTwice(db, faults);
     if (progress)
         progress(outcome.rows, total);
     outcome.firstBreak = faults.first();

@@ -117,6 +117,8 @@ private slots:
     void upgradeIsLeftToTheOwner();
     void ownerIsAskedWhereTheShopKeepsAccounts_data();
     void ownerIsAskedWhereTheShopKeepsAccounts();
+    // Last: the row it adds can't be taken away again.
+    void aSecondRecordRowIsFound();
 
 private:
     QString m_owner;
@@ -366,6 +368,38 @@ void TestCounterRole::counterWorksUnderItsRole()
                                           m_counterAddress, QStringLiteral("--head"), cashUp.bookHead},
                                          {});
     QVERIFY2(verified.status == 0, qPrintable(verified.output));
+}
+
+// The counter's role may add to the record: a statement changed and recorded afresh, as if paid
+// again with the changed amounts, is still found.
+void TestCounterRole::aSecondRecordRowIsFound()
+{
+    OpenDatabase(m_counterAddress, QString());
+    Connection& db = CounterConnection();
+    const QVariantList paid = db.selectRow(
+        QStringLiteral("Select LogTime, LogComID, LogStmID, LogBefore, LogAfter, LogStated From AuditLog"
+                       " Where LogAction = 'payment' Order By LogID Limit 1"));
+    QVERIFY(!paid.isEmpty());
+    QStringList after = paid.at(4).toString().split(QLatin1Char(' '));
+    QCOMPARE(after.size(), 5);
+    const Money net = *AuditLog::readAmount(after.at(4));
+    const Money discount = *AuditLog::readAmount(after.at(2));
+    after[2] = AuditLog::amountText(discount + Money::fromBaht(1));
+    after[4] = AuditLog::amountText(net - Money::fromBaht(1));
+    QCOMPARE(db.execute(
+                 QStringLiteral("Update Statement Set StmDiscAmt = StmDiscAmt + 1, StmNetAmt = StmNetAmt - 1"
+                                " Where StmID = ?"),
+                 {paid.at(2)}),
+             1);
+    QVERIFY(!BookCheck::verify(db).sound());
+    db.execute(
+        QStringLiteral("Insert Into AuditLog (LogTime, LogAction, LogComID, LogStmID, LogBefore, LogAfter)"
+                       " Values (?, 'payment', ?, ?, ?, ?)"),
+        {paid.at(5).toString().isEmpty() ? paid.at(0) : paid.at(5), paid.at(1), paid.at(2), paid.at(3),
+         after.join(QLatin1Char(' '))});
+    const BookCheck::Outcome checked = BookCheck::verify(db);
+    QVERIFY2(!checked.sound(), qPrintable(checked.message()));
+    QVERIFY2(checked.message().contains(paid.at(2).toString()), qPrintable(checked.message()));
 }
 
 void TestCounterRole::recordTimeIsTheServers_data()
