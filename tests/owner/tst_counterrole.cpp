@@ -374,11 +374,19 @@ void TestCounterRole::counterWorksUnderItsRole()
 // again with the changed amounts, is still found.
 void TestCounterRole::aSecondRecordRowIsFound()
 {
+    FakeClock clock(QDateTime(QDate::currentDate(), QTime(9, 0)));
     OpenDatabase(m_counterAddress, QString());
     Connection& db = CounterConnection();
+    QCOMPARE(WriteCheckIn(db, QStringLiteral("10"), QString(), QStringLiteral("walk-in"), 0, clock.now()),
+             RentalResult::Done);
+    clock.advanceMinutes(90);
+    const std::optional<RentalBill> bill = PrepareCheckOut(db, QStringLiteral("10"), clock.now());
+    QVERIFY(bill);
+    QVERIFY(RecordPayment(db, *bill, Money(), PaymentMethod::Cash));
+    QVERIFY(BookCheck::verify(db).sound());
     const QVariantList paid = db.selectRow(
         QStringLiteral("Select LogTime, LogComID, LogStmID, LogBefore, LogAfter, LogStated From AuditLog"
-                       " Where LogAction = 'payment' Order By LogID Limit 1"));
+                       " Where LogAction = 'payment' Order By LogID Desc Limit 1"));
     QVERIFY(!paid.isEmpty());
     QStringList after = paid.at(4).toString().split(QLatin1Char(' '));
     QCOMPARE(after.size(), 5);
