@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/dbvalues.h"
+#include "store/logchain.h"
 
 #include <sodium.h>
 
@@ -199,8 +200,12 @@ std::optional<QString> Accounts::resetPassword(Connection& db, const QString& na
 }
 
 Accounts::LoginResult Accounts::logIn(Connection& db, const QString& name, const QString& password,
-                                      const QDateTime& now)
+                                      const QDateTime& given)
 {
+    // On a server the lock runs by the server's clock: a counter's own clock set ahead lifts nothing.
+    const QDateTime now = db.dialect().isOneFile()
+                              ? given
+                              : fromDbMoment(db.selectValue(LogChain::MomentStatement, {toDbMoment(given)}));
     const QVariantList row = db.selectRow(
         QStringLiteral(
             "Select AccName, AccRole, AccHash, AccFailCount, AccLockedUntil From Account Where AccName = ?"),

@@ -62,7 +62,8 @@ struct LoginResult {
     // Why not: the same words for an unknown name and a wrong password.
     QString message;
 };
-// Five wrong passwords in a row lock the account for five minutes from `now`.
+// Five wrong passwords in a row lock the account for five minutes from `now`; on a server, from the
+// server's clock for a counter's role (the owner's role keeps its own, as the record does).
 LoginResult logIn(Connection& db, const QString& name, const QString& password, const QDateTime& now);
 
 std::optional<DiscountLimit> discountLimit(Connection& db);

@@ -47,6 +47,7 @@ constexpr Names Known[] = {
     {Action::RoleChange, u"rolechange", u"เปลี่ยนสิทธิ์ผู้ใช้"},
     {Action::PasswordReset, u"passwordreset", u"ตั้งรหัสผ่านใหม่"},
     {Action::DiscountLimit, u"discountlimit", u"แก้ไขวงเงินส่วนลด"},
+    {Action::CounterRoleAdd, u"counterroleadd", u"เพิ่มบทบาทเคาน์เตอร์บนเซิร์ฟเวอร์"},
     {Action::Refused, u"refused", u"ปฏิเสธคำสั่งของเจ้าของร้าน"},
 };
 

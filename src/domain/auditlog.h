@@ -43,7 +43,8 @@ enum class Action {
     RoleChange,
     PasswordReset,
     DiscountLimit,
-    Refused, // an owner's command asked for by someone who could not log in as an owner
+    CounterRoleAdd, // a server's login role for counters made
+    Refused,        // an owner's command asked for by someone who could not log in as an owner
 };
 
 // Every action, in the order the report's filter offers them.

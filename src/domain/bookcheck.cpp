@@ -50,6 +50,10 @@ private:
     int m_count = 0;
 };
 
+// The moment a record row says its command was done: the one the counter gave where the server
+// timed the row itself (a counter's role on a server), else the row's time.
+const QString StatedTime = QStringLiteral("Case When l.LogStated <> '' Then l.LogStated Else l.LogTime End");
+
 bool sameMoment(const QVariant& stored, const QVariant& logged)
 {
     return stored.toString().left(19) == logged.toString().left(19);
@@ -67,16 +71,16 @@ void compareStatements(Connection& db, Faults& faults, const QVariant& recordBeg
 {
     const QString action = AuditLog::code(payments ? AuditLog::Action::Payment : AuditLog::Action::Cancel);
     const QString sql =
-        payments ? QStringLiteral(
-                       "Select s.StmID, s.StmComID, s.StmTimeOut, s.StmAmt, s.StmDiscAmt, s.StmNetAmt,"
-                       " Coalesce(p.PayMethod, 'C'), l.LogID, l.LogTime, l.LogComID, l.LogBefore, l.LogAfter"
-                       " From Statement s Left Join StatementPayment p On p.StmID = s.StmID")
-                 : QStringLiteral(
-                       "Select s.StmID, s.StmComID, s.StmTimeOut, s.StmAmt, 0, 0, '',"
-                       " l.LogID, l.LogTime, l.LogComID, l.LogBefore, l.LogAfter From StatementDelete s");
+        payments
+            ? QStringLiteral("Select s.StmID, s.StmComID, s.StmTimeOut, s.StmAmt, s.StmDiscAmt, s.StmNetAmt,"
+                             " Coalesce(p.PayMethod, 'C'), l.LogID, %1, l.LogComID, l.LogBefore, l.LogAfter"
+                             " From Statement s Left Join StatementPayment p On p.StmID = s.StmID")
+            : QStringLiteral("Select s.StmID, s.StmComID, s.StmTimeOut, s.StmAmt, 0, 0, '',"
+                             " l.LogID, %1, l.LogComID, l.LogBefore, l.LogAfter From StatementDelete s");
     QSqlQuery rows = db.openRecordset(
-        sql + QStringLiteral(" Left Join AuditLog l On l.LogID = (Select Max(LogID) From AuditLog"
-                             " Where LogStmID = s.StmID And LogAction = ?)"),
+        sql.arg(StatedTime) +
+            QStringLiteral(" Left Join AuditLog l On l.LogID = (Select Max(LogID) From AuditLog"
+                           " Where LogStmID = s.StmID And LogAction = ?)"),
         {action});
     const QString title = actionTitle(action);
     const QString kind = payments ? QStringLiteral("รายการชำระเงิน") : QStringLiteral("รายการยกเลิก");
@@ -111,11 +115,11 @@ void compareCashUps(Connection& db, Faults& faults, const QVariant& recordBegan)
 {
     const QString action = AuditLog::code(AuditLog::Action::CashUp);
     QSqlQuery rows = db.openRecordset(
-        QStringLiteral(
-            "Select c.CupID, c.CupTime, c.CupExpectedCash, c.CupCounted, c.CupDiffAmt, c.CupFloat,"
-            " c.CupCashNetAmt, c.CupQrNetAmt, c.CupDelAmt, l.LogID, l.LogTime, l.LogBefore, l.LogAfter"
-            " From CashUp c Left Join AuditLog l On l.LogID = (Select Max(LogID) From AuditLog"
-            " Where LogStmID = Cast(c.CupID As Text) And LogAction = ?)"),
+        QStringLiteral("Select c.CupID, c.CupTime, c.CupExpectedCash, c.CupCounted, c.CupDiffAmt, c.CupFloat,"
+                       " c.CupCashNetAmt, c.CupQrNetAmt, c.CupDelAmt, l.LogID, %1, l.LogBefore, l.LogAfter"
+                       " From CashUp c Left Join AuditLog l On l.LogID = (Select Max(LogID) From AuditLog"
+                       " Where LogStmID = Cast(c.CupID As Text) And LogAction = ?)")
+            .arg(StatedTime),
         {action});
     const QString title = actionTitle(action);
     while (rows.next()) {
@@ -178,6 +182,29 @@ void findMissing(Connection& db, Faults& faults)
     }
 }
 
+// A payment, cancellation or cash-up recorded twice since the last full reset (which lets
+// numbers start again): the books are compared with the newest row, so a changed statement
+// recorded afresh would otherwise fit.
+void findTwice(Connection& db, Faults& faults)
+{
+    const QString since =
+        QStringLiteral("Coalesce((Select Max(LogID) From AuditLog Where LogAction = ?), 0)");
+    QSqlQuery rows = db.openRecordset(
+        QStringLiteral("Select l.LogID, l.LogTime, l.LogAction, l.LogStmID From AuditLog l"
+                       " Where l.LogAction In (?, ?, ?) And l.LogID > %1 And Exists (Select 1 From AuditLog e"
+                       " Where e.LogAction = l.LogAction And e.LogStmID = l.LogStmID And e.LogID < l.LogID"
+                       " And e.LogID > %1)")
+            .arg(since),
+        {AuditLog::code(AuditLog::Action::Payment), AuditLog::code(AuditLog::Action::Cancel),
+         AuditLog::code(AuditLog::Action::CashUp), AuditLog::code(AuditLog::Action::FullReset),
+         AuditLog::code(AuditLog::Action::FullReset)});
+    while (rows.next())
+        faults.add(rows.value(0).toLongLong(), fromDbMoment(rows.value(1)),
+                   actionTitle(rows.value(2).toString()),
+                   QStringLiteral("เลขที่ %1 ถูกบันทึกซ้ำในบันทึกการทำงาน (บัญชีอาจถูกแก้ไขแล้วบันทึกใหม่)")
+                       .arg(rows.value(3).toString()));
+}
+
 } // namespace
 
 QString Outcome::message() const
@@ -208,15 +235,17 @@ Outcome verify(Connection& db, const QString& headCode, const std::function<void
     {
         QSqlQuery rows = db.openRecordset(QStringLiteral(
             "Select LogID, LogTime, LogOperator, LogAction, LogComID, LogStmID, LogBefore, LogAfter,"
-            " LogHash From AuditLog Order By LogID"));
+            " LogHash, LogStated From AuditLog Order By LogID"));
         while (rows.next()) {
             if (recordBegan.isNull())
-                recordBegan = rows.value(1);
+                recordBegan = rows.value(9).toString().isEmpty() ? rows.value(1) : rows.value(9);
             const QString stored = rows.value(8).toString();
-            const QString link = LogChain::hash(previous, {rows.value(1).toString(), rows.value(2).toString(),
-                                                           rows.value(3).toString(), rows.value(4).toString(),
-                                                           rows.value(5).toString(), rows.value(6).toString(),
-                                                           rows.value(7).toString()});
+            const QString link =
+                LogChain::hash(previous,
+                               {rows.value(1).toString(), rows.value(2).toString(), rows.value(3).toString(),
+                                rows.value(4).toString(), rows.value(5).toString(), rows.value(6).toString(),
+                                rows.value(7).toString()},
+                               rows.value(9).toString());
             if (link != stored) {
                 brokenSoFar = true;
                 faults.add(rows.value(0).toLongLong(), fromDbMoment(rows.value(1)),
@@ -237,6 +266,7 @@ Outcome verify(Connection& db, const QString& headCode, const std::function<void
     compareStatements(db, faults, recordBegan, false);
     compareCashUps(db, faults, recordBegan);
     findMissing(db, faults);
+    findTwice(db, faults);
     if (progress)
         progress(outcome.rows, total);
     outcome.firstBreak = faults.first();

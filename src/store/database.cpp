@@ -2,6 +2,7 @@
 
 #include "store/connection.h"
 #include "store/connectionstate.h"
+#include "store/counterrole.h"
 #include "store/datamessages.h"
 #include "store/datasource.h"
 #include "store/dialect.h"
@@ -36,8 +37,9 @@ DatabaseError classifiedOpening(const DatabaseError& error, int code, const QStr
 
 void checkTables(QSqlDatabase& db, const QString& path)
 {
-    for (const QString& table : {QStringLiteral("CafeSetup"), QStringLiteral("Computer"), QStringLiteral("MemberType"),
-                                 QStringLiteral("Member"), QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
+    for (const QString& table :
+         {QStringLiteral("CafeSetup"), QStringLiteral("Computer"), QStringLiteral("MemberType"),
+          QStringLiteral("Member"), QStringLiteral("Statement"), QStringLiteral("StatementDelete")}) {
         QSqlQuery query(db);
         query.prepare(Dialect(EngineOf(db)).tableCountStatement());
         query.addBindValue(table);
@@ -186,6 +188,15 @@ void openServer(const QString& name, const QString& address, const QString& show
         SchemaPostgres::migrate(db);
     checkServerVersion(db, shown);
     checkTables(db, shown);
+    // A role without the rights a counter needs is told which, at start rather than at the first
+    // payment.
+    const QString outOfReach = CounterRole::firstTableOutOfReach(db);
+    if (!outOfReach.isEmpty()) {
+        QSqlQuery user(db);
+        user.exec(QStringLiteral("Select current_user"));
+        throw DatabaseError(
+            DataMessages::tableOutOfReach(user.next() ? user.value(0).toString() : QString(), outOfReach));
+    }
     state.statementLimit = std::chrono::milliseconds(ServerAddress::statementTimeoutMs(db.connectOptions()));
     state.noteSession(db);
 }

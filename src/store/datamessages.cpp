@@ -318,6 +318,64 @@ QString serverDatabaseNotEmpty(const QString& shownAddress)
         .arg(shownAddress);
 }
 
+QString badRoleName(const QString& name)
+{
+    return QStringLiteral("ชื่อบทบาท \"%1\" ใช้ไม่ได้: ใช้ตัวอักษรอังกฤษตัวเล็ก ตัวเลข และ _ ไม่เกิน 63 ตัว"
+                          " ขึ้นต้นด้วยตัวอักษรหรือ _ และไม่ขึ้นต้นด้วย pg_")
+        .arg(name.left(80));
+}
+
+QString badRolePassword()
+{
+    return QStringLiteral("รหัสผ่านของบทบาทต้องยาว 8 ถึง 128 ตัว เป็นตัวอักษรอังกฤษ ตัวเลข หรือเครื่องหมาย"
+                          " (ไม่มีช่องว่าง) และพิมพ์ทั้งสองครั้งให้ตรงกัน");
+}
+
+QString roleNeedsOwner(const QString& currentRole)
+{
+    return QStringLiteral("บทบาท %1 ไม่ใช่เจ้าของตารางของร้าน: สร้างบทบาทของเคาน์เตอร์ได้เฉพาะบทบาทที่สร้างฐานข้อมูลของร้าน"
+                          " (brimvale --create-database) และต้องมีสิทธิ์ CREATEROLE บนเซิร์ฟเวอร์")
+        .arg(currentRole);
+}
+
+QString roleExists(const QString& name)
+{
+    return QStringLiteral("มีบทบาทชื่อ %1 บนเซิร์ฟเวอร์อยู่แล้ว จะไม่เปลี่ยนสิทธิ์ของบทบาทเดิม: ใช้ชื่ออื่น").arg(name);
+}
+
+QString roleAdded(const QString& name)
+{
+    return QStringLiteral("สร้างบทบาท %1 สำหรับเคาน์เตอร์แล้ว: อ่านและเขียนข้อมูลของร้านได้ เพิ่มแถวในบันทึกการทำงานได้"
+                          " แต่แก้ ลบ หรือล้างบันทึก และปิดหรือลบทริกเกอร์ของบันทึกไม่ได้\n"
+                          "ที่เคาน์เตอร์: brimvale --database 'postgresql://เซิร์ฟเวอร์/ฐานข้อมูล?user=%1'"
+                          " และเก็บรหัสผ่านไว้ใน ~/.pgpass ของผู้ใช้ที่เคาน์เตอร์ (สิทธิ์ 0600)")
+        .arg(name);
+}
+
+QString roleOnlyOnServer()
+{
+    return QStringLiteral("บทบาทของเคาน์เตอร์มีเฉพาะร้านที่ใช้ฐานข้อมูลบนเซิร์ฟเวอร์ PostgreSQL:"
+                          " ระบุ --database 'postgresql://เซิร์ฟเวอร์/ฐานข้อมูล?user=บทบาทเจ้าของ'");
+}
+
+QString upgradeNeedsOwner(const QString& currentRole, int found)
+{
+    return QStringLiteral("ฐานข้อมูลบนเซิร์ฟเวอร์ยังเป็นรุ่น %1 ต้องปรับเป็นรุ่นของโปรแกรมนี้ก่อนใช้งาน"
+                          " แต่บทบาท %2 ของเคาน์เตอร์ปรับรุ่นฐานข้อมูลไม่ได้\n"
+                          "ให้เจ้าของร้านเปิดโปรแกรมหนึ่งครั้งด้วยบทบาทเจ้าของฐานข้อมูล"
+                          " (brimvale --database 'postgresql://เซิร์ฟเวอร์/ฐานข้อมูล?user=บทบาทเจ้าของ')"
+                          " แล้วจึงเปิดเคาน์เตอร์นี้อีกครั้ง")
+        .arg(found)
+        .arg(currentRole);
+}
+
+QString tableOutOfReach(const QString& currentRole, const QString& table)
+{
+    return QStringLiteral("บทบาท %1 ไม่มีสิทธิ์ใช้ตาราง %2 ของร้าน: ให้เจ้าของร้านสร้างบทบาทของเคาน์เตอร์"
+                          " ด้วยคำสั่ง brimvale --add-counter-role แล้วเปิดเคาน์เตอร์ด้วยบทบาทนั้น")
+        .arg(currentRole, table);
+}
+
 QString fileExists(const QString& path)
 {
     return QStringLiteral("มีไฟล์ %1 อยู่แล้ว จะไม่เขียนทับ").arg(displayPath(path));

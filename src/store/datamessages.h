@@ -50,6 +50,17 @@ QString notOnServer(const QString& shownAddress);
 QString serverDatabaseCreated(const QString& shownAddress);
 QString serverDatabaseNotEmpty(const QString& shownAddress);
 
+// The counters' role on a server (the program's --add-counter-role) and what a counter working
+// under it needs at start.
+QString badRoleName(const QString& name);
+QString badRolePassword();
+QString roleNeedsOwner(const QString& currentRole);
+QString roleExists(const QString& name);
+QString roleAdded(const QString& name);
+QString roleOnlyOnServer();
+QString upgradeNeedsOwner(const QString& currentRole, int found);
+QString tableOutOfReach(const QString& currentRole, const QString& table);
+
 // Writing a delivered database (the program's --create-database).
 QString fileExists(const QString& path);
 QString cannotCreate(const QString& path, const QString& detail);

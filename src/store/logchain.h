@@ -22,7 +22,9 @@ struct Fields {
     QString after;
 };
 
-QString hash(const QString& previous, const Fields& fields);
+// `stated` (LogStated) is hashed after the row's texts only when it is not empty, so that rows
+// without it link as they always have.
+QString hash(const QString& previous, const Fields& fields, const QString& stated = QString());
 
 // The newest row's hash, empty while the log is empty.
 QString head(QSqlDatabase& db);
@@ -40,7 +42,11 @@ QString digitsOfCode(const QString& code);
 void chainUnchained(QSqlDatabase& db);
 
 // The server's part: a function and a trigger that give every row inserted without a hash its
-// link, taking the writers' lock first so that no two rows ever hang from the same one.
+// link, taking the writers' lock first so that no two rows ever hang from the same one. A role
+// without the rights of the record's owner (a counter's) gets the server's time and link on every
+// row, whatever it sent; ServerMoment(given) gives the same time to other statements.
 QStringList serverStatements(qint64 writerLockKey);
+// On the server: from one bound moment text, the moment a rule of the books must use (ServerMoment).
+inline const QString MomentStatement = QStringLiteral("Select ServerMoment(?)");
 
 } // namespace LogChain

@@ -425,6 +425,7 @@ void applyMigrations(QSqlDatabase& db, int from)
         if (from < 12) {
             // The guard steps aside only inside this transaction, for the rows' first links.
             run(db, Schema::AddLogHash);
+            run(db, Schema::AddLogStated);
             run(db, QStringLiteral("DROP TRIGGER AuditLogKeepUpdate"));
             LogChain::chainUnchained(db);
             run(db, KeepLogUpdate);

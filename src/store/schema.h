@@ -74,6 +74,11 @@ inline const QStringList Version11 = {
 // The index finds the row written with a statement, a cancellation or a cash-up.
 inline const QString AddLogHash =
     QStringLiteral("ALTER TABLE AuditLog ADD COLUMN LogHash TEXT NOT NULL DEFAULT ''");
+// A row a counter's role writes on a server is timed by the server (LogTime); the moment the counter
+// gave, which its statement, cancellation or cash-up also carries, is kept beside it. Empty on a
+// file and for the owner's role, whose LogTime is the moment given.
+inline const QString AddLogStated =
+    QStringLiteral("ALTER TABLE AuditLog ADD COLUMN LogStated TEXT NOT NULL DEFAULT ''");
 inline const QString IndexLogByStatement =
     QStringLiteral("CREATE INDEX AuditLogByStatement ON AuditLog (LogStmID, LogAction)");
 

@@ -1,5 +1,6 @@
 #include "store/schemapostgres.h"
 
+#include "store/counterrole.h"
 #include "store/databaseerror.h"
 #include "store/datamessages.h"
 #include "store/dialect.h"
@@ -391,8 +392,10 @@ QStringList auditLog()
 // Version 12: the record's chain; the server links every row inserted without its link itself.
 QStringList logChain()
 {
-    return QStringList{QString(Schema::AddLogHash)
-                           .replace(QStringLiteral("TEXT"), QStringLiteral("TEXT COLLATE \"C\""))} +
+    const auto byteOrder = [](QString statement) {
+        return statement.replace(QStringLiteral("TEXT"), QStringLiteral("TEXT COLLATE \"C\""));
+    };
+    return QStringList{byteOrder(Schema::AddLogHash), byteOrder(Schema::AddLogStated)} +
            LogChain::serverStatements(Dialect::WriterLockKey) + QStringList{Schema::IndexLogByStatement};
 }
 
@@ -456,6 +459,11 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
     // Server databases began at version 6; anything else is refused by the caller.
     if (found < 6 || found >= Schema::CurrentVersion)
         return;
+    // An upgrade changes tables, which only their owner may do: a counter's role is told so
+    // before anything is tried.
+    if (!CounterRole::ownsBooks(db))
+        throw DatabaseError(DataMessages::upgradeNeedsOwner(
+            selectValue(db, QStringLiteral("SELECT current_user")).toString(), found));
     run(db, QStringLiteral("BEGIN"));
     try {
         // Counters started together: the first brings the database up, the others then find it done.
@@ -483,12 +491,13 @@ void SchemaPostgres::migrate(QSqlDatabase& db)
         }
         if (from < 12) {
             const QStringList statements = logChain();
-            run(db, statements.first());
+            run(db, statements.at(0));
+            run(db, statements.at(1));
             // The guard steps aside only inside this transaction, for the rows' first links.
             run(db, QStringLiteral("ALTER TABLE AuditLog DISABLE TRIGGER AuditLogKeepUpdate"));
             LogChain::chainUnchained(db);
             run(db, QStringLiteral("ALTER TABLE AuditLog ENABLE TRIGGER AuditLogKeepUpdate"));
-            for (const QString& statement : statements.mid(1))
+            for (const QString& statement : statements.mid(2))
                 run(db, statement);
         }
         if (from < Schema::CurrentVersion)

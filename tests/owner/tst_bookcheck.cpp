@@ -275,6 +275,7 @@ void TestBookCheck::rowsOfAnOlderVersionAreChainedOnce()
         ExecuteSql(QStringLiteral("PRAGMA user_version = 11"));
     }
     ExecuteSql(QStringLiteral("Alter Table AuditLog Drop Column LogHash"));
+    ExecuteSql(QStringLiteral("Alter Table AuditLog Drop Column LogStated"));
     CloseDatabase();
     OpenDatabase(db.path(), QString());
     QCOMPARE(db.count(QStringLiteral("AuditLog"), QStringLiteral("LogHash = ''")), 0);

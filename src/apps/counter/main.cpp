@@ -1,5 +1,6 @@
 #include "bookcommands.h"
 #include "ownergate.h"
+#include "rolecommand.h"
 
 #include "base/clock.h"
 #include "base/stations.h"
@@ -324,6 +325,15 @@ int main(int argc, char** argv)
                                         QStringLiteral("With --verify-books: the code printed on a cash-up "
                                                        "sheet; the history up to it must be unchanged."),
                                         QStringLiteral("code"));
+    const QCommandLineOption roleOption(
+        QStringLiteral("add-counter-role"),
+        QStringLiteral(
+            "Run with the role that owns the shop's PostgreSQL database given with --database: make the"
+            " login role <name> for the counters, which may read and write the shop's data and add to the"
+            " record of what was done, but may not change, delete or empty the record nor touch its"
+            " triggers, then exit. Its password is asked on the terminal (or read from a pipe), twice."),
+        QStringLiteral("name"));
+    parser.addOption(roleOption);
     parser.addOption(verifyOption);
     parser.addOption(headOption);
     parser.addOption(databaseOption);
@@ -342,7 +352,8 @@ int main(int argc, char** argv)
                                 {{databaseOption, place},
                                  {createOption, place},
                                  {copyOption, QStringLiteral("ฐานข้อมูลต้นทางและปลายทาง")},
-                                 {restoreOption, QStringLiteral("ชื่อไฟล์สำรอง")}})
+                                 {restoreOption, QStringLiteral("ชื่อไฟล์สำรอง")},
+                                 {roleOption, QStringLiteral("ชื่อบทบาท")}})
                          .toUtf8()
                          .constData());
         return 2;
@@ -369,6 +380,10 @@ int main(int argc, char** argv)
     const QString path = onServer ? given : QFileInfo(given).absoluteFilePath();
     if (onServer && (parser.isSet(restoreOption) || parser.isSet(listOption)))
         return refuseOnServer(argc, argv, path);
+    if (parser.isSet(roleOption)) {
+        QCoreApplication app(argc, argv);
+        return RoleCommand::addCounterRole(path, parser.value(roleOption));
+    }
     if (parser.isSet(verifyOption)) {
         QCoreApplication app(argc, argv);
         return BookCommands::verifyBooks(path, parser.value(headOption));

@@ -119,6 +119,11 @@ std::optional<QString> askOwner(const QString& database, const QString& command,
     return login(*db, command, true);
 }
 
+QString readSecret(const QString& prompt)
+{
+    return readLine(prompt, true);
+}
+
 void record(const QString& database, const QString& owner, AuditLog::Action action, const QString& comId,
             const QString& after)
 {

@@ -18,6 +18,10 @@ namespace OwnerGate {
 std::optional<QString> askOwner(const QString& database, const QString& command,
                                 const QString& fallback = QString());
 
+// One line from the terminal, through the same reader as askOwner (so piped answers follow each
+// other), not echoed on a terminal.
+QString readSecret(const QString& prompt);
+
 // Writes the row of a command done by `owner` into the shop's record; a failure is only warned
 // about (the command is done).
 void record(const QString& database, const QString& owner, AuditLog::Action action, const QString& comId,
