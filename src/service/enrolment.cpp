@@ -10,6 +10,7 @@
 #include "store/datalocation.h"
 #include "store/engine.h"
 #include "store/privatefiles.h"
+#include "store/serveraddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,15 @@ Outcome enrol(Connection& db, const QString& folder, int station, const QString&
                              QDir(bundleFolder).absolutePath());
     return {true, u"ลงทะเบียนเครื่อง %1 แล้ว คัดลอกโฟลเดอร์ %2 ไปไว้ที่เครื่องนั้น"_s.arg(
                       Stations::boardText(station), QDir(bundleFolder).absolutePath())};
+}
+
+QString takenUp(const QString& database)
+{
+    if (EngineOf(database) != Engine::PostgreSQL)
+        return u"โปรแกรมที่เคาน์เตอร์ที่เปิดอยู่รับเครื่องนี้ภายในไม่กี่วินาที ไม่ต้องปิดแล้วเปิดใหม่"_s;
+    return u"บริการเครื่องลูกที่ทำงานบนเครื่องนี้ด้วยบัญชีผู้ใช้นี้รับเครื่องนี้ภายในไม่กี่วินาที"
+           u" ถ้ายังไม่ได้เริ่ม ให้เริ่มด้วยคำสั่ง brimvale --serve-stations --database %1"_s.arg(
+               ServerAddress::display(database));
 }
 
 QStringList nextSteps(int station, const QString& bundleFolder)

@@ -47,6 +47,9 @@ Outcome enrol(Connection& db, const QString& folder, int station, const QString&
               const QDateTime& now);
 // Why station `station` can't be enrolled in this shop, or nothing.
 std::optional<QString> refusal(Connection& db, int station);
+// Who takes a new enrolment up, as the one who enrolled is told: the counter on a file; on a
+// server, the service run on this machine and account (the authority's folder is its).
+QString takenUp(const QString& database);
 // What to do at the station with the bundle written into `bundleFolder`: three lines.
 QStringList nextSteps(int station, const QString& bundleFolder);
 // Revokes the station's certificates: the service refuses them from then on.

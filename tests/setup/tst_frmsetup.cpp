@@ -730,12 +730,16 @@ void TestFrmSetup::enrolAStationOntoAStick()
     const QStringList lines = shop.messages.dones().first().split(QLatin1Char('\n'));
     QVERIFY2(lines.first().startsWith(QStringLiteral("ลงทะเบียนเครื่อง %1 แล้ว").arg(name)),
              qPrintable(lines.first()));
-    QCOMPARE(lines.size(), 6);
-    QCOMPARE(lines.at(2), QStringLiteral("ที่เครื่อง %1:").arg(name));
+    QCOMPARE(lines.size(), 7);
+    // Who takes it up: this counter on a file, the service run here on a server.
+    QVERIFY2(lines.at(1).contains(TestDatabase::onServer() ? QStringLiteral("brimvale --serve-stations")
+                                                           : QStringLiteral("ไม่ต้องปิดแล้วเปิดใหม่")),
+             qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(3), QStringLiteral("ที่เครื่อง %1:").arg(name));
     for (int step = 1; step <= 3; ++step)
-        QVERIFY2(lines.at(2 + step).startsWith(QStringLiteral("%1. ").arg(step)),
-                 qPrintable(lines.at(2 + step)));
-    QVERIFY(lines.at(4).contains(name + QStringLiteral("/*")));
+        QVERIFY2(lines.at(3 + step).startsWith(QStringLiteral("%1. ").arg(step)),
+                 qPrintable(lines.at(3 + step)));
+    QVERIFY(lines.at(5).contains(name + QStringLiteral("/*")));
     // The record names the station.
     QCOMPARE(
         SelectValue(QStringLiteral("Select LogAction From AuditLog Order By LogID Desc Limit 1")).toString(),

@@ -1,7 +1,6 @@
 #include "commandtexts.h"
 
 #include "base/stations.h"
-#include "store/serveraddress.h"
 
 #include <QCommandLineParser>
 
@@ -106,15 +105,6 @@ QString helpText(const QCommandLineParser& parser)
 QString stationOutOfRange()
 {
     return u"หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1"_s.arg(Stations::MaxCount);
-}
-
-QString takenUp(bool onServer, const QString& database)
-{
-    if (!onServer)
-        return u"โปรแกรมที่เคาน์เตอร์ที่เปิดอยู่รับเครื่องนี้ภายในไม่กี่วินาที ไม่ต้องปิดแล้วเปิดใหม่"_s;
-    return u"บริการเครื่องลูกที่ทำงานบนเครื่องนี้ด้วยบัญชีผู้ใช้นี้รับเครื่องนี้ภายในไม่กี่วินาที"
-           u" ถ้ายังไม่ได้เริ่ม ให้เริ่มด้วยคำสั่ง brimvale --serve-stations --database %1"_s.arg(
-               ServerAddress::display(database));
 }
 
 QString serveOnlyOnServer()

@@ -27,8 +27,6 @@ QString head();
 QString helpText(const QCommandLineParser& parser);
 
 QString stationOutOfRange();
-// Who takes a new enrolment up: the counter on a file, the service beside a server.
-QString takenUp(bool onServer, const QString& database);
 QString serveOnlyOnServer();
 QString waitingForFirstEnrolment(const QString& folder);
 QString serviceDidNotStart();

@@ -201,7 +201,7 @@ int enrolStation(int argc, char** argv, const QString& database, const QString& 
     }
     QTextStream text(stdout);
     text << outcome.message << Qt::endl
-         << CommandTexts::takenUp(EngineOf(database) == Engine::PostgreSQL, database) << Qt::endl
+         << Enrolment::takenUp(database) << Qt::endl
          << Enrolment::nextSteps(number, folder).join(QLatin1Char('\n')) << Qt::endl;
     return EXIT_SUCCESS;
 }

@@ -205,6 +205,7 @@ void StationSetupPanel::enrolStation()
         return;
     }
     loadStations();
-    ShowDone(outcome.message + QStringLiteral("\n\nที่เครื่อง %1:\n").arg(Stations::boardText(station)) +
+    ShowDone(outcome.message + QLatin1Char('\n') + Enrolment::takenUp(db.path()) +
+             QStringLiteral("\n\nที่เครื่อง %1:\n").arg(Stations::boardText(station)) +
              Enrolment::nextSteps(station, bundle).join(QLatin1Char('\n')));
 }
