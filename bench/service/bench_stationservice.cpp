@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     }
     const double bareMiB = residentMiB();
 
-    StationServiceThread thread(path, *Enrolment::loadServiceIdentity(dir.path()));
+    StationServiceThread thread(path, dir.path());
     CounterConnection().setOnChangeCommitted([&thread] {
         committedAt = clockSinceStart.nsecsElapsed();
         thread.changesCommitted();

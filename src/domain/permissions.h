@@ -5,7 +5,16 @@
 #include <optional>
 
 // The commands staff may not run. Everything else at the counter is open to both roles.
-enum class OwnerCommand { Settings, MemberTypes, FullReset, Restore, DeleteMember, ReopenCashUp, Accounts };
+enum class OwnerCommand {
+    Settings,
+    MemberTypes,
+    FullReset,
+    Restore,
+    DeleteMember,
+    ReopenCashUp,
+    Accounts,
+    EnrolStation
+};
 
 // The one place that decides what an operator may do; the windows ask it.
 namespace Permissions {

@@ -1,5 +1,6 @@
 #include "domain/stationenrolments.h"
 
+#include "domain/auditlog.h"
 #include "store/changenotifier.h"
 #include "store/connection.h"
 #include "store/database.h"
@@ -19,13 +20,15 @@ int revoke(Connection& db, const QString& comId, const QDateTime& now)
 
 } // namespace
 
-void enrol(Connection& db, const QString& comId, const QString& fingerprint, const QDateTime& now)
+void enrol(Connection& db, const QString& comId, const QString& fingerprint, const QDateTime& now,
+           const QString& bundleFolder)
 {
     Transaction transaction(db);
     revoke(db, comId, now);
     db.execute(QStringLiteral(
                    "Insert Into StationEnrolment (EnrFingerprint, EnrComID, EnrEnrolled) Values (?, ?, ?)"),
                {fingerprint, comId, toDbMoment(now)});
+    AuditLog::write(db, {AuditLog::Action::StationEnrol, comId, {}, {}, bundleFolder}, now);
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit();
 }
@@ -34,6 +37,8 @@ int forget(Connection& db, const QString& comId, const QDateTime& now)
 {
     Transaction transaction(db);
     const int revoked = revoke(db, comId, now);
+    if (revoked > 0)
+        AuditLog::write(db, {AuditLog::Action::StationForget, comId, {}, {}, {}}, now);
     // A station linked with a revoked certificate is dropped at once.
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit();

@@ -17,9 +17,12 @@ struct StationEnrolment {
 
 namespace StationEnrolments {
 
-// Records a new certificate for the station; its earlier ones are revoked in the same transaction.
-void enrol(Connection& db, const QString& comId, const QString& fingerprint, const QDateTime& now);
-// Revokes every good certificate of the station; gives how many there were.
+// Records a new certificate for the station; its earlier ones are revoked and the record's row
+// (naming the connection's operator and `bundleFolder`) written in the same transaction.
+void enrol(Connection& db, const QString& comId, const QString& fingerprint, const QDateTime& now,
+           const QString& bundleFolder = QString());
+// Revokes every good certificate of the station, with the record's row when there were any; gives
+// how many there were.
 int forget(Connection& db, const QString& comId, const QDateTime& now);
 // The station whose good certificate has this fingerprint, or an empty text.
 QString stationOf(Connection& db, const QString& fingerprint);

@@ -3,12 +3,14 @@
 #include "service/stationauthority.h"
 
 #include "base/stations.h"
+#include "domain/stationboard.h"
 #include "domain/stationenrolments.h"
 #include "domain/stationlinksettings.h"
 #include "link/stationbundle.h"
 #include "store/datalocation.h"
 #include "store/engine.h"
 #include "store/privatefiles.h"
+#include "store/serveraddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,11 +85,23 @@ QString serviceAddress(Connection& db)
     return address.isEmpty() ? QHostInfo::localHostName() : address;
 }
 
+std::optional<QString> refusal(Connection& db, int station)
+{
+    if (station < 1 || station > Stations::MaxCount)
+        return u"หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1"_s.arg(Stations::MaxCount);
+    // A station the board does not show could never be checked in.
+    if (const int count = ReadStationCount(db); station > count)
+        return u"ร้านนี้มีเครื่อง %1 เครื่อง หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %2\n"
+               u"เพิ่มจำนวนเครื่องในหน้าตั้งค่าก่อน แล้วจึงลงทะเบียนเครื่อง %3"_s.arg(count)
+                   .arg(Stations::number(count), Stations::boardText(station));
+    return std::nullopt;
+}
+
 Outcome enrol(Connection& db, const QString& folder, int station, const QString& bundleFolder,
               const QDateTime& now)
 {
-    if (station < 1 || station > Stations::MaxCount)
-        return failed(u"หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1"_s.arg(Stations::MaxCount));
+    if (const auto refused = refusal(db, station))
+        return failed(*refused);
     if (!PrivateFiles::makeFolder(folder))
         return failed(u"สร้างโฟลเดอร์ %1 ไม่ได้"_s.arg(folder));
     QString fault;
@@ -130,9 +144,30 @@ Outcome enrol(Connection& db, const QString& folder, int station, const QString&
         return failed(u"เขียนชุดไฟล์ของเครื่องลงใน %1 ไม่ได้"_s.arg(bundleFolder));
     }
     StationEnrolments::enrol(db, Stations::number(station),
-                             StationAuthority::fingerprint(issued->certificate), now);
+                             StationAuthority::fingerprint(issued->certificate), now,
+                             QDir(bundleFolder).absolutePath());
     return {true, u"ลงทะเบียนเครื่อง %1 แล้ว คัดลอกโฟลเดอร์ %2 ไปไว้ที่เครื่องนั้น"_s.arg(
                       Stations::boardText(station), QDir(bundleFolder).absolutePath())};
+}
+
+QString takenUp(const QString& database)
+{
+    if (EngineOf(database) != Engine::PostgreSQL)
+        return u"โปรแกรมที่เคาน์เตอร์ที่เปิดอยู่รับเครื่องนี้ภายในไม่กี่วินาที ไม่ต้องปิดแล้วเปิดใหม่"_s;
+    return u"บริการเครื่องลูกที่ทำงานบนเครื่องนี้ด้วยบัญชีผู้ใช้นี้รับเครื่องนี้ภายในไม่กี่วินาที"
+           u" ถ้ายังไม่ได้เริ่ม ให้เริ่มด้วยคำสั่ง brimvale --serve-stations --database %1"_s.arg(
+               ServerAddress::display(database));
+}
+
+QStringList nextSteps(int station, const QString& bundleFolder)
+{
+    const QString name = QDir(bundleFolder).dirName();
+    return {
+        u"1. ที่เครื่อง %1 ติดตั้งโปรแกรมล็อกเครื่อง: sudo apt-get install ./brimvale-station_*_amd64.deb"_s.arg(
+            Stations::boardText(station)),
+        u"2. คัดลอกชุดลงทะเบียนจากโฟลเดอร์ %1: sudo install -m 0600 -o brimvale-station -g brimvale-station "
+        u"%1/* /etc/brimvale-station/"_s.arg(name),
+        u"3. เริ่มการล็อก: sudo systemctl enable --now brimvale-station แล้วเครื่องจะเชื่อมต่อกับเคาน์เตอร์ภายในไม่กี่วินาที"_s};
 }
 
 Outcome forget(Connection& db, int station, const QDateTime& now)

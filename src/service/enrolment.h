@@ -4,6 +4,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,11 +37,21 @@ struct Outcome {
     QString message;
 };
 
+// The one enrolment of the counter's window and its command line, done for the operator the
+// connection names (written in the record). Refuses a station beyond the shop's station count.
 // Makes the authority on first use, the service's certificate when there is none or it names
 // another address than the settings', and a certificate for station `station`; writes the bundle
-// into `bundleFolder` and records the certificate (the station's earlier ones are revoked).
+// into `bundleFolder` and records the certificate (the station's earlier ones are revoked). A
+// running service takes the station up within a second or two (StationService).
 Outcome enrol(Connection& db, const QString& folder, int station, const QString& bundleFolder,
               const QDateTime& now);
+// Why station `station` can't be enrolled in this shop, or nothing.
+std::optional<QString> refusal(Connection& db, int station);
+// Who takes a new enrolment up, as the one who enrolled is told: the counter on a file; on a
+// server, the service run on this machine and account (the authority's folder is its).
+QString takenUp(const QString& database);
+// What to do at the station with the bundle written into `bundleFolder`: three lines.
+QStringList nextSteps(int station, const QString& bundleFolder);
 // Revokes the station's certificates: the service refuses them from then on.
 Outcome forget(Connection& db, int station, const QDateTime& now);
 

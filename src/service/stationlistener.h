@@ -47,6 +47,8 @@ public:
     ~StationListener() override;
 
     void setLimits(const Limits& limits);
+    // The configuration the peers that connect from now on meet; those connected keep theirs.
+    void setTls(const QSslConfiguration& tls) { m_tls = tls; }
     // Listens on every address given, all on one port (`port` 0: a free one, the same for all);
     // false with the reason in errorString() when any fails.
     bool listen(const QList<QHostAddress>& addresses, quint16 port);

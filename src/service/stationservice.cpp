@@ -38,6 +38,9 @@ constexpr int LongestMinutes = 7 * 24 * 60 * 4; // what a state may carry
 constexpr int MostFramesPerSecond = 20;
 constexpr std::chrono::milliseconds FrameWindow{2000};
 constexpr int MostFramesPerWindow = MostFramesPerSecond * int(FrameWindow.count() / 1000);
+// How often the identity's folder is looked at: an enrolment made while the service runs is
+// taken up within two looks.
+constexpr std::chrono::milliseconds IdentityCheck{400};
 
 // The peer's address for the log: never its certificate or anything it sent.
 QByteArray peerText(const QWebSocket* socket, int station)
@@ -72,8 +75,20 @@ StationService::Timing StationService::protocolTiming()
 
 StationService::StationService(const QString& database, const Enrolment::ServiceIdentity& identity,
                                QObject* parent)
-    : QObject(parent), m_database(database), m_identity(identity), m_timing(protocolTiming())
+    : StationService(database, QString(), parent)
 {
+    m_identity = identity;
+}
+
+StationService::StationService(const QString& database, const QString& identityFolder, QObject* parent)
+    : QObject(parent), m_database(database), m_identityFolder(identityFolder), m_timing(protocolTiming())
+{
+    if (!m_identityFolder.isEmpty()) {
+        m_identity = Enrolment::loadServiceIdentity(m_identityFolder);
+        m_identityCheck = new QTimer(this);
+        m_identityCheck->setInterval(IdentityCheck);
+        connect(m_identityCheck, &QTimer::timeout, this, &StationService::checkIdentity);
+    }
     m_beat = new QTimer(this);
     connect(m_beat, &QTimer::timeout, this, &StationService::beat);
     // The charge and the minutes used change as the clock's minute turns.
@@ -128,15 +143,44 @@ bool StationService::start(std::optional<QHostAddress> address, std::optional<qu
 {
     if (!openBooks())
         return false;
+    m_address = address;
+    m_port = port;
+    if (m_identityCheck)
+        m_identityCheck->start();
+    if (m_identity && !listen())
+        return false;
+    m_beat->start(m_timing.heartbeat);
+    refresh(true);
+    m_minute->start();
+    return true;
+}
+
+QSslConfiguration StationService::tls() const
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setLocalCertificate(m_identity->certificate);
+    tls.setPrivateKey(m_identity->key);
+    // Only the shop's own authority vouches for a station, and every station must show one.
+    tls.setCaCertificates({m_identity->authority});
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
+
+bool StationService::listen()
+{
+    std::optional<quint16> port = m_port;
     QList<QHostAddress> addresses;
-    if (address)
-        addresses = {*address};
-    if (!port || !address) {
+    if (m_address)
+        addresses = {*m_address};
+    if (!port || !m_address) {
+        if (!m_db && !openBooks())
+            return false;
         try {
             const StationLinkSettings settings = LoadStationLinkSettings(*m_db);
             if (!port)
                 port = settings.port;
-            if (!address) {
+            if (!m_address) {
                 const QString name =
                     settings.address.isEmpty() ? QHostInfo::localHostName() : settings.address;
                 addresses = settings.everyNetwork ? QList<QHostAddress>{QHostAddress::Any}
@@ -152,25 +196,43 @@ bool StationService::start(std::optional<QHostAddress> address, std::optional<qu
             return false;
         }
     }
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setLocalCertificate(m_identity.certificate);
-    tls.setPrivateKey(m_identity.key);
-    // Only the shop's own authority vouches for a station, and every station must show one.
-    tls.setCaCertificates({m_identity.authority});
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_listener = new StationListener(tls, this);
+    m_listener = new StationListener(tls(), this);
     setTiming(m_timing);
     connect(m_listener, &StationListener::upgraded, this, &StationService::accept);
     if (!m_listener->listen(addresses, *port)) {
         qWarning("station service: can't listen on port %d: %s", int(*port),
                  qPrintable(m_listener->errorString()));
+        delete m_listener;
+        m_listener = nullptr;
         return false;
     }
-    m_beat->start(m_timing.heartbeat);
-    refresh(true);
-    m_minute->start();
     return true;
+}
+
+void StationService::checkIdentity()
+{
+    const auto same = [](const Enrolment::ServiceIdentity& a, const Enrolment::ServiceIdentity& b) {
+        return a.certificate == b.certificate && a.authority == b.authority && a.key == b.key;
+    };
+    const auto found = Enrolment::loadServiceIdentity(m_identityFolder);
+    if (!found || (m_identity && same(*found, *m_identity))) {
+        m_candidate.reset();
+        return;
+    }
+    // An enrolment writes the key and the certificate one after the other: a pair is taken up only
+    // once two looks in a row find it unchanged.
+    if (!m_candidate || !same(*found, *m_candidate)) {
+        m_candidate = found;
+        return;
+    }
+    m_candidate.reset();
+    m_identity = found;
+    qInfo("station service: took up the identity in %s", qPrintable(m_identityFolder));
+    // Stations linked already keep their connections; new ones meet the new certificate.
+    if (m_listener)
+        m_listener->setTls(tls());
+    else
+        listen();
 }
 
 quint16 StationService::port() const
@@ -229,7 +291,7 @@ void StationService::accept(QWebSocket* socket, const QSslCertificate& certifica
     }
     // TLS has checked the chain already; a peer that got past it some other way still needs the
     // shop's signature on a certificate valid now.
-    if (!StationAuthority::vouches(m_identity.authority, certificate, QDateTime::currentDateTimeUtc())) {
+    if (!StationAuthority::vouches(m_identity->authority, certificate, QDateTime::currentDateTimeUtc())) {
         drop(socket, "a certificate the shop's authority does not vouch for now");
         return;
     }

@@ -20,6 +20,7 @@ class Connection;
 class QTimer;
 class QWebSocket;
 class QSslCertificate;
+class QSslConfiguration;
 class StationListener;
 
 // One station's link as the counter shows it.
@@ -55,15 +56,21 @@ public:
 
     StationService(const QString& database, const Enrolment::ServiceIdentity& identity,
                    QObject* parent = nullptr);
+    // Serves with the identity kept in `identityFolder` (Enrolment::authorityFolder): it listens
+    // once there is one (the shop's first enrolment makes it) and takes up a new one (a new
+    // address) while it runs, so that an enrolment never waits for a restart.
+    StationService(const QString& database, const QString& identityFolder, QObject* parent = nullptr);
     ~StationService() override;
 
     void setTiming(const Timing& timing);
     // Opens the books and listens on `address` and `port` (by default the settings': the address the
     // stations' bundles name, or every network when the owner chose so; 0: any free port); false
-    // when either fails, with the reason in the log.
+    // when either fails, with the reason in the log. Without an identity yet it listens as soon as
+    // one is there.
     bool start(std::optional<QHostAddress> address = std::nullopt,
                std::optional<quint16> port = std::nullopt);
     quint16 port() const;
+    bool listening() const { return port() != 0; }
 
     StationLink link(int station) const;
 
@@ -93,10 +100,19 @@ private:
     // Notes the rentals of the last reading that are gone from `states` without a payment or a
     // cancellation, and forgets those of the stations rented again.
     void noteUnsettled(const QHash<int, StationState>& states);
+    bool listen();
+    QSslConfiguration tls() const;
+    // Takes up the identity in the folder when it is new and whole.
+    void checkIdentity();
     void tellLink(int station);
 
     QString m_database;
-    Enrolment::ServiceIdentity m_identity;
+    std::optional<Enrolment::ServiceIdentity> m_identity;
+    QString m_identityFolder;
+    std::optional<Enrolment::ServiceIdentity> m_candidate; // a new identity read once
+    QTimer* m_identityCheck = nullptr;
+    std::optional<QHostAddress> m_address; // as start() was given them
+    std::optional<quint16> m_port;
     Timing m_timing;
     std::unique_ptr<Connection> m_db;
     ChangeNotifier* m_notifier = nullptr;

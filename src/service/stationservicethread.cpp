@@ -1,11 +1,11 @@
 #include "service/stationservicethread.h"
 
-StationServiceThread::StationServiceThread(const QString& database,
-                                           const Enrolment::ServiceIdentity& identity, QObject* parent)
+StationServiceThread::StationServiceThread(const QString& database, const QString& identityFolder,
+                                           QObject* parent)
     : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("brimvale-stations"));
-    m_service = new StationService(database, identity);
+    m_service = new StationService(database, identityFolder);
     m_service->moveToThread(&m_thread);
     connect(&m_thread, &QThread::started, m_service, [this] { m_service->start(); });
     connect(&m_thread, &QThread::finished, m_service, &QObject::deleteLater);

@@ -12,8 +12,8 @@ class StationServiceThread : public QObject
 {
     Q_OBJECT
 public:
-    StationServiceThread(const QString& database, const Enrolment::ServiceIdentity& identity,
-                         QObject* parent = nullptr);
+    // Serves with the identity in `identityFolder`, as soon as there is one.
+    StationServiceThread(const QString& database, const QString& identityFolder, QObject* parent = nullptr);
     ~StationServiceThread() override;
 
     // The service, living in the other thread: connect to its signals (queued), call nothing else.

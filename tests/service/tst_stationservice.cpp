@@ -16,6 +16,7 @@
 #include "teststation.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslKey>
@@ -59,6 +60,8 @@ private slots:
     void listensWhereTheSettingsSay();
     void jamAttempts_data();
     void jamAttempts();
+    void enrolledWhileServing_data();
+    void enrolledWhileServing();
 
 private:
     StationBundle bundle(int station) const;
@@ -642,6 +645,79 @@ void TestStationService::jamAttempts()
              RentalResult::Done);
     QTRY_VERIFY_WITH_TIMEOUT(keeper.states.size() > heard && keeper.last()->use == StationState::Use::InUse,
                              Patience);
+}
+
+void TestStationService::enrolledWhileServing_data()
+{
+    QTest::addColumn<bool>("identityBefore"); // false: the shop's first enrolment makes it
+    QTest::newRow("the shop's first station") << false;
+    // The settings' address changed since the service started: the enrolment issues the service a
+    // new certificate, which the new station's bundle pins.
+    QTest::newRow("a new address for the service") << true;
+}
+
+// The owner enrols a station on the command line while the service runs, as the counter runs it:
+// the station links without the service being started again.
+void TestStationService::enrolledWhileServing()
+{
+    QFETCH(bool, identityBefore);
+    // The service's identity lives beside a file, or in the data folder of the account for a server.
+    const QString data = m_folder->filePath(u"data"_s);
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    const QString folder = Enrolment::authorityFolder(m_db->path());
+    QVERIFY(folder != m_folder->filePath(u"authority"_s));
+    QVERIFY(!Enrolment::loadServiceIdentity(folder));
+    if (identityBefore) {
+        StationLinkSettings settings = LoadStationLinkSettings(CounterConnection());
+        settings.address = u"localhost"_s;
+        SaveStationLinkSettings(CounterConnection(), settings);
+        QVERIFY(
+            Enrolment::enrol(CounterConnection(), folder, 1, m_folder->filePath(u"first"_s), m_clock->now())
+                .done);
+        settings.address = u"127.0.0.1"_s;
+        SaveStationLinkSettings(CounterConnection(), settings);
+    }
+    m_service = std::make_unique<StationService>(m_db->path(), folder);
+    m_service->setTiming({1500ms, 500ms, 120s});
+    QVERIFY(m_service->start(QHostAddress::LocalHost, 0));
+    QCOMPARE(m_service->listening(), identityBefore);
+
+    QProcess command;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, data);
+    command.setProcessEnvironment(environment);
+    command.setProcessChannelMode(QProcess::MergedChannels);
+    const QString out = m_folder->filePath(u"usb/com-03"_s);
+    command.start(QStringLiteral(BRIMVALE_EXECUTABLE),
+                  {u"--enrol-station"_s, u"3"_s, u"--out"_s, out, u"--database"_s, m_db->path()});
+    QVERIFY(command.waitForFinished(Patience));
+    const QString said = QString::fromUtf8(command.readAll());
+    QVERIFY2(command.exitCode() == 0 && said.startsWith(u"ลงทะเบียนเครื่อง com-03 แล้ว"_s), qPrintable(said));
+    QElapsedTimer since;
+    since.start();
+
+    const auto bundle = StationBundle::load(out);
+    QVERIFY(bundle);
+    // The station tries as a real one does, again and again until the service takes it.
+    std::unique_ptr<TestStation> station;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (station && station->last())
+                return true;
+            if (m_service->listening() && (!station || station->closed ||
+                                           station->socket().state() == QAbstractSocket::UnconnectedState)) {
+                station = std::make_unique<TestStation>(tlsOf(*bundle));
+                station->open(m_service->port());
+            }
+            return false;
+        }(),
+        Patience);
+    qInfo("linked %lld ms after the command ended", qint64(since.elapsed()));
+    QCOMPARE(station->last()->station, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->link(3).linked, Patience);
+    // It met the very certificate its bundle pins.
+    QVERIFY(bundle->pinned(station->socket().sslConfiguration().peerCertificate()));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_GUILESS_MAIN(TestStationService)

@@ -2,7 +2,14 @@
 #include "desk/board/frmrent.h"
 #include "desk/board/stationbuttonbar.h"
 #include "desk/setup/frmsetup.h"
+#include "desk/setup/stationsetuppanel.h"
+#include "domain/accounts.h"
 #include "domain/fullreset.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
+#include "domain/stationenrolments.h"
+#include "link/stationbundle.h"
+#include "store/connection.h"
 #include "store/database.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
@@ -12,21 +19,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 const QDateTime Now(QDate(2005, 9, 21), QTime(15, 0, 10));
 
 // A shop whose main window has started on its database, with a settings window opened from it.
-struct Shop
-{
+struct Shop {
     TestDatabase db;
     FakeClock clock{Now};
     ScriptedMessages messages;
@@ -42,8 +52,7 @@ struct Shop
 };
 
 // The settings window as the main window opens it: a changed board is rebuilt.
-struct SettingsWindow : frmSetup
-{
+struct SettingsWindow : frmSetup {
     explicit SettingsWindow(FrmRent& main) : frmSetup(&main)
     {
         connect(this, &frmSetup::stationBoardChanged, &main, &FrmRent::RebuildStationBoard);
@@ -86,7 +95,8 @@ int storedCount()
 QStringList occupiedStations()
 {
     QStringList ids;
-    QSqlQuery rows = OpenRecordset(QStringLiteral("Select ComID From Computer Where ComRecSts = '1' Order By ComID"));
+    QSqlQuery rows =
+        OpenRecordset(QStringLiteral("Select ComID From Computer Where ComRecSts = '1' Order By ComID"));
     while (rows.next())
         ids << rows.value(0).toString();
     return ids;
@@ -142,6 +152,8 @@ private slots:
     void resetWithANewCountBuildsTheNewBoard();
     void resetWithoutACopyDeletesNothing();
     void openedFromTheMainWindow();
+    void enrolAStationOntoAStick_data();
+    void enrolAStationOntoAStick();
 };
 
 void TestFrmSetup::cleanup()
@@ -186,7 +198,8 @@ void TestFrmSetup::emptyTableGivesTheDefaultRowAndEmptyFields()
     SettingsWindow window(shop.main);
     for (const char* name : {"txtCafe", "txtAddr", "txtRentRate", "txtMinAmt", "txtComNum"})
         QVERIFY2(field(window, name)->text().isEmpty(), name);
-    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = 'Internet Cafe' And CafeComNum = 10")),
+    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"),
+                           QStringLiteral("CafeName = 'Internet Cafe' And CafeComNum = 10")),
              1);
 }
 
@@ -195,8 +208,7 @@ void TestFrmSetup::fieldsTakeTheirOwnInput()
     Shop shop(10);
     SettingsWindow window(shop.main);
     showWindow(window);
-    struct Case
-    {
+    struct Case {
         const char* name;
         QString typed;
         QString shown;
@@ -276,8 +288,9 @@ void TestFrmSetup::storedValuesAreShownWholeAndKept()
     QCOMPARE(field(window, "txtMinAmt")->text(), QStringLiteral("0.0005"));
     QTest::keyClick(field(window, "txtCafe"), Qt::Key_F2);
     QVERIFY(!window.isVisible());
-    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = ? And CafeAddress = ?"
-                                                                       " And CafeRentRate = 100.25 And CafeMinRentAmt = 0.0005"),
+    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"),
+                           QStringLiteral("CafeName = ? And CafeAddress = ?"
+                                          " And CafeRentRate = 100.25 And CafeMinRentAmt = 0.0005"),
                            {name, name}),
              1);
 }
@@ -320,7 +333,8 @@ void TestFrmSetup::saveAndCancelCommands()
         QVERIFY(shop.messages.records().isEmpty());
     }
     QCOMPARE(storedCount(), saves ? 12 : 10);
-    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeAddress = 'new address'")), saves ? 1 : 0);
+    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeAddress = 'new address'")),
+             saves ? 1 : 0);
     QCOMPARE(shop.main.board()->rowCount(), saves ? 12 : 10);
 }
 
@@ -348,7 +362,9 @@ void TestFrmSetup::blankNameIsRefused()
     QCOMPARE(QApplication::focusWidget(), field(window, "txtCafe"));
     // The count is checked only once the name is there.
     QCOMPARE(field(window, "txtComNum")->text(), QStringLiteral("0"));
-    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = 'Lucky Net' And CafeComNum = 10")), 1);
+    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"),
+                           QStringLiteral("CafeName = 'Lucky Net' And CafeComNum = 10")),
+             1);
     window.reject();
 }
 
@@ -362,7 +378,8 @@ void TestFrmSetup::countIsCorrectedBeforeTheQuestion_data()
     QTest::newRow("55") << QStringLiteral("55") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
     QTest::newRow("100") << QStringLiteral("100") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
     QTest::newRow("54.5") << QStringLiteral("54.5") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
-    QTest::newRow("54.01") << QStringLiteral("54.01") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง") << 54;
+    QTest::newRow("54.01") << QStringLiteral("54.01") << QStringLiteral("จำนวนเครื่องสูงสุด ไม่เกิน 54 เครื่อง")
+                           << 54;
     QTest::newRow("54") << QStringLiteral("54") << QString() << 54;
     QTest::newRow("1") << QStringLiteral("1") << QString() << 1;
 }
@@ -415,7 +432,9 @@ void TestFrmSetup::noToTheQuestionKeepsTheWindowAsItIs()
     QVERIFY(window.isVisible());
     QCOMPARE(field(window, "txtComNum")->text(), QStringLiteral("10"));
     QVERIFY(check1(window)->isChecked());
-    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = 'Lucky Net' And CafeComNum = 20")), 1);
+    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"),
+                           QStringLiteral("CafeName = 'Lucky Net' And CafeComNum = 20")),
+             1);
     QCOMPARE(shop.db.count(QStringLiteral("Statement")), 1);
     QCOMPARE(shop.main.board()->rowCount(), 20);
     window.reject();
@@ -424,7 +443,8 @@ void TestFrmSetup::noToTheQuestionKeepsTheWindowAsItIs()
 void TestFrmSetup::loweringTheCountRebuildsTheBoard()
 {
     Shop shop(20, [](TestDatabase& db) {
-        db.occupy(QStringLiteral("15"), QStringLiteral("00015"), QStringLiteral("stays"), Now.addSecs(-1800), 90);
+        db.occupy(QStringLiteral("15"), QStringLiteral("00015"), QStringLiteral("stays"), Now.addSecs(-1800),
+                  90);
         db.occupy(QStringLiteral("16"), QString(), QStringLiteral("dropped"), Now.addSecs(-1800));
         db.occupy(QStringLiteral("20"), QString(), QStringLiteral("dropped too"), Now.addSecs(-1800));
     });
@@ -438,7 +458,8 @@ void TestFrmSetup::loweringTheCountRebuildsTheBoard()
     QCOMPARE(main.board()->rowCount(), 15);
     QCOMPARE(main.boardRow(QStringLiteral("COM16")), -1);
     QCOMPARE(main.stationButtons()->buttons().size(), 18);
-    QCOMPARE(disabledButtons(main), (QStringList{QStringLiteral("COM16"), QStringLiteral("COM17"), QStringLiteral("COM18")}));
+    QCOMPARE(disabledButtons(main),
+             (QStringList{QStringLiteral("COM16"), QStringLiteral("COM17"), QStringLiteral("COM18")}));
     QCOMPARE(occupiedButtons(main), QStringList{QStringLiteral("COM15")});
     QCOMPARE(main.cellText(QStringLiteral("COM15"), FrmRent::ColName), QStringLiteral("stays"));
     QCOMPARE(main.cellText(QStringLiteral("COM15"), FrmRent::ColHours), QStringLiteral("01.30"));
@@ -451,7 +472,8 @@ void TestFrmSetup::raisingTheCountKeepsTheRentals()
 {
     Shop shop(10, [](TestDatabase& db) {
         // Booked an hour, playing for an hour and a half: red on the board.
-        db.occupy(QStringLiteral("03"), QStringLiteral("00003"), QStringLiteral("over time"), Now.addSecs(-5400), 60);
+        db.occupy(QStringLiteral("03"), QStringLiteral("00003"), QStringLiteral("over time"),
+                  Now.addSecs(-5400), 60);
         db.occupy(QStringLiteral("07"), QString(), QStringLiteral("walk-in"),
                   QDateTime(QDate(2005, 9, 21), QTime(14, 5, 30)));
     });
@@ -472,8 +494,9 @@ void TestFrmSetup::raisingTheCountKeepsTheRentals()
     QCOMPARE(main.rowColor(QStringLiteral("COM07")), FrmRent::ColorBlack);
     QCOMPARE(main.cellText(QStringLiteral("COM07"), FrmRent::ColTimeIn), QStringLiteral("21/09/2548 14.05"));
     // The customer's name heads the tooltip; the charge so far may follow on the next line.
-    QCOMPARE(main.stationButtons()->button(QStringLiteral("COM07"))->toolTip().section(QLatin1Char('\n'), 0, 0),
-             QStringLiteral("walk-in"));
+    QCOMPARE(
+        main.stationButtons()->button(QStringLiteral("COM07"))->toolTip().section(QLatin1Char('\n'), 0, 0),
+        QStringLiteral("walk-in"));
     QCOMPARE(main.cellText(QStringLiteral("COM12"), FrmRent::ColStation), QStringLiteral("com-12"));
 }
 
@@ -491,7 +514,9 @@ void TestFrmSetup::unchangedCountLeavesTheBoardAlone()
     QTest::keyClick(field(window, "txtCafe"), Qt::Key_F2);
 
     QVERIFY(!window.isVisible());
-    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"), QStringLiteral("CafeName = 'New name' And CafeComNum = 10")), 1);
+    QCOMPARE(shop.db.count(QStringLiteral("CafeSetup"),
+                           QStringLiteral("CafeName = 'New name' And CafeComNum = 10")),
+             1);
     QCOMPARE(main.rowColor(QStringLiteral("COM04")), FrmRent::ColorRed);
     QCOMPARE(main.cellText(QStringLiteral("COM06"), FrmRent::ColName), QStringLiteral(" "));
     QCOMPARE(occupiedStations(), (QStringList{QStringLiteral("06"), QStringLiteral("30")}));
@@ -504,9 +529,10 @@ void TestFrmSetup::resetAnswer_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("clears");
     QTest::addColumn<QStringList>("infos");
-    QTest::newRow("code") << QStringLiteral("41209") << true << QStringList{QStringLiteral("เสร็จสิ้นการล้างข้อมูล")};
-    QTest::newRow("code with blanks") << QStringLiteral(" 41209 ") << true
-                                      << QStringList{QStringLiteral("เสร็จสิ้นการล้างข้อมูล")};
+    QTest::newRow("code") << QStringLiteral("41209") << true
+                          << QStringList{QStringLiteral("เสร็จสิ้นการล้างข้อมูล")};
+    QTest::newRow("code with blanks")
+        << QStringLiteral(" 41209 ") << true << QStringList{QStringLiteral("เสร็จสิ้นการล้างข้อมูล")};
     QTest::newRow("wrong code") << QStringLiteral("1234") << false
                                 << QStringList{QStringLiteral("ไม่สามารถล้างข้อมูลได้  เนื่องจากคีย์รหัส ไม่ถูกต้อง ")};
     QTest::newRow("cancel") << QString() << false << QStringList();
@@ -522,7 +548,8 @@ void TestFrmSetup::resetAnswer()
         db.addMember(QStringLiteral("5"), QStringLiteral("card"), QStringLiteral("00"), QStringLiteral("1"));
         db.addStatement(QStringLiteral("20050000001"), QStringLiteral("00001"), QStringLiteral("regular"),
                         Now.addSecs(-7200), Now.addSecs(-3600), Money::fromBaht(20));
-        db.occupy(QStringLiteral("02"), QStringLiteral("00001"), QStringLiteral("regular"), Now.addSecs(-5400), 60);
+        db.occupy(QStringLiteral("02"), QStringLiteral("00001"), QStringLiteral("regular"),
+                  Now.addSecs(-5400), 60);
     });
     SettingsWindow window(shop.main);
     showWindow(window);
@@ -544,15 +571,19 @@ void TestFrmSetup::resetAnswer()
     QCOMPARE(occupiedStations(), clears ? QStringList() : QStringList{QStringLiteral("02")});
     FrmRent& main = shop.main;
     QCOMPARE(occupiedButtons(main), clears ? QStringList() : QStringList{QStringLiteral("COM02")});
-    QCOMPARE(main.cellText(QStringLiteral("COM02"), FrmRent::ColName), clears ? QStringLiteral(" ") : QStringLiteral("regular"));
+    QCOMPARE(main.cellText(QStringLiteral("COM02"), FrmRent::ColName),
+             clears ? QStringLiteral(" ") : QStringLiteral("regular"));
     QCOMPARE(main.rowColor(QStringLiteral("COM02")), clears ? FrmRent::ColorBlack : FrmRent::ColorRed);
-    QCOMPARE(main.stationButtons()->button(QStringLiteral("COM02"))->toolTip().section(QLatin1Char('\n'), 0, 0),
-             clears ? QString() : QStringLiteral("regular"));
+    QCOMPARE(
+        main.stationButtons()->button(QStringLiteral("COM02"))->toolTip().section(QLatin1Char('\n'), 0, 0),
+        clears ? QString() : QStringLiteral("regular"));
 }
 
 void TestFrmSetup::resetWithANewCountBuildsTheNewBoard()
 {
-    Shop shop(10, [](TestDatabase& db) { db.occupy(QStringLiteral("04"), QString(), QStringLiteral("guest"), Now); });
+    Shop shop(10, [](TestDatabase& db) {
+        db.occupy(QStringLiteral("04"), QString(), QStringLiteral("guest"), Now);
+    });
     SettingsWindow window(shop.main);
     showWindow(window);
     type(window, "txtComNum", QStringLiteral("8"));
@@ -589,7 +620,8 @@ void TestFrmSetup::resetWithoutACopyDeletesNothing()
 
     QVERIFY(!window.isVisible());
     QCOMPARE(shop.messages.errors().size(), 1);
-    QVERIFY(shop.messages.errors().first().contains(QStringLiteral("Brimvale-before-reset-20050921-150010.db")));
+    QVERIFY(
+        shop.messages.errors().first().contains(QStringLiteral("Brimvale-before-reset-20050921-150010.db")));
     QVERIFY(shop.messages.infos().isEmpty());
     QCOMPARE(shop.db.count(QStringLiteral("Statement")), 1);
     QCOMPARE(occupiedStations(), QStringList{QStringLiteral("02")});
@@ -616,6 +648,105 @@ void TestFrmSetup::openedFromTheMainWindow()
     QCOMPARE(storedCount(), 13);
     QCOMPARE(shop.main.board()->rowCount(), 13);
     QCOMPARE(shop.main.stationButtons()->buttons().size(), 18);
+}
+
+void TestFrmSetup::enrolAStationOntoAStick_data()
+{
+    QTest::addColumn<bool>("owner"); // false: staff signed in at the counter
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: enrolled
+    QTest::newRow("a station of the shop") << true << QStringLiteral("3") << QString();
+    QTest::newRow("the shop's last station") << true << QStringLiteral("10") << QString();
+    QTest::newRow("beyond the shop's stations")
+        << true << QStringLiteral("11")
+        << QStringLiteral("ร้านนี้มีเครื่อง 10 เครื่อง หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง 10\n"
+                          "เพิ่มจำนวนเครื่องในหน้าตั้งค่าก่อน แล้วจึงลงทะเบียนเครื่อง com-11");
+    QTest::newRow("not a station") << true << QStringLiteral("ก3")
+                                   << QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง 54");
+    QTest::newRow("staff") << false << QStringLiteral("3") << Permissions::OwnerOnly;
+}
+
+// The owner clicks "ลงทะเบียนเครื่อง…" in the stations' part, types the station, picks a USB stick
+// and reads what to do at the station.
+void TestFrmSetup::enrolAStationOntoAStick()
+{
+    QFETCH(bool, owner);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QTemporaryDir stick;
+    QTemporaryDir data; // where a server shop's authority lives
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    Shop shop(10);
+    struct SignedOut {
+        ~SignedOut()
+        {
+            OperatorSession::clear(CounterConnection());
+            qunsetenv("XDG_DATA_HOME");
+        }
+    } signedOut;
+    if (!owner) {
+        QCOMPARE(Accounts::create(CounterConnection(), QStringLiteral("boss"), QStringLiteral("boss-secret"),
+                                  Role::Owner),
+                 std::nullopt);
+        OperatorSession::begin(CounterConnection(), {QStringLiteral("anne"), Role::Staff});
+    }
+    SettingsWindow window(shop.main);
+    showWindow(window);
+    auto* panel = window.findChild<StationSetupPanel*>(QStringLiteral("fraStations"));
+    QVERIFY(panel);
+    QStringList asked;
+    panel->setFolderChooser([&](QWidget*, const QString& caption) {
+        asked << caption;
+        return stick.path();
+    });
+    shop.messages.input(typed);
+    auto* enrol = window.findChild<QPushButton*>(QStringLiteral("cmdEnrol"));
+    QVERIFY(enrol);
+    QCOMPARE(enrol->text(), QStringLiteral("ลงทะเบียนเครื่อง…"));
+    QTest::mouseClick(enrol, Qt::LeftButton);
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(shop.messages.errors(), QStringList{refusal});
+        // Refused before the operator goes looking for a stick; nothing issued or written.
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(StationEnrolments::list(CounterConnection()).size(), 0);
+        return;
+    }
+    QCOMPARE(shop.messages.errors(), QStringList());
+    QCOMPARE(asked, QStringList{StationSetupPanel::FolderCaption});
+    const int station = typed.toInt();
+    const QString name = Stations::boardText(station);
+    const auto bundle = StationBundle::load(QDir(stick.path()).filePath(name));
+    QVERIFY(bundle);
+    QCOMPARE(bundle->station, station);
+    const QList<StationEnrolment> enrolled = StationEnrolments::list(CounterConnection());
+    QCOMPARE(enrolled.size(), 1);
+    QCOMPARE(enrolled.first().comId, Stations::number(station));
+    QCOMPARE(panel->stationList()->topLevelItemCount(), 1);
+    QCOMPARE(panel->stationList()->topLevelItem(0)->text(0), name);
+    // What to do next at the station, in three lines after the outcome.
+    QCOMPARE(shop.messages.dones().size(), 1);
+    const QStringList lines = shop.messages.dones().first().split(QLatin1Char('\n'));
+    QVERIFY2(lines.first().startsWith(QStringLiteral("ลงทะเบียนเครื่อง %1 แล้ว").arg(name)),
+             qPrintable(lines.first()));
+    QCOMPARE(lines.size(), 7);
+    // Who takes it up: this counter on a file, the service run here on a server.
+    QVERIFY2(lines.at(1).contains(TestDatabase::onServer() ? QStringLiteral("brimvale --serve-stations")
+                                                           : QStringLiteral("ไม่ต้องปิดแล้วเปิดใหม่")),
+             qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(3), QStringLiteral("ที่เครื่อง %1:").arg(name));
+    for (int step = 1; step <= 3; ++step)
+        QVERIFY2(lines.at(3 + step).startsWith(QStringLiteral("%1. ").arg(step)),
+                 qPrintable(lines.at(3 + step)));
+    QVERIFY(lines.at(5).contains(name + QStringLiteral("/*")));
+    // The record names the station.
+    QCOMPARE(
+        SelectValue(QStringLiteral("Select LogAction From AuditLog Order By LogID Desc Limit 1")).toString(),
+        QStringLiteral("enrolstation"));
+    QCOMPARE(
+        SelectValue(QStringLiteral("Select LogComID From AuditLog Order By LogID Desc Limit 1")).toString(),
+        Stations::number(station));
 }
 
 QTEST_MAIN(TestFrmSetup)

@@ -1,5 +1,8 @@
 #include "domain/accounts.h"
 #include "domain/auditlog.h"
+#include "domain/stationlinksettings.h"
+#include "link/stationbundle.h"
+#include "service/teststation.h"
 #include "store/backups.h"
 #include "store/connection.h"
 #include "store/database.h"
@@ -15,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -42,6 +46,7 @@ private slots:
     void startNarrowsWiderFiles_data();
     void startNarrowsWiderFiles();
     void desktopEntryInThai();
+    void enrolWhileTheCounterRuns();
 
 private:
     // Starts the program with `arguments` on the offscreen platform and stops it once its copy of
@@ -93,7 +98,7 @@ void TestCommandLine::helpNamesBothDatabaseOptions()
     QVERIFY2(output.contains(QStringLiteral("--create-database <path>")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("--restore <backup>")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("--list-backups")), qPrintable(output));
-    QVERIFY(output.startsWith(QStringLiteral("Usage: brimvale")));
+    QVERIFY(output.startsWith(QStringLiteral("วิธีใช้: brimvale")));
 }
 
 // The packages carry the same version.
@@ -391,6 +396,31 @@ void TestCommandLine::commandsSpeakThai_data()
         << QStringLiteral("ตัวเลือก --restore");
     QTest::newRow("mistyped option") << QStringList{QStringLiteral("--restor"), db} << false
                                      << QStringLiteral("ไม่รู้จักตัวเลือก --restor");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << true
+                          << QStringLiteral("วิธีใช้: brimvale [ตัวเลือก]\n");
+    // OUT stands for the folder of the bundle.
+    QTest::newRow("enrol") << QStringList{QStringLiteral("--enrol-station"), QStringLiteral("3"),
+                                          QStringLiteral("--out"),           QStringLiteral("OUT"),
+                                          QStringLiteral("--database"),      db}
+                           << true << QStringLiteral("ลงทะเบียนเครื่อง com-03 แล้ว");
+    QTest::newRow("enrol beyond the shop's stations")
+        << QStringList{QStringLiteral("--enrol-station"), QStringLiteral("21"),
+                       QStringLiteral("--out"),           QStringLiteral("OUT"),
+                       QStringLiteral("--database"),      db}
+        << false << QStringLiteral("ร้านนี้มีเครื่อง 20 เครื่อง หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง 20");
+    QTest::newRow("enrol no station") << QStringList{QStringLiteral("--enrol-station"), QStringLiteral("x"),
+                                                     QStringLiteral("--database"), db}
+                                      << false << QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง 54");
+    QTest::newRow("forget one never enrolled")
+        << QStringList{QStringLiteral("--forget-station"), QStringLiteral("4"), QStringLiteral("--database"),
+                       db}
+        << false << QStringLiteral("เครื่อง com-04 ไม่ได้ลงทะเบียนไว้");
+    QTest::newRow("serve stations of a file")
+        << QStringList{QStringLiteral("--serve-stations"), QStringLiteral("--database"), db} << false
+        << QStringLiteral("ร้านที่ใช้ไฟล์ฐานข้อมูล");
+    QTest::newRow("verify the books")
+        << QStringList{QStringLiteral("--verify-books"), QStringLiteral("--database"), db} << true
+        << QStringLiteral("บัญชีตรงกับบันทึกการทำงานทั้งหมด");
 }
 
 void TestCommandLine::commandsSpeakThai()
@@ -402,19 +432,26 @@ void TestCommandLine::commandsSpeakThai()
     const QString db = dir.filePath(QStringLiteral("ร้าน.db"));
     const QString fresh = dir.filePath(QStringLiteral("new.db"));
     QCOMPARE(run({QStringLiteral("--create-database"), db}), 0);
-    arguments.replaceInStrings(QStringLiteral("DB"), db).replaceInStrings(QStringLiteral("NEW"), fresh);
+    arguments.replaceInStrings(QStringLiteral("DB"), db)
+        .replaceInStrings(QStringLiteral("NEW"), fresh)
+        .replaceInStrings(QStringLiteral("OUT"), dir.filePath(QStringLiteral("com-03")));
     begins.replace(QStringLiteral("DB"), db).replace(QStringLiteral("NEW"), fresh);
 
     QString output;
     const int status = run(arguments, &output);
     QVERIFY2(succeeds ? status == 0 : status > 0, qPrintable(output));
     QVERIFY2(output.startsWith(begins), qPrintable(output));
-    // Nothing English but the names of the program, its options and its files.
+    // Nothing English but the names of the programs, their options and their files, the
+    // placeholders of the help and the commands to type at a station.
     QString words = output;
     words.remove(QRegularExpression(QRegularExpression::escape(dir.path()) + QStringLiteral("\\S*")));
-    words.remove(
-        QRegularExpression(QStringLiteral("--[a-z-]+|\\b(brimvale|Brimvale|PostgreSQL|pg_dump)\\b")));
-    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(output));
+    words.remove(QRegularExpression(QStringLiteral("\\S*[/.=~*_<>]\\S*")));
+    words.remove(QRegularExpression(QStringLiteral("(^|\\s)--?[a-z][a-z-]*")));
+    words.remove(QRegularExpression(QStringLiteral("\\b(brimvale-station|brimvale|Brimvale|PostgreSQL|pg_"
+                                                   "dump|libpq|com-NN|com-\\d\\d|sudo|apt-get|install|"
+                                                   "systemctl enable)\\b")));
+    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))),
+             qPrintable(output + QStringLiteral("\n---\n") + words));
 }
 
 void TestCommandLine::firstStartMakesTheUsersDatabaseAndItsCopy()
@@ -592,6 +629,67 @@ void TestCommandLine::desktopEntryInThai()
         QVERIFY2(text.contains(thai), qPrintable(key));
         QVERIFY2(!text.contains(QStringLiteral("อินเตอร์เน็ต")), qPrintable(text));
     }
+}
+
+// The owner enrols the shop's first station on the command line while the counter runs: the
+// counter's own station service takes it up without being started again.
+void TestCommandLine::enrolWhileTheCounterRuns()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shop.db"));
+    QCOMPARE(run({QStringLiteral("--create-database"), path}), 0);
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port free now, for the service the settings describe
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    OpenDatabase(path, QString());
+    StationLinkSettings settings = LoadStationLinkSettings(CounterConnection());
+    settings.address = QStringLiteral("127.0.0.1");
+    settings.port = port;
+    SaveStationLinkSettings(CounterConnection(), settings);
+    CloseDatabase();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess counter;
+    counter.setProcessEnvironment(environment);
+    counter.start(QStringLiteral(BRIMVALE_EXECUTABLE), {QStringLiteral("--database"), path});
+    QVERIFY(counter.waitForStarted());
+    // Its start is over once the day's copy is written.
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.filePath(QStringLiteral("backups"))).isEmpty(), 60000);
+
+    const QString out = dir.filePath(QStringLiteral("usb/com-03"));
+    QString said;
+    QCOMPARE(run({QStringLiteral("--enrol-station"), QStringLiteral("3"), QStringLiteral("--out"), out,
+                  QStringLiteral("--database"), path},
+                 &said),
+             0);
+    QVERIFY2(said.contains(QStringLiteral("ไม่ต้องปิดแล้วเปิดใหม่")), qPrintable(said));
+    const auto bundle = StationBundle::load(out);
+    QVERIFY(bundle);
+    QCOMPARE(bundle->port, port);
+    // The station tries as a real one does, again and again.
+    std::unique_ptr<TestStation> station;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (station && station->last())
+                return true;
+            if (!station || station->closed ||
+                station->socket().state() == QAbstractSocket::UnconnectedState) {
+                station = std::make_unique<TestStation>(bundle->clientConfiguration());
+                station->open(port);
+            }
+            return false;
+        }(),
+        30000);
+    QCOMPARE(station->last()->station, 3);
+    QCOMPARE(station->last()->use, StationState::Use::Free);
+    QVERIFY(bundle->pinned(station->socket().sslConfiguration().peerCertificate()));
+    station.reset();
+    counter.kill();
+    counter.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,4 +1,5 @@
 #include "bookcommands.h"
+#include "commandtexts.h"
 #include "ownergate.h"
 #include "rolecommand.h"
 
@@ -180,45 +181,49 @@ int enrolStation(int argc, char** argv, const QString& database, const QString& 
     QCoreApplication app(argc, argv);
     const int number = stationNumber(station);
     const QString folder = out.isEmpty() ? QDir::current().filePath(Stations::boardText(number)) : out;
-    Enrolment::Outcome outcome{false,
-                               QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    Enrolment::Outcome outcome{false, CommandTexts::stationOutOfRange()};
     const std::optional<QString> owner =
         OwnerGate::askOwner(database, QStringLiteral("--enrol-station ") + station);
     if (!owner)
         return EXIT_FAILURE;
     try {
         const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-enrol"));
+        // The record names the owner who enrolled.
+        db->setOperatorName(*owner);
         if (number != 0)
             outcome =
                 Enrolment::enrol(*db, Enrolment::authorityFolder(database), number, folder, Clock::now());
     } catch (const DatabaseError& error) {
         outcome = {false, error.message()};
     }
-    if (outcome.done)
-        OwnerGate::record(database, *owner, AuditLog::Action::StationEnrol, Stations::number(number), folder);
-    QTextStream(outcome.done ? stdout : stderr) << outcome.message << Qt::endl;
-    return outcome.done ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (!outcome.done) {
+        QTextStream(stderr) << outcome.message << Qt::endl;
+        return EXIT_FAILURE;
+    }
+    QTextStream text(stdout);
+    text << outcome.message << Qt::endl
+         << Enrolment::takenUp(database) << Qt::endl
+         << Enrolment::nextSteps(number, folder).join(QLatin1Char('\n')) << Qt::endl;
+    return EXIT_SUCCESS;
 }
 
 int forgetStation(int argc, char** argv, const QString& database, const QString& station)
 {
     QCoreApplication app(argc, argv);
     const int number = stationNumber(station);
-    Enrolment::Outcome outcome{false,
-                               QStringLiteral("หมายเลขเครื่องต้องอยู่ระหว่าง 01 ถึง %1").arg(Stations::MaxCount)};
+    Enrolment::Outcome outcome{false, CommandTexts::stationOutOfRange()};
     const std::optional<QString> owner =
         OwnerGate::askOwner(database, QStringLiteral("--forget-station ") + station);
     if (!owner)
         return EXIT_FAILURE;
     try {
         const std::unique_ptr<Connection> db = OpenConnection(database, QStringLiteral("brimvale-forget"));
+        db->setOperatorName(*owner);
         if (number != 0)
             outcome = Enrolment::forget(*db, number, Clock::now());
     } catch (const DatabaseError& error) {
         outcome = {false, error.message()};
     }
-    if (outcome.done)
-        OwnerGate::record(database, *owner, AuditLog::Action::StationForget, Stations::number(number), {});
     QTextStream(outcome.done ? stdout : stderr) << outcome.message << Qt::endl;
     return outcome.done ? EXIT_SUCCESS : EXIT_FAILURE;
 }
@@ -229,19 +234,18 @@ int serveStations(int argc, char** argv, const QString& database)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     if (EngineOf(database) != Engine::PostgreSQL) {
-        err << QStringLiteral("ร้านที่ใช้ไฟล์ฐานข้อมูล โปรแกรมที่เคาน์เตอร์ให้บริการเครื่องลูกเอง") << Qt::endl;
+        err << CommandTexts::serveOnlyOnServer() << Qt::endl;
         return EXIT_FAILURE;
     }
-    QString fault;
-    const auto identity = Enrolment::loadServiceIdentity(Enrolment::authorityFolder(database), &fault);
-    if (!identity) {
-        qWarning("station service: %s", qPrintable(fault));
-        err << QStringLiteral("ยังไม่มีเครื่องลูกที่ลงทะเบียน: ใช้คำสั่ง brimvale --enrol-station ก่อน") << Qt::endl;
+    const QString folder = Enrolment::authorityFolder(database);
+    // The first enrolment on this machine and account makes the identity: taken up as it comes.
+    if (!Enrolment::loadServiceIdentity(folder))
+        err << CommandTexts::waitingForFirstEnrolment(folder) << Qt::endl;
+    StationService service(database, folder);
+    if (!service.start()) {
+        err << CommandTexts::serviceDidNotStart() << Qt::endl;
         return EXIT_FAILURE;
     }
-    StationService service(database, *identity);
-    if (!service.start())
-        return EXIT_FAILURE;
     // The counters learn the stations' links from the server.
     StationLinkPublisher publisher(database, StationService::protocolTiming().heartbeat);
     publisher.follow(&service);
@@ -257,82 +261,32 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Brimvale: billing at the front desk of a computer rental shop."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption databaseOption(
-        QStringLiteral("database"),
-        QStringLiteral(
-            "Start on the database file <path>. Without it: Brimvale.db beside the program when there is one,"
-            " otherwise ~/.local/share/brimvale/Brimvale.db, made as delivered on the very first start."
-            " A PostgreSQL address (postgresql://host/dbname, or libpq's key=value form such as service=shop)"
-            " opens the shop's database on that server; its password comes from ~/.pgpass or the service "
-            "file,"
-            " never from the address."),
-        QStringLiteral("path"));
-    const QCommandLineOption createOption(
-        QStringLiteral("create-database"),
-        QStringLiteral(
-            "Write a new delivered database (stations 01 to 54, member type 00) to <path> and exit;"
-            " an existing file is never touched. A PostgreSQL address makes it in that empty database;"
-            " a database that holds tables is refused."),
-        QStringLiteral("path"));
-    const QCommandLineOption copyOption(
-        QStringLiteral("copy-database"),
-        // Not begun with the option itself, which help2man would take for one more option name.
-        QStringLiteral(
-            "Copy the shop's data from <from> (a file or a PostgreSQL address) into the TO that follows it"
-            " (a file that does not exist yet, or an empty PostgreSQL database), in one step, then exit:"
-            " brimvale --copy-database FROM TO."
-            " The copy is kept only when every count and money total matches the source."),
-        QStringLiteral("from"));
-    const QCommandLineOption restoreOption(
-        QStringLiteral("restore"),
-        QStringLiteral(
-            "Check the copy <backup> and put it in place of the database (the current file is moved aside"
-            " under a name with the date and time, never deleted), then exit. The program must not be "
-            "running."),
-        QStringLiteral("backup"));
-    const QCommandLineOption listOption(
-        QStringLiteral("list-backups"),
-        QStringLiteral("List the copies of the database with their dates and newest statement, then exit."));
-    const QCommandLineOption enrolOption(
-        QStringLiteral("enrol-station"),
-        QStringLiteral(
-            "Enrol station <NN> (1 to 54): issue its certificate from the shop's own authority (made on"
-            " first use beside the database) and write its bundle into --out, then exit."),
-        QStringLiteral("NN"));
-    const QCommandLineOption outOption(
-        QStringLiteral("out"),
-        QStringLiteral("The folder --enrol-station writes the bundle into (default: com-NN here)."),
-        QStringLiteral("folder"));
-    const QCommandLineOption forgetOption(
-        QStringLiteral("forget-station"),
-        QStringLiteral(
-            "Revoke the certificates of station <NN>: the station service refuses them from then on."),
-        QStringLiteral("NN"));
-    const QCommandLineOption serveOption(
-        QStringLiteral("serve-stations"),
-        QStringLiteral(
-            "Run the station service of the PostgreSQL database given with --database, without a display."));
-    const QCommandLineOption verifyOption(
-        QStringLiteral("verify-books"),
-        QStringLiteral(
-            "Check the record of what was done, row by row along its chain, and every statement,"
-            " cancellation and cash-up against it, then exit (status 1 when something no longer fits)."));
-    const QCommandLineOption headOption(QStringLiteral("head"),
-                                        QStringLiteral("With --verify-books: the code printed on a cash-up "
-                                                       "sheet; the history up to it must be unchanged."),
-                                        QStringLiteral("code"));
-    const QCommandLineOption roleOption(
-        QStringLiteral("add-counter-role"),
-        QStringLiteral(
-            "Run with the role that owns the shop's PostgreSQL database given with --database: make the"
-            " login role <name> for the counters, which may read and write the shop's data and add to the"
-            " record of what was done, but may not change, delete or empty the record nor touch its"
-            " triggers, then exit. Its password is asked on the terminal (or read from a pipe), twice."),
-        QStringLiteral("name"));
+    parser.setApplicationDescription(CommandTexts::description());
+    // Qt's own help and version options describe themselves in English.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, CommandTexts::help());
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           CommandTexts::version());
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
+    const QCommandLineOption databaseOption(QStringLiteral("database"), CommandTexts::database(),
+                                            QStringLiteral("path"));
+    const QCommandLineOption createOption(QStringLiteral("create-database"), CommandTexts::createDatabase(),
+                                          QStringLiteral("path"));
+    const QCommandLineOption copyOption(QStringLiteral("copy-database"), CommandTexts::copyDatabase(),
+                                        QStringLiteral("from"));
+    const QCommandLineOption restoreOption(QStringLiteral("restore"), CommandTexts::restore(),
+                                           QStringLiteral("backup"));
+    const QCommandLineOption listOption(QStringLiteral("list-backups"), CommandTexts::listBackups());
+    const QCommandLineOption enrolOption(QStringLiteral("enrol-station"), CommandTexts::enrolStation(),
+                                         QStringLiteral("NN"));
+    const QCommandLineOption outOption(QStringLiteral("out"), CommandTexts::out(), QStringLiteral("folder"));
+    const QCommandLineOption forgetOption(QStringLiteral("forget-station"), CommandTexts::forgetStation(),
+                                          QStringLiteral("NN"));
+    const QCommandLineOption serveOption(QStringLiteral("serve-stations"), CommandTexts::serveStations());
+    const QCommandLineOption verifyOption(QStringLiteral("verify-books"), CommandTexts::verifyBooks());
+    const QCommandLineOption headOption(QStringLiteral("head"), CommandTexts::head(), QStringLiteral("code"));
+    const QCommandLineOption roleOption(QStringLiteral("add-counter-role"), CommandTexts::addCounterRole(),
+                                        QStringLiteral("name"));
     parser.addOption(roleOption);
     parser.addOption(verifyOption);
     parser.addOption(headOption);
@@ -359,10 +313,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (parser.isSet(helpOption)) {
-        // Without an application object the parser cannot know the program's name.
-        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                        QStringLiteral("brimvale"))),
-                   stdout);
+        std::fputs(qPrintable(CommandTexts::helpText(parser)), stdout);
         return EXIT_SUCCESS;
     }
     if (parser.isSet(versionOption)) {
@@ -428,14 +379,13 @@ int main(int argc, char** argv)
         PrivateFiles::narrowAtStart(path, !explicitPath && path == DataLocation::userDatabase());
     try {
         OpenDatabase(path, DataSourceName);
-        // A shop on a file with enrolled stations serves them from here; a server's shop runs the
-        // service beside the server.
+        // A shop on a file serves its stations from here, from the first enrolment on, made here or
+        // on the command line while the counter runs; a server's shop runs the service beside the
+        // server.
         std::optional<StationServiceThread> stations;
         if (!onServer) {
-            if (const auto identity = Enrolment::loadServiceIdentity(Enrolment::authorityFolder(path))) {
-                stations.emplace(path, *identity);
-                CounterConnection().setOnChangeCommitted([&stations] { stations->changesCommitted(); });
-            }
+            stations.emplace(path, Enrolment::authorityFolder(path));
+            CounterConnection().setOnChangeCommitted([&stations] { stations->changesCommitted(); });
         }
         FrmRent window;
         window.load();

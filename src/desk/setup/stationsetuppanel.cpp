@@ -4,6 +4,9 @@
 #include "base/formatting.h"
 #include "base/messages.h"
 #include "base/stations.h"
+#include "domain/operatorsession.h"
+#include "domain/permissions.h"
+#include "domain/stationboard.h"
 #include "domain/stationenrolments.h"
 #include "service/enrolment.h"
 #include "store/connection.h"
@@ -12,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +35,11 @@ QString StationSetupPanel::ForgetPrompt(const QString& stationText)
     return QStringLiteral(
                "ต้องการถอนการลงทะเบียนเครื่อง %1 หรือไม่\nเครื่องนี้จะเชื่อมต่อกับเคาน์เตอร์ไม่ได้อีกจนกว่าจะลงทะเบียนใหม่")
         .arg(stationText);
+}
+
+QString StationSetupPanel::EnrolPrompt(int count)
+{
+    return QStringLiteral("หมายเลขเครื่องที่จะลงทะเบียน (01 ถึง %1)").arg(Stations::number(count));
 }
 
 StationSetupPanel::StationSetupPanel(QWidget* parent)
@@ -69,6 +79,9 @@ StationSetupPanel::StationSetupPanel(QWidget* parent)
     connect(m_lstStations, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_cmdForget->setEnabled(!m_lstStations->selectedItems().isEmpty()); });
     connect(m_cmdForget, &QPushButton::clicked, this, &StationSetupPanel::forgetSelected);
+    m_cmdEnrol = new QPushButton(QStringLiteral("ลงทะเบียนเครื่อง…"), this);
+    m_cmdEnrol->setObjectName(QStringLiteral("cmdEnrol"));
+    connect(m_cmdEnrol, &QPushButton::clicked, this, &StationSetupPanel::enrolStation);
 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("เมื่อครบเวลาที่จอง :"), m_cboAtEnd);
@@ -80,6 +93,7 @@ StationSetupPanel::StationSetupPanel(QWidget* parent)
     form->addRow(QStringLiteral("เครื่องหมายบนกระดาน :"), LinkMarks::legend(this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(m_cmdEnrol);
     buttons->addWidget(m_cmdForget);
     form->addRow(buttons);
 
@@ -153,4 +167,45 @@ void StationSetupPanel::forgetSelected()
     else
         ShowError(outcome.message);
     loadStations();
+}
+
+void StationSetupPanel::enrolStation()
+{
+    // The command line asks an owner's name and password; here the owner is the one logged in.
+    if (const std::optional<QString> refusal =
+            Permissions::refusal(OperatorSession::current().role, OwnerCommand::EnrolStation)) {
+        ShowError(*refusal);
+        return;
+    }
+    Connection& db = CounterConnection();
+    const QString typed = InputBox(EnrolPrompt(ReadStationCount(db)), EnrolTitle).trimmed();
+    if (typed.isEmpty())
+        return;
+    bool number = false;
+    int station = typed.toInt(&number);
+    if (!number || typed.size() > 2)
+        station = 0;
+    // Refused before the operator goes looking for a stick.
+    if (const std::optional<QString> refusal = Enrolment::refusal(db, station)) {
+        ShowError(*refusal);
+        return;
+    }
+    const QString chosen =
+        m_chooseFolder
+            ? m_chooseFolder(this, FolderCaption)
+            : QFileDialog::getExistingDirectory(this, FolderCaption, QDir::homePath(),
+                                                QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty())
+        return;
+    const QString bundle = QDir(chosen).filePath(Stations::boardText(station));
+    const Enrolment::Outcome outcome =
+        Enrolment::enrol(db, Enrolment::authorityFolder(db.path()), station, bundle, Clock::now());
+    if (!outcome.done) {
+        ShowError(outcome.message);
+        return;
+    }
+    loadStations();
+    ShowDone(outcome.message + QLatin1Char('\n') + Enrolment::takenUp(db.path()) +
+             QStringLiteral("\n\nที่เครื่อง %1:\n").arg(Stations::boardText(station)) +
+             Enrolment::nextSteps(station, bundle).join(QLatin1Char('\n')));
 }
