@@ -768,7 +768,8 @@ void TestMemberRules::searchFindsWhatTheScanFinds_data()
     QTest::newRow("one backslash, names changed") << QStringLiteral("\\") << true;
     QTest::newRow("two wildcards, names changed") << QStringLiteral("_%") << true;
     QTest::newRow("a sign outside the 16-bit range, names changed") << QStringLiteral("😀") << true;
-    QTest::newRow("two characters, one outside the 16-bit range, names changed") << QStringLiteral("x😀") << true;
+    QTest::newRow("two characters, one outside the 16-bit range, names changed")
+        << QStringLiteral("x😀") << true;
     QTest::newRow("one character, no hit, names changed") << QStringLiteral("ฮ") << true;
 }
 
@@ -795,7 +796,6 @@ void TestMemberRules::searchFindsWhatTheScanFinds()
         all << member.id + QLatin1Char('|') + member.name;
     QCOMPARE(all, expected);
 }
-
 
 void TestMemberRules::orderKeysSortAsTheCollator()
 {
