@@ -10,6 +10,7 @@
 #include "store/connection.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
+#include "support/privatex.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
 #include "widgets/application.h"
@@ -24,11 +25,7 @@
 
 #include "desk/board/stationbuttonbar.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 const QDateTime Start(QDate(2026, 12, 13), QTime(14, 0, 5));
@@ -122,18 +119,7 @@ void TestAlertFocus::alertLeavesTheTypingAlone()
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("BRIMVALE_PRIVATE_X")) {
-        qputenv("BRIMVALE_PRIVATE_X", "1");
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        std::vector<char*> command{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"), const_cast<char*>("-nolisten tcp")};
-        for (int i = 0; i < argc; ++i)
-            command.push_back(argv[i]);
-        command.push_back(nullptr);
-        execvp(command.front(), command.data());
-        std::perror("xvfb-run");
-        return EXIT_FAILURE;
-    }
+    runOnPrivateX(argc, argv);
     Application app(argc, argv);
     TestAlertFocus test;
     return QTest::qExec(&test, argc, argv);

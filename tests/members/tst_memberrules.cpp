@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 Q_DECLARE_METATYPE(Money)
 
@@ -46,6 +47,7 @@ class TestMemberRules : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void nextTypeCode_data();
     void nextTypeCode();
     void typeFaultsInOrder_data();
@@ -81,7 +83,20 @@ private slots:
     void orderKeysSortAsTheCollator();
     void typeEntryKeepsTheCodeOutOfSight_data();
     void typeEntryKeepsTheCodeOutOfSight();
+
+private:
+    // The shop of many members the search's rows share: made at its first row, its names changed
+    // once, at the first row that asks for them changed (the search only reads).
+    std::unique_ptr<TestDatabase> m_manyMembers;
+    bool m_namesChanged = false;
 };
+
+void TestMemberRules::init()
+{
+    // Closed before the next test opens a database of its own.
+    if (qstrcmp(QTest::currentTestFunction(), "searchFindsWhatTheScanFinds") != 0)
+        m_manyMembers.reset();
+}
 
 void TestMemberRules::nextTypeCode_data()
 {
@@ -692,56 +707,94 @@ QStringList searched(const QString& text, int screen)
 void TestMemberRules::searchFindsWhatTheScanFinds_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("one hit") << QStringLiteral("สุขสันต์ 123");
-    QTest::newRow("a rare Thai word, names that tie") << QStringLiteral("ใจดี");
-    QTest::newRow("common text") << QStringLiteral("common");
-    QTest::newRow("common, past the first screens") << QStringLiteral("iller 2");
-    QTest::newRow("two letters, common") << QStringLiteral("fi");
-    QTest::newRow("two letters, rare") << QStringLiteral("ab");
-    QTest::newRow("one letter") << QStringLiteral("x");
-    QTest::newRow("percent") << QStringLiteral("0%");
-    QTest::newRow("underscore") << QStringLiteral("a_b");
-    QTest::newRow("backslash") << QStringLiteral("k\\s");
-    QTest::newRow("double quotes") << QStringLiteral("\"hi\"");
-    QTest::newRow("apostrophe, ascii case folded") << QStringLiteral("O'BRIEN");
-    QTest::newRow("non-ascii case kept") << QStringLiteral("ärger");
-    QTest::newRow("blanks around") << QStringLiteral("  100 ");
-    QTest::newRow("no hit") << QStringLiteral("nobody here");
-    QTest::newRow("no hit, short") << QStringLiteral("qq");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("two characters, one hit") << QStringLiteral("ุ้");
-    QTest::newRow("two letters, common Thai syllable") << QStringLiteral("ดี");
-    QTest::newRow("two characters, Thai with a mark") << QStringLiteral("สุ");
-    QTest::newRow("one Thai mark") << QStringLiteral("ุ");
-    QTest::newRow("two letters, ascii case folded") << QStringLiteral("aB");
-    QTest::newRow("one letter, ascii case folded") << QStringLiteral("X");
-    QTest::newRow("one letter, non-ascii case kept") << QStringLiteral("Ä");
-    QTest::newRow("one percent") << QStringLiteral("%");
-    QTest::newRow("one underscore") << QStringLiteral("_");
-    QTest::newRow("one backslash") << QStringLiteral("\\");
-    QTest::newRow("two wildcards") << QStringLiteral("_%");
-    QTest::newRow("a sign outside the 16-bit range") << QStringLiteral("😀");
-    QTest::newRow("two characters, one outside the 16-bit range") << QStringLiteral("x😀");
-    QTest::newRow("one character, no hit") << QStringLiteral("ฮ");
+    QTest::addColumn<bool>("namesChanged");
+    QTest::newRow("one hit") << QStringLiteral("สุขสันต์ 123") << false;
+    QTest::newRow("a rare Thai word, names that tie") << QStringLiteral("ใจดี") << false;
+    QTest::newRow("common text") << QStringLiteral("common") << false;
+    QTest::newRow("common, past the first screens") << QStringLiteral("iller 2") << false;
+    QTest::newRow("two letters, common") << QStringLiteral("fi") << false;
+    QTest::newRow("two letters, rare") << QStringLiteral("ab") << false;
+    QTest::newRow("one letter") << QStringLiteral("x") << false;
+    QTest::newRow("percent") << QStringLiteral("0%") << false;
+    QTest::newRow("underscore") << QStringLiteral("a_b") << false;
+    QTest::newRow("backslash") << QStringLiteral("k\\s") << false;
+    QTest::newRow("double quotes") << QStringLiteral("\"hi\"") << false;
+    QTest::newRow("apostrophe, ascii case folded") << QStringLiteral("O'BRIEN") << false;
+    QTest::newRow("non-ascii case kept") << QStringLiteral("ärger") << false;
+    QTest::newRow("blanks around") << QStringLiteral("  100 ") << false;
+    QTest::newRow("no hit") << QStringLiteral("nobody here") << false;
+    QTest::newRow("no hit, short") << QStringLiteral("qq") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("two characters, one hit") << QStringLiteral("ุ้") << false;
+    QTest::newRow("two letters, common Thai syllable") << QStringLiteral("ดี") << false;
+    QTest::newRow("two characters, Thai with a mark") << QStringLiteral("สุ") << false;
+    QTest::newRow("one Thai mark") << QStringLiteral("ุ") << false;
+    QTest::newRow("two letters, ascii case folded") << QStringLiteral("aB") << false;
+    QTest::newRow("one letter, ascii case folded") << QStringLiteral("X") << false;
+    QTest::newRow("one letter, non-ascii case kept") << QStringLiteral("Ä") << false;
+    QTest::newRow("one percent") << QStringLiteral("%") << false;
+    QTest::newRow("one underscore") << QStringLiteral("_") << false;
+    QTest::newRow("one backslash") << QStringLiteral("\\") << false;
+    QTest::newRow("two wildcards") << QStringLiteral("_%") << false;
+    QTest::newRow("a sign outside the 16-bit range") << QStringLiteral("😀") << false;
+    QTest::newRow("two characters, one outside the 16-bit range") << QStringLiteral("x😀") << false;
+    QTest::newRow("one character, no hit") << QStringLiteral("ฮ") << false;
+    QTest::newRow("one hit, names changed") << QStringLiteral("สุขสันต์ 123") << true;
+    QTest::newRow("a rare Thai word, names that tie, names changed") << QStringLiteral("ใจดี") << true;
+    QTest::newRow("common text, names changed") << QStringLiteral("common") << true;
+    QTest::newRow("common, past the first screens, names changed") << QStringLiteral("iller 2") << true;
+    QTest::newRow("two letters, common, names changed") << QStringLiteral("fi") << true;
+    QTest::newRow("two letters, rare, names changed") << QStringLiteral("ab") << true;
+    QTest::newRow("one letter, names changed") << QStringLiteral("x") << true;
+    QTest::newRow("percent, names changed") << QStringLiteral("0%") << true;
+    QTest::newRow("underscore, names changed") << QStringLiteral("a_b") << true;
+    QTest::newRow("backslash, names changed") << QStringLiteral("k\\s") << true;
+    QTest::newRow("double quotes, names changed") << QStringLiteral("\"hi\"") << true;
+    QTest::newRow("apostrophe, ascii case folded, names changed") << QStringLiteral("O'BRIEN") << true;
+    QTest::newRow("non-ascii case kept, names changed") << QStringLiteral("ärger") << true;
+    QTest::newRow("blanks around, names changed") << QStringLiteral("  100 ") << true;
+    QTest::newRow("no hit, names changed") << QStringLiteral("nobody here") << true;
+    QTest::newRow("no hit, short, names changed") << QStringLiteral("qq") << true;
+    QTest::newRow("empty, names changed") << QString() << true;
+    QTest::newRow("two characters, one hit, names changed") << QStringLiteral("ุ้") << true;
+    QTest::newRow("two letters, common Thai syllable, names changed") << QStringLiteral("ดี") << true;
+    QTest::newRow("two characters, Thai with a mark, names changed") << QStringLiteral("สุ") << true;
+    QTest::newRow("one Thai mark, names changed") << QStringLiteral("ุ") << true;
+    QTest::newRow("two letters, ascii case folded, names changed") << QStringLiteral("aB") << true;
+    QTest::newRow("one letter, ascii case folded, names changed") << QStringLiteral("X") << true;
+    QTest::newRow("one letter, non-ascii case kept, names changed") << QStringLiteral("Ä") << true;
+    QTest::newRow("one percent, names changed") << QStringLiteral("%") << true;
+    QTest::newRow("one underscore, names changed") << QStringLiteral("_") << true;
+    QTest::newRow("one backslash, names changed") << QStringLiteral("\\") << true;
+    QTest::newRow("two wildcards, names changed") << QStringLiteral("_%") << true;
+    QTest::newRow("a sign outside the 16-bit range, names changed") << QStringLiteral("😀") << true;
+    QTest::newRow("two characters, one outside the 16-bit range, names changed")
+        << QStringLiteral("x😀") << true;
+    QTest::newRow("one character, no hit, names changed") << QStringLiteral("ฮ") << true;
 }
 
 void TestMemberRules::searchFindsWhatTheScanFinds()
 {
     QFETCH(QString, text);
-    TestDatabase db;
-    addManyMembers();
+    QFETCH(bool, namesChanged);
+    if (!m_manyMembers) {
+        m_manyMembers = std::make_unique<TestDatabase>();
+        addManyMembers();
+    }
+    if (namesChanged && !m_namesChanged) {
+        m_namesChanged = true;
+        changeNames();
+    }
+    QCOMPARE(m_namesChanged, namesChanged);
     const QStringList expected = scanned(text);
     QCOMPARE(searched(text, 7), expected);
     QCOMPARE(searched(text, 500), expected);
+    if (namesChanged)
+        return;
     QStringList all;
     for (const FoundMember& member : Members::searchByName(CounterConnection(), text))
         all << member.id + QLatin1Char('|') + member.name;
     QCOMPARE(all, expected);
-
-    changeNames();
-    const QStringList changed = scanned(text);
-    QCOMPARE(searched(text, 7), changed);
-    QCOMPARE(searched(text, 500), changed);
 }
 
 void TestMemberRules::orderKeysSortAsTheCollator()

@@ -4,6 +4,7 @@
 #include "domain/shopsettings.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
+#include "support/privatex.h"
 #include "support/scriptedmessages.h"
 #include "support/testdatabase.h"
 #include "widgets/application.h"
@@ -25,11 +26,7 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -180,7 +177,8 @@ void TestWindowSystem::boxesSpeakThai()
     } else if (box == QLatin1String("input")) {
         answer = messages.inputBox(QStringLiteral("รหัสผ่าน"), title);
     } else {
-        answer = messages.askYesNo(QStringLiteral("ต้องการบันทึก  หรือไม่"), box == QLatin1String("yes")) == Messages::Yes
+        answer = messages.askYesNo(QStringLiteral("ต้องการบันทึก  หรือไม่"), box == QLatin1String("yes")) ==
+                         Messages::Yes
                      ? QStringLiteral("Yes")
                      : QStringLiteral("No");
     }
@@ -226,18 +224,7 @@ void TestWindowSystem::printToFileWritesTheProposedName()
 // The titles are read from a real X server: the test runs itself on a private one.
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("BRIMVALE_PRIVATE_X")) {
-        qputenv("BRIMVALE_PRIVATE_X", "1");
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        std::vector<char*> command{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                   const_cast<char*>("-nolisten tcp")};
-        for (int i = 0; i < argc; ++i)
-            command.push_back(argv[i]);
-        command.push_back(nullptr);
-        execvp(command.front(), command.data());
-        std::perror("xvfb-run");
-        return EXIT_FAILURE;
-    }
+    runOnPrivateX(argc, argv);
     Application app(argc, argv);
     TestWindowSystem test;
     return QTest::qExec(&test, argc, argv);
