@@ -191,6 +191,13 @@ std::optional<Money> ReadOpeningFloat(const QString& text, QString* error)
                            CashUpText::FloatTooManyDecimals, CashUpText::FloatTooLarge});
 }
 
+QString ShiftOwnerText(const CashUp& cashUp)
+{
+    return QStringLiteral("กะของ %1 เริ่มกะ %2")
+        .arg(cashUp.operatorName.isEmpty() ? QStringLiteral("ทุกคน (ร้านไม่มีบัญชีผู้ใช้)") : cashUp.operatorName,
+             cashUp.from.isValid() ? ThaiDateTimeText(cashUp.from) : QStringLiteral("-"));
+}
+
 CashUp ReadOpenShift(Connection& db, const QDateTime& now)
 {
     CashUp shift;

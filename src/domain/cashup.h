@@ -59,6 +59,10 @@ struct CashUp {
     Money expectedCash() const { return openingFloat + cash.net; }
 };
 
+// Whose shift the cash-up closes and when it began, as the window and the sheet say it:
+// "กะของ สมชาย เริ่มกะ 21/09/2548 09.00"; everyone's in a shop without accounts.
+QString ShiftOwnerText(const CashUp& cashUp);
+
 namespace CashUpText {
 inline const QString NotANumber = QStringLiteral("จำนวนเงินที่นับได้ต้องเป็นตัวเลข");
 inline const QString Negative = QStringLiteral("จำนวนเงินที่นับได้ต้องไม่ติดลบ");

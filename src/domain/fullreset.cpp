@@ -1,6 +1,7 @@
 #include "domain/fullreset.h"
 
 #include "base/clock.h"
+#include "base/stations.h"
 #include "domain/auditlog.h"
 #include "store/backups.h"
 #include "store/changenotifier.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QStringList>
 
 namespace FullReset {
 
@@ -44,6 +47,27 @@ void DeleteAllData(Connection& db)
     AuditLog::write(db, {AuditLog::Action::FullReset, {}, {}, {}, {}}, Clock::now());
     db.notifyAtCommit(ChangeNotifier::Channel);
     transaction.commit();
+}
+
+std::optional<QString> RunningRentalsQuestion(Connection& db)
+{
+    QSqlQuery rows =
+        db.openRecordset(QStringLiteral("Select ComID From Computer Where ComRecSts <> '0' Order By ComID"));
+    QStringList stations;
+    while (rows.next())
+        stations << Stations::boardText(rows.value(0).toInt());
+    if (stations.isEmpty())
+        return std::nullopt;
+    const QString copy =
+        db.dialect().isOneFile()
+            ? QStringLiteral("ก่อนล้าง ระบบจะเก็บสำเนาข้อมูลทั้งหมดไว้ในโฟลเดอร์ %1  (ไฟล์ Brimvale-before-reset-…)")
+                  .arg(QDir::toNativeSeparators(QFileInfo(DatabaseFile(db)).absolutePath()))
+            : QStringLiteral("ฐานข้อมูลบนเซิร์ฟเวอร์ไม่ถูกคัดลอกโดยโปรแกรม  ให้สำรองด้วยเครื่องมือของเซิร์ฟเวอร์ก่อน");
+    return QStringLiteral("มีเครื่องที่กำลังใช้งานอยู่ %1 เครื่อง: %2\n"
+                          "การล้างข้อมูลจะลบรายการเช่าเหล่านี้โดยไม่เก็บเงิน และหน้าจอของเครื่องเหล่านี้จะถูกล็อก\n"
+                          "%3\n\nต้องการล้างข้อมูลต่อหรือไม่")
+        .arg(stations.size())
+        .arg(stations.join(QStringLiteral(", ")), copy);
 }
 
 Result Run(Connection& db, const QString& answer, const QDateTime& now)

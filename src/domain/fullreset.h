@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class Connection;
 
 // Clearing the shop's data to start afresh: every paid and cancelled rental, every member
@@ -33,6 +35,11 @@ struct Result
 // A database on a server is not copied (backupPath stays empty), and is not cleared while another
 // program is connected to it: the other counters' boards and bills would be cleared under them.
 Result Run(Connection& db, const QString& answer, const QDateTime& now);
+
+// Asked before the confirmation prompt when rentals are running, since the reset ends them unpaid
+// and their screens lock: names the stations in use and the folder the copy of the data goes to. Nothing
+// when no rental runs.
+std::optional<QString> RunningRentalsQuestion(Connection& db);
 
 // The file of the open shared database.
 QString DatabaseFile(Connection& db);

@@ -27,6 +27,11 @@ namespace ShopSetup {
 
 namespace {
 
+// The record's settings rows: stored, so never changed.
+const QString RecordSeparator = QStringLiteral(" | ");
+const QString LockWord = QStringLiteral("lock");
+const QString WarnWord = QStringLiteral("warn");
+
 void insertSettingsRow(Connection& db, const ShopSettings& settings)
 {
     db.execute(QStringLiteral(
@@ -42,19 +47,70 @@ QString recordedSettings(const std::optional<ShopSettings>& settings)
         return {};
     return QStringList{settings->cafeName, settings->cafeAddress, FormatAmount(settings->rentRate, true, 2),
                        FormatAmount(settings->minRentAmt, true, 2), QString::number(settings->stationCount)}
-        .join(QStringLiteral(" | "));
+        .join(RecordSeparator);
 }
 
 QString recordedStationSettings(const StationLinkSettings& settings)
 {
     return QStringList{QString::number(settings.port), settings.address,
-                       settings.atEnd == StationLinkSettings::AtEnd::Lock ? QStringLiteral("lock")
-                                                                          : QStringLiteral("warn"),
+                       settings.atEnd == StationLinkSettings::AtEnd::Lock ? LockWord : WarnWord,
                        QString::number(settings.graceMinutes)}
-        .join(QStringLiteral(" | "));
+        .join(RecordSeparator);
+}
+
+// The recorded values as labelled lines, in the order the settings window shows them; empty for a
+// text of another shape.
+QStringList recordedLines(const QString& text)
+{
+    const QStringList values = text.split(RecordSeparator);
+    bool isPort = false;
+    if (values.size() == 4 && (values.at(2) == LockWord || values.at(2) == WarnWord)) {
+        values.at(0).toUShort(&isPort);
+        bool isGrace = false;
+        values.at(3).toInt(&isGrace);
+        if (!isPort || !isGrace)
+            return {};
+        return {QStringLiteral("พอร์ต ") + values.at(0),
+                values.at(1).isEmpty() ? QStringLiteral("ที่อยู่เครื่องแม่ ชื่อของเครื่องนี้")
+                                       : QStringLiteral("ที่อยู่เครื่องแม่ ") + values.at(1),
+                values.at(2) == LockWord ? QStringLiteral("ล็อกเมื่อหมดเวลา") : QStringLiteral("เตือนเมื่อหมดเวลา"),
+                QStringLiteral("ช่วงผ่อนผัน %1 นาที").arg(values.at(3))};
+    }
+    if (values.size() < 5)
+        return {};
+    // The name and address are free texts: the figures are read from the end.
+    const qsizetype figures = values.size() - 3;
+    return {QStringLiteral("ชื่อร้าน ") + values.at(0),
+            QStringLiteral("ที่อยู่ ") + (figures > 2 || !values.at(1).isEmpty()
+                                          ? values.mid(1, figures - 1).join(RecordSeparator)
+                                          : QStringLiteral("-")),
+            QStringLiteral("อัตราค่าเช่า %1 บาท/ชม.").arg(values.at(figures)),
+            QStringLiteral("ค่าเช่าขั้นต่ำ %1 บาท").arg(values.at(figures + 1)),
+            QStringLiteral("จำนวนเครื่อง %1 เครื่อง").arg(values.at(figures + 2))};
 }
 
 } // namespace
+
+RecordedChange DescribeRecordedSettings(const QString& before, const QString& after)
+{
+    const QStringList was = recordedLines(before);
+    const QStringList is = recordedLines(after);
+    if (is.isEmpty() || (!before.isEmpty() && was.size() != is.size()))
+        return {before, after};
+    if (was.isEmpty())
+        return {QString(), is.join(QLatin1Char('\n'))};
+    QStringList changedBefore;
+    QStringList changedAfter;
+    for (qsizetype i = 0; i < is.size(); ++i) {
+        if (was.at(i) != is.at(i)) {
+            changedBefore << was.at(i);
+            changedAfter << is.at(i);
+        }
+    }
+    if (changedAfter.isEmpty())
+        return {QString(), QStringLiteral("ไม่มีการเปลี่ยนแปลง")};
+    return {changedBefore.join(QLatin1Char('\n')), changedAfter.join(QLatin1Char('\n'))};
+}
 
 std::optional<ShopSettings> LoadSettings(Connection& db)
 {

@@ -53,4 +53,14 @@ bool SaveSettings(Connection& db, const ShopSettings& settings);
 // The same with the stations' link settings, in the one transaction of the settings window.
 bool SaveSettings(Connection& db, const ShopSettings& settings, const StationLinkSettings& stations);
 
+// A settings row of the record as the owner reads it: the settings that changed, one a line in
+// words ("ช่วงผ่อนผัน 10 นาที"), before apart from after. The rows keep the values as they were
+// written (the record's chain covers them), so this reads every row ever written; a text of
+// another shape is shown as it stands.
+struct RecordedChange {
+    QString before;
+    QString after;
+};
+RecordedChange DescribeRecordedSettings(const QString& before, const QString& after);
+
 } // namespace ShopSetup

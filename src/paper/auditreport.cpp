@@ -1,7 +1,8 @@
 #include "paper/auditreport.h"
 
+#include "base/formatting.h"
+#include "domain/shopsettings.h"
 #include "paper/reportqueries.h"
-#include "store/dbvalues.h"
 
 QString AuditReportTitle(QDate from, QDate to)
 {
@@ -18,15 +19,19 @@ std::unique_ptr<ReportDocument> OpenAuditReport(Connection& db, QDate from, QDat
     QList<ReportRow> rows;
     for (const AuditLog::Row& logged : AuditLog::read(db, from, to, operatorName, action)) {
         const std::optional<AuditLog::Action> known = AuditLog::fromCode(logged.action);
+        const ShopSetup::RecordedChange change =
+            known == AuditLog::Action::Settings
+                ? ShopSetup::DescribeRecordedSettings(logged.before, logged.after)
+                : ShopSetup::RecordedChange{logged.before, logged.after};
         const QVariantMap values = {
             {QStringLiteral("LogOne"), 1},
-            {QStringLiteral("LogTime"), toDbMoment(logged.time)},
+            {QStringLiteral("LogTime"), ThaiDateTimeText(logged.time)},
             {QStringLiteral("LogOperator"), logged.operatorName},
             {QStringLiteral("LogAction"), known ? AuditLog::title(*known) : logged.action},
             {QStringLiteral("LogComID"), logged.comId},
             {QStringLiteral("LogStmID"), logged.stmId},
-            {QStringLiteral("LogBefore"), logged.before},
-            {QStringLiteral("LogAfter"), logged.after},
+            {QStringLiteral("LogBefore"), change.before},
+            {QStringLiteral("LogAfter"), change.after},
         };
         ReportRow row;
         for (const QString& field : fields)

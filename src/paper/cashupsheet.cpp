@@ -281,8 +281,7 @@ template <class Sheet> void writeCashUp(Sheet& sheet, const CashUp& cashUp, cons
 {
     titleLines(sheet, cafeName,
                QStringLiteral("ตั้งแต่ %1 ถึง %2").arg(momentText(cashUp.from), momentText(cashUp.time)));
-    if (!cashUp.operatorName.isEmpty())
-        noteLine(sheet, QStringLiteral("ผู้ปิดยอด: ") + cashUp.operatorName, QStringLiteral("txtOperator"));
+    noteLine(sheet, ShiftOwnerText(cashUp), QStringLiteral("txtOperator"));
     totalsHeading(sheet);
     totalsLine(sheet, QStringLiteral("Cash"), QStringLiteral("เงินสด"), cashUp.cash);
     totalsLine(sheet, QStringLiteral("PromptPay"), QStringLiteral("พร้อมเพย์"), cashUp.promptPay);

@@ -1,6 +1,7 @@
 #include "paper/reportdocument.h"
 
 #include "base/formatting.h"
+#include "paper/reportlinebreak.h"
 
 #include <algorithm>
 
@@ -43,11 +44,43 @@ ReportDocument::ReportDocument(ReportLayout layout, std::unique_ptr<ReportRowSou
                                QString title, QDate printDate, ReportPaper paper)
     : m_layout(std::move(layout)), m_source(std::move(source)), m_cafeName(std::move(cafeName)),
       m_title(std::move(title)), m_printDate(printDate), m_paper(paper),
-      m_pagination(m_layout, m_paper, m_source->rowCount()), m_totals(m_source->totals())
+      m_pagination(m_layout, m_paper, m_source->rowCount(), wrappedLines(m_layout, *m_source)),
+      m_totals(m_source->totals())
 {
     const QStringList fields = m_layout.fields();
     for (const ReportColumn& column : m_layout.columns)
         m_columnFields << (column.format == ReportFormat::RowNumber ? -1 : int(fields.indexOf(column.field)));
+}
+
+QList<int> ReportDocument::wrappedLines(const ReportLayout& layout, ReportRowSource& source)
+{
+    if (!layout.wraps())
+        return {};
+    // Only wrapped reports pay for reading their rows before the first page.
+    const QStringList fields = layout.fields();
+    QList<int> lines;
+    lines.reserve(source.rowCount());
+    const auto cursor = source.cursor(0);
+    ReportRow row;
+    while (cursor->next(row)) {
+        int most = 1;
+        for (const ReportColumn& column : layout.columns) {
+            if (!column.wrap)
+                continue;
+            const QString text =
+                FormatReportValue(row.value(int(fields.indexOf(column.field))), column.format);
+            most = std::max(most, int(BreakReportText(text, ReportFont::Detail, column.box.width).size()));
+        }
+        lines << most;
+    }
+    return lines;
+}
+
+QStringList ReportDocument::cellLines(int column, int row, const ReportRow& values) const
+{
+    const QString text = cellText(column, row, values);
+    const ReportColumn& shown = m_layout.columns.at(column);
+    return shown.wrap ? BreakReportText(text, ReportFont::Detail, shown.box.width) : QStringList{text};
 }
 
 ReportPage ReportDocument::page(int index)
@@ -109,18 +142,23 @@ ReportPage ReportDocument::buildPage(int index, const QList<ReportRow>& rows) co
     const int firstRow = m_pagination.firstRow(index);
     const int boxOffset = (m_layout.rowHeight - BoxHeight) / 2;
     int top = m_pagination.bodyTop(index);
-    for (int r = 0; r < rows.size(); ++r, top += m_layout.rowHeight) {
+    for (int r = 0; r < rows.size(); top += m_pagination.rowHeight(firstRow + r), ++r) {
         for (int c = 0; c < m_layout.columns.size(); ++c) {
             const ReportColumn& column = m_layout.columns.at(c);
-            page.items << textItem(ReportBand::Detail, column.name,
-                                   QRect(column.box.left, top + boxOffset, column.box.width, BoxHeight),
-                                   cellText(c, firstRow + r, rows.at(r)), column.box.alignment, ReportFont::Detail,
-                                   firstRow + r);
-            page.items.last().clipped = column.format == ReportFormat::Text;
+            const QStringList lines = cellLines(c, firstRow + r, rows.at(r));
+            for (int line = 0; line < std::max<qsizetype>(1, lines.size()); ++line) {
+                page.items << textItem(
+                    ReportBand::Detail, column.name,
+                    QRect(column.box.left, top + boxOffset + line * ReportLayout::LineHeight,
+                          column.box.width, BoxHeight),
+                    lines.value(line), column.box.alignment, ReportFont::Detail, firstRow + r);
+                // A wrapped line fits its box; a single word too long for it is narrowed, never cut.
+                page.items.last().clipped = column.format == ReportFormat::Text && !column.wrap;
+            }
         }
     }
     // Rows that were not delivered still take their place, so the totals never climb into the list.
-    top = m_pagination.bodyTop(index) + m_pagination.rowsOn(index) * m_layout.rowHeight;
+    top = m_pagination.bodyTop(index) + m_pagination.rowsHeight(index);
     if (index == pageCount() - 1)
         addReportFooter(page, top);
 

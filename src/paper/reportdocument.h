@@ -44,6 +44,8 @@ public:
     QVariant cellValue(int column, int row, const ReportRow& values) const;
 
 private:
+    static QList<int> wrappedLines(const ReportLayout& layout, ReportRowSource& source);
+    QStringList cellLines(int column, int row, const ReportRow& values) const;
     ReportPage buildPage(int index, const QList<ReportRow>& rows) const;
     void addPageHeader(ReportPage& page, int top) const;
     void addPageFooter(ReportPage& page) const;

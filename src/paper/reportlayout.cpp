@@ -30,6 +30,11 @@ QStringList ReportLayout::fields() const
     return result;
 }
 
+bool ReportLayout::wraps() const
+{
+    return std::any_of(columns.cbegin(), columns.cend(), [](const ReportColumn& c) { return c.wrap; });
+}
+
 ReportLayout ReportLayout::rep0001()
 {
     ReportLayout layout;
@@ -126,7 +131,8 @@ ReportLayout ReportLayout::rep0003()
     return layout;
 }
 
-ReportPagination::ReportPagination(const ReportLayout& layout, const ReportPaper& paper, int rowCount)
+ReportPagination::ReportPagination(const ReportLayout& layout, const ReportPaper& paper, int rowCount,
+                                   const QList<int>& rowLines)
     : m_rowCount(std::max(0, rowCount)), m_rowHeight(std::max(1, layout.rowHeight))
 {
     const int body = paper.printableHeight() - ReportLayout::PageHeaderHeight - ReportLayout::PageFooterHeight;
@@ -134,6 +140,14 @@ ReportPagination::ReportPagination(const ReportLayout& layout, const ReportPaper
     // At least one row a page, however small the sheet, so that the rows always come to an end.
     m_rowsFirstPage = std::max(1, (body - ReportLayout::ReportHeaderHeight) / m_rowHeight);
     m_rowsOtherPages = std::max(1, body / m_rowHeight);
+    if (!rowLines.isEmpty()) {
+        m_rowCount = int(rowLines.size());
+        m_rowHeights.reserve(rowLines.size());
+        for (const int lines : rowLines)
+            m_rowHeights << m_rowHeight + std::max(0, lines - 1) * ReportLayout::LineHeight;
+        m_pageCount = pageCountOfLines(layout, body);
+        return;
+    }
 
     int rowPages = 1;
     int rowsOnLast = m_rowCount;
@@ -148,10 +162,31 @@ ReportPagination::ReportPagination(const ReportLayout& layout, const ReportPaper
     m_pageCount = footerTop + layout.reportFooterHeight <= m_pageFooterTop ? rowPages : rowPages + 1;
 }
 
+int ReportPagination::pageCountOfLines(const ReportLayout& layout, int body)
+{
+    m_pageFirst = {0};
+    int used = 0;
+    int room = body - ReportLayout::ReportHeaderHeight;
+    for (int row = 0; row < m_rowCount; ++row) {
+        // A row taller than a page still takes one of its own rather than none.
+        if (used > 0 && used + m_rowHeights.at(row) > room) {
+            m_pageFirst << row;
+            used = 0;
+            room = body;
+        }
+        used += m_rowHeights.at(row);
+    }
+    const int lastPage = int(m_pageFirst.size()) - 1;
+    const int footerTop = bodyTop(lastPage) + used;
+    return footerTop + layout.reportFooterHeight <= m_pageFooterTop ? lastPage + 1 : lastPage + 2;
+}
+
 int ReportPagination::firstRow(int page) const
 {
     if (page <= 0)
         return 0;
+    if (!m_pageFirst.isEmpty())
+        return page < m_pageFirst.size() ? m_pageFirst.at(page) : m_rowCount;
     const qint64 first = m_rowsFirstPage + qint64(page - 1) * m_rowsOtherPages;
     return int(std::min<qint64>(first, m_rowCount));
 }
@@ -160,17 +195,38 @@ int ReportPagination::rowsOn(int page) const
 {
     if (page < 0 || page >= m_pageCount)
         return 0;
+    if (!m_pageFirst.isEmpty())
+        return firstRow(page + 1) - firstRow(page);
     return std::clamp(m_rowCount - firstRow(page), 0, rowsPerPage(page));
 }
 
 int ReportPagination::pageOfRow(int row) const
 {
+    if (!m_pageFirst.isEmpty())
+        return int(std::upper_bound(m_pageFirst.cbegin(), m_pageFirst.cend(), row) - m_pageFirst.cbegin()) -
+               1;
     return row < m_rowsFirstPage ? 0 : 1 + (row - m_rowsFirstPage) / m_rowsOtherPages;
 }
 
 int ReportPagination::bodyTop(int page) const
 {
     return (page == 0 ? ReportLayout::ReportHeaderHeight : 0) + ReportLayout::PageHeaderHeight;
+}
+
+int ReportPagination::rowHeight(int row) const
+{
+    return m_rowHeights.isEmpty() ? m_rowHeight : m_rowHeights.value(row, m_rowHeight);
+}
+
+int ReportPagination::rowsHeight(int page) const
+{
+    if (m_rowHeights.isEmpty())
+        return rowsOn(page) * m_rowHeight;
+    const int first = firstRow(page);
+    int height = 0;
+    for (int row = first; row < first + rowsOn(page); ++row)
+        height += m_rowHeights.at(row);
+    return height;
 }
 
 ReportLayout ReportLayout::auditLog()
@@ -184,8 +240,9 @@ ReportLayout ReportLayout::auditLog()
     layout.columns = {
         column(QStringLiteral("ลำดับ"), {150, 500, Centre}, QStringLiteral("txtRecNo"),
                QStringLiteral("LogOne"), {150, 500, Centre}, ReportFormat::RowNumber),
+        // Written by the report in the Buddhist era, as every date the owner reads.
         column(QStringLiteral("เวลา"), {700, 1500, Left}, QStringLiteral("txtTime"),
-               QStringLiteral("LogTime"), {700, 1500, Left}, ReportFormat::DateTime),
+               QStringLiteral("LogTime"), {700, 1500, Left}),
         column(QStringLiteral("ผู้ใช้"), {2250, 1100, Left}, QStringLiteral("txtOperator"),
                QStringLiteral("LogOperator"), {2250, 1100, Left}),
         column(QStringLiteral("รายการ"), {3400, 1700, Left}, QStringLiteral("txtAction"),
@@ -199,6 +256,10 @@ ReportLayout ReportLayout::auditLog()
         column(QStringLiteral("หลัง"), {8850, 1750, Left}, QStringLiteral("txtAfter"),
                QStringLiteral("LogAfter"), {8850, 1750, Left}),
     };
+    // The record's free texts are read whole: a cut figure would hide what was done.
+    for (ReportColumn& c : layout.columns)
+        c.wrap =
+            c.name != QLatin1String("txtTime") && c.format == ReportFormat::Text && c.box.alignment == Left;
     layout.totals = {
         {QStringLiteral("LogOne"), {1700, 800, Left}, ReportFormat::Amount},
     };

@@ -27,6 +27,8 @@ struct ReportColumn
     QString field; // the column of the rows the box is bound to
     ReportBox box;
     ReportFormat format = ReportFormat::Text;
+    // A long text goes on over more lines, the row growing to hold them, instead of being cut.
+    bool wrap = false;
 };
 
 // A grand total in the report footer: the sum of one column over all rows.
@@ -43,6 +45,8 @@ struct ReportLayout
     static constexpr int ReportHeaderHeight = 30;
     static constexpr int PageHeaderHeight = 1290;
     static constexpr int PageFooterHeight = 450;
+    // Each further line of a wrapped row adds one text box's height to the row.
+    static constexpr int LineHeight = 270;
 
     QString name;
     int width = 0;
@@ -57,6 +61,7 @@ struct ReportLayout
     // The columns a row must carry, in the order the report's row source delivers them.
     QStringList fields() const;
     int fieldIndex(const QString& field) const { return int(fields().indexOf(field)); }
+    bool wraps() const;
 
     static ReportLayout rep0001(); // completed rentals
     static ReportLayout rep0002(); // cancelled rentals
@@ -78,11 +83,13 @@ struct ReportPaper
 };
 
 // Where the rows fall: fixed band heights make this arithmetic, so the page count is known before
-// any row is read or any page painted.
+// any row is read or any page painted. A layout that wraps gives the lines of every row instead,
+// and its pages are counted from them: a row is never split across two pages.
 class ReportPagination
 {
 public:
-    ReportPagination(const ReportLayout& layout, const ReportPaper& paper, int rowCount);
+    ReportPagination(const ReportLayout& layout, const ReportPaper& paper, int rowCount,
+                     const QList<int>& rowLines = {});
 
     int rowCount() const { return m_rowCount; }
     int pageCount() const { return m_pageCount; }
@@ -96,12 +103,19 @@ public:
     int bodyTop(int page) const;
     // The top of the page footer, within the printable area.
     int pageFooterTop() const { return m_pageFooterTop; }
+    // The height of a row's band, and of all the rows on a page.
+    int rowHeight(int row) const;
+    int rowsHeight(int page) const;
 
 private:
+    int pageCountOfLines(const ReportLayout& layout, int body);
+
     int m_rowCount = 0;
     int m_rowHeight = 0;
     int m_rowsFirstPage = 0;
     int m_rowsOtherPages = 0;
     int m_pageCount = 1;
     int m_pageFooterTop = 0;
+    QList<int> m_rowHeights; // wrapped rows only
+    QList<int> m_pageFirst;  // wrapped rows only: the first row of each page of rows
 };

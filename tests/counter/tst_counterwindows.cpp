@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -142,6 +144,7 @@ private slots:
     void settingsStoreTheReceiptChoices();
     void settingsFromTheMainWindowShowTheCounterPanel();
     void paymentDialogShowsTheQrOfTheNet();
+    void paymentButtonsReadWhole();
     void receiptAfterPayment_data();
     void receiptAfterPayment();
     void printedReceiptReadsInThai_data();
@@ -435,6 +438,36 @@ void TestCounterWindows::paymentDialogShowsTheQrOfTheNet()
     QVERIFY(qr->isVisible());
     QCOMPARE(qr->payload(), PromptPay::payload(id, Money::fromBaht(29)));
     dialog.close();
+}
+
+// The operator reads every button's caption whole at the dialog's own size on the counter's
+// 1366x768 screen, with the QR code shown or not.
+void TestCounterWindows::paymentButtonsReadWhole()
+{
+    RentalBill bill;
+    bill.comId = QStringLiteral("05");
+    bill.checkIn = QDateTime(Now.date(), QTime(14, 5, 30));
+    bill.checkOut = Now;
+    bill.minutes = 95;
+    bill.rent = Money::fromBaht(32);
+    for (const QString& id : {QString(), QStringLiteral("0812345678")}) {
+        FrmPayCom dialog;
+        dialog.setBill(QStringLiteral("  com-05 "), bill);
+        dialog.setPromptPayId(id);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.width() <= 1366 && dialog.height() <= 768);
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect room =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QRect ink = button->fontMetrics().boundingRect(room, Qt::AlignCenter, button->text());
+            QVERIFY2(room.contains(ink), qPrintable(button->text()));
+        }
+        dialog.close();
+    }
 }
 
 void TestCounterWindows::receiptAfterPayment_data()

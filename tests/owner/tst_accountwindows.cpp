@@ -2,6 +2,7 @@
 #include "desk/board/frmrent.h"
 #include "desk/board/windowlinks.h"
 #include "desk/members/frmmember.h"
+#include "desk/owner/frmaccounts.h"
 #include "desk/owner/frmlogin.h"
 #include "desk/reports/frmreport.h"
 #include "domain/accounts.h"
@@ -10,6 +11,7 @@
 #include "domain/permissions.h"
 #include "members/windowtesting.h"
 #include "store/connection.h"
+#include "store/database.h"
 #include "support/fakeclock.h"
 #include "support/openwindows.h"
 #include "support/scriptedmessages.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +102,11 @@ private slots:
     void shopWithoutAccountsAsksNobody();
     void loginAndSwitchOperator();
     void deletedAccountSignsInAgain();
+    void addingAnAccount_data();
+    void addingAnAccount();
+    void logOutLeavesTheCounterToTheNext();
+    void operatorLineOnlyForSomeone_data();
+    void operatorLineOnlyForSomeone();
 };
 
 void TestAccountWindows::cleanup()
@@ -329,6 +337,125 @@ void TestAccountWindows::deletedAccountSignsInAgain()
     QCOMPARE(c.operatorName(), QStringLiteral("boss"));
     // The command goes on once someone has signed in.
     QCOMPARE(opened, QStringList{QStringLiteral("frmFindMem")});
+}
+
+void TestAccountWindows::addingAnAccount_data()
+{
+    QTest::addColumn<bool>("ownerExists");
+    QTest::addColumn<QString>("proposed"); // the role box as the window opens
+    QTest::addColumn<QString>("chosen");   // empty: the proposed one
+    QTest::addColumn<QString>("refusal");  // empty: the account is made
+    const QString owner = Accounts::roleText(Role::Owner);
+    const QString staff = Accounts::roleText(Role::Staff);
+    QTest::newRow("first, as proposed") << false << owner << QString() << QString();
+    QTest::newRow("first as staff") << false << owner << staff << Accounts::OwnerFirst;
+    QTest::newRow("next, as proposed") << true << staff << QString() << QString();
+    QTest::newRow("next, short password") << true << staff << QString() << Accounts::PasswordTooShort;
+}
+
+// The owner makes accounts by typing and clicking: the role most likely is proposed, a refused
+// account keeps what was typed, a made one leaves the fields ready for the next staff account.
+void TestAccountWindows::addingAnAccount()
+{
+    QFETCH(bool, ownerExists);
+    QFETCH(QString, proposed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusal);
+    TestDatabase db;
+    ScriptedMessages messages;
+    if (ownerExists)
+        QVERIFY(!Accounts::create(CounterConnection(), QStringLiteral("boss"), QStringLiteral("boss-secret"),
+                                  Role::Owner));
+    FrmAccounts window;
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("txtName"));
+    auto* password = window.findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+    auto* role = window.findChild<QComboBox*>(QStringLiteral("cboRole"));
+    QCOMPARE(role->currentText(), proposed);
+    if (!chosen.isEmpty())
+        role->setCurrentText(chosen);
+    const QString typed =
+        refusal == Accounts::PasswordTooShort ? QStringLiteral("short") : QStringLiteral("a-long-secret");
+    QTest::keyClicks(name, QStringLiteral("somchai"));
+    QTest::keyClicks(password, typed);
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+
+    QCOMPARE(messages.errors(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    const std::optional<Account> made = Accounts::find(CounterConnection(), QStringLiteral("somchai"));
+    QCOMPARE(made.has_value(), refusal.isEmpty());
+    if (made) {
+        QCOMPARE(Accounts::roleText(made->role), proposed);
+        QCOMPARE(name->text(), QString());
+        QCOMPARE(password->text(), QString());
+        QCOMPARE(role->currentText(), Accounts::roleText(Role::Staff));
+    } else {
+        QCOMPARE(name->text(), QStringLiteral("somchai"));
+        QCOMPARE(password->text(), typed);
+    }
+}
+
+void TestAccountWindows::logOutLeavesTheCounterToTheNext()
+{
+    TestDatabase db;
+    Connection& c = CounterConnection();
+    QVERIFY(createOwnerAndStaff(c));
+    FakeClock clock(Now);
+    ScriptedMessages messages;
+    SignedIn nobody{QString()};
+    OperatorSession::begin(c, {QStringLiteral("anne"), Role::Staff});
+    FrmRent window;
+    window.load();
+    QStringList seen;
+    QList<QPair<QString, QString>> answers;
+    window.setDialogRunner(loginAnswers(&answers, &seen));
+    QAction* logOut = window.findChild<QAction*>(QStringLiteral("Logout"));
+    QVERIFY(logOut);
+    QCOMPARE(logOut->text(), QStringLiteral("ออกจากระบบ"));
+    // Beside the switch of operator.
+    const QList<QAction*> commands = qobject_cast<QWidget*>(logOut->parent())->actions();
+    QCOMPARE(commands.indexOf(logOut),
+             commands.indexOf(window.findChild<QAction*>(QStringLiteral("SwitchUser"))) + 1);
+
+    // The login waits for the next operator; nobody takes it.
+    logOut->trigger();
+    QCOMPARE(seen, QStringList{QStringLiteral("FrmLogin")});
+    QCOMPARE(c.operatorName(), QString());
+    QVERIFY(!OperatorSession::signedIn());
+    QCOMPARE(
+        SelectValue(QStringLiteral("Select LogAction From AuditLog Order By LogID Desc Limit 1")).toString(),
+        QStringLiteral("logout"));
+    // Anything asked for now needs someone signed in first.
+    answers = {{QStringLiteral("boss"), QStringLiteral("boss-secret")}};
+    dialogsOpenedBy([&window] { window.findChild<QAction*>(QStringLiteral("Find"))->trigger(); });
+    QCOMPARE(c.operatorName(), QStringLiteral("boss"));
+}
+
+void TestAccountWindows::operatorLineOnlyForSomeone_data()
+{
+    QTest::addColumn<QString>("role"); // who works at the counter; empty: a shop without accounts
+    QTest::addColumn<QString>("line"); // empty: no line at all
+    QTest::newRow("no accounts") << QString() << QString();
+    QTest::newRow("owner") << QStringLiteral("owner") << QStringLiteral("ผู้ใช้: boss (เจ้าของร้าน)");
+    QTest::newRow("staff") << QStringLiteral("staff") << QStringLiteral("ผู้ใช้: anne (พนักงาน)");
+}
+
+void TestAccountWindows::operatorLineOnlyForSomeone()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, line);
+    TestDatabase db;
+    ScriptedMessages messages;
+    SignedIn who{role};
+    FrmRent window;
+    window.load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A command makes sure of the operator first.
+    dialogsOpenedBy([&window] { window.findChild<QAction*>(QStringLiteral("Find"))->trigger(); });
+    QCoreApplication::processEvents();
+    QCOMPARE(window.operatorLine()->isVisible(), !line.isEmpty());
+    if (!line.isEmpty())
+        QCOMPARE(window.operatorLine()->text(), line);
+    window.close();
 }
 
 QTEST_MAIN(TestAccountWindows)

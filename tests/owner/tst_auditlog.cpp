@@ -8,6 +8,7 @@
 #include "domain/shopsettings.h"
 #include "domain/usagehistory.h"
 #include "paper/reportexport.h"
+#include "paper/reportpainter.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/databaseerror.h"
@@ -17,8 +18,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 
@@ -88,6 +92,8 @@ private slots:
     void restoredCopyHoldsItsRestore();
     void reportFiltersByOperatorAndAction_data();
     void reportFiltersByOperatorAndAction();
+    void reportShowsEachChangeWhole_data();
+    void reportShowsEachChangeWhole();
 };
 
 void TestAuditLog::eachCommandWritesItsRowWithItself_data()
@@ -322,12 +328,12 @@ void TestAuditLog::reportFiltersByOperatorAndAction_data()
     QTest::addColumn<QStringList>("lines");    // the exported rows after the headings
 
     const QString payA =
-        QStringLiteral("1,21/09/2005 14.00,A,ชำระเงิน,02,20050000002,20.00,เงินสด ส่วนลด 0.00 สุทธิ 20.00");
+        QStringLiteral("1,21/09/2548 14.00,A,ชำระเงิน,02,20050000002,20.00,เงินสด ส่วนลด 0.00 สุทธิ 20.00");
     QTest::newRow("everything")
         << QString() << 0
         << QStringList{
-               payA, QStringLiteral("2,21/09/2005 14.00,B,เปิดเครื่อง,03,,,walk-in จอง 0 นาที"),
-               QStringLiteral("3,21/09/2005 14.00,B,ปิดยอดกะ,,1,0.00,นับได้ 0.00 ส่วนต่าง 0.00 เงินทอนตั้งต้น 0.00"
+               payA, QStringLiteral("2,21/09/2548 14.00,B,เปิดเครื่อง,03,,,walk-in จอง 0 นาที"),
+               QStringLiteral("3,21/09/2548 14.00,B,ปิดยอดกะ,,1,0.00,นับได้ 0.00 ส่วนต่าง 0.00 เงินทอนตั้งต้น 0.00"
                               " เงินสดสุทธิ 0.00 พร้อมเพย์สุทธิ 0.00 ยกเลิก 0.00")};
     QTest::newRow("one operator") << QStringLiteral("A") << 0 << QStringList{payA};
     QTest::newRow("one action") << QString() << 2 << QStringList{payA};
@@ -372,6 +378,108 @@ void TestAuditLog::reportFiltersByOperatorAndAction()
     QVERIFY(!written.isEmpty());
     QVERIFY(written.takeFirst().endsWith(QStringLiteral("ลำดับ,เวลา,ผู้ใช้,รายการ,เครื่อง,เลขที่,ก่อน,หลัง")));
     QCOMPARE(written, lines);
+}
+
+void TestAuditLog::reportShowsEachChangeWhole_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("before"); // the last row's, a line each
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("payment with a discount")
+        << Command([] { pay(QStringLiteral("02"), Money::fromBaht(5)); }) << QStringLiteral("payment")
+        << QStringLiteral("20.00") << QStringLiteral("พร้อมเพย์ ส่วนลด 5.00 สุทธิ 15.00");
+    QTest::newRow("shop settings") << Command([] {
+        ShopSetup::SaveSettings(CounterConnection(),
+                                ShopSettings::fromTexts(QStringLiteral("Lucky Net"), QString(),
+                                                        QStringLiteral("25"), QStringLiteral("0"),
+                                                        QStringLiteral("12")));
+    }) << QStringLiteral("settings")
+                                   << QStringLiteral("ที่อยู่ Lucky Net\nอัตราค่าเช่า 20.00 บาท/ชม.")
+                                   << QStringLiteral("ที่อยู่ -\nอัตราค่าเช่า 25.00 บาท/ชม.");
+    QTest::newRow("station settings") << Command([] {
+        StationLinkSettings stations;
+        stations.atEnd = StationLinkSettings::AtEnd::Warn;
+        stations.graceMinutes = 5;
+        ShopSetup::SaveSettings(CounterConnection(), *ShopSetup::LoadSettings(CounterConnection()), stations);
+    }) << QStringLiteral("settings") << QStringLiteral("ล็อกเมื่อหมดเวลา\nช่วงผ่อนผัน 10 นาที")
+                                      << QStringLiteral("เตือนเมื่อหมดเวลา\nช่วงผ่อนผัน 5 นาที");
+}
+
+namespace {
+
+QString withoutBlanks(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// The lines a detail box shows for a row, each checked to fit its box.
+QStringList shownLines(const ReportPage& page, const QString& name, int row)
+{
+    QStringList lines;
+    for (const ReportItem& item : page.items) {
+        if (item.name != name || item.row != row)
+            continue;
+        if (ReportTextWidth(item.font, item.text) > item.box.width())
+            qWarning() << name << "cut:" << item.text;
+        else
+            lines << item.text;
+    }
+    return lines;
+}
+
+} // namespace
+
+// The owner reads every row whole, on screen and on paper: the time in the Buddhist era, a long
+// text on as many lines as it needs, a settings change in words with before apart from after.
+void TestAuditLog::reportShowsEachChangeWhole()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, action);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    FakeClock clock(Now);
+    TestDatabase db;
+    fillShop(db);
+    command();
+
+    FrmReport window(QStringLiteral("Lucky Net"));
+    auto* actions = window.findChild<QComboBox*>(QStringLiteral("cboAction"));
+    actions->setCurrentIndex(actions->findData(action));
+    const QString pdf = db.folder() + QStringLiteral("/log.pdf");
+    QStringList shownBefore;
+    QStringList shownAfter;
+    QString time;
+    window.setPreviewHandler([&](ReportDocument& document) {
+        const int last = document.rowCount() - 1;
+        const ReportPage page = document.page(document.pagination().pageOfRow(last));
+        time = page.find(QStringLiteral("txtTime"), last)->text;
+        shownBefore = shownLines(page, QStringLiteral("txtBefore"), last);
+        shownAfter = shownLines(page, QStringLiteral("txtAfter"), last);
+        QCOMPARE(ExportReportPdf(document, pdf), ReportOutput::Done);
+    });
+    window.toolbar()->findChild<QAction*>(QStringLiteral("AuditLog"))->trigger();
+
+    QCOMPARE(time, QStringLiteral("21/09/2548 14.00"));
+    QCOMPARE(withoutBlanks(shownBefore.join(QString())), withoutBlanks(before));
+    QCOMPARE(withoutBlanks(shownAfter.join(QString())), withoutBlanks(after));
+    // Each recorded value starts a line of its own.
+    for (const QString& line : after.split(QLatin1Char('\n')))
+        QVERIFY2(
+            std::any_of(shownAfter.cbegin(), shownAfter.cend(),
+                        [&](const QString& shown) { return line.startsWith(shown) && !shown.isEmpty(); }),
+            qPrintable(line));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished());
+    const QString printed = withoutBlanks(QString::fromUtf8(text.readAllStandardOutput()));
+    QVERIFY2(printed.contains(withoutBlanks(after)), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("21/09/254814.00")));
 }
 
 QTEST_MAIN(TestAuditLog)

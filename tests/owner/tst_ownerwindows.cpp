@@ -219,6 +219,8 @@ private slots:
     void cashUpPrintsOnTheReceiptRoll();
     void cashUpWithAnOpeningFloat();
     void cashUpPrintedToAFile();
+    void cashUpSaysWhoseShift_data();
+    void cashUpSaysWhoseShift();
     void cashUpListsFitTheirColumns();
     void pastCashUpsFromTheReportWindow();
     void chartsFromTheReportWindow();
@@ -430,6 +432,49 @@ void TestOwnerWindows::cashUpPrintedToAFile()
     QVERIFY2(text.contains(QStringLiteral("ร้านทดสอบ")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("เงินทอนตั้งต้น")));
     QVERIFY(text.contains(QStringLiteral("เงินสดที่นับได้")));
+}
+
+void TestOwnerWindows::cashUpSaysWhoseShift_data()
+{
+    QTest::addColumn<QString>("operatorName"); // empty: a shop without accounts
+    QTest::addColumn<QString>("shift");
+    QTest::newRow("an operator's") << QStringLiteral("สมชาย")
+                                   << QStringLiteral("กะของ สมชาย เริ่มกะ 21/09/2548 10.30");
+    QTest::newRow("everyone's") << QString()
+                                << QStringLiteral("กะของ ทุกคน (ร้านไม่มีบัญชีผู้ใช้) เริ่มกะ 21/09/2548 10.30");
+}
+
+// Cash-ups are per operator: the window and the sheet say whose shift it is and since when.
+void TestOwnerWindows::cashUpSaysWhoseShift()
+{
+    QFETCH(QString, operatorName);
+    QFETCH(QString, shift);
+    TestDatabase db;
+    nameTheShop(db);
+    CounterConnection().setOperatorName(operatorName);
+    pay(QStringLiteral("02"), QStringLiteral("2005-09-21 09:00:00"), QStringLiteral("2005-09-21 10:30:00"),
+        Money(), PaymentMethod::Cash);
+    FakeClock clock(at(QStringLiteral("2005-09-21 22:00:00")));
+    ScriptedMessages messages;
+    PrintDialogs printing;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cashup.pdf"));
+    CashUpOutput::setFileChooser([&](QWidget*, const QString&) { return path; });
+
+    FrmCashUp window(ShopName);
+    showActive(window);
+    const QString shown = window.findChild<QLabel*>(QStringLiteral("lblShift"))
+                              ? child<QLabel>(window, "lblShift")->text()
+                              : QString();
+    type(QStringLiteral("20"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::mouseClick(child<QPushButton>(window, "cmdPdf"), Qt::LeftButton);
+    window.close();
+    CounterConnection().setOperatorName(QString());
+
+    QCOMPARE(shown, shift);
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(shift), qPrintable(text));
 }
 
 void TestOwnerWindows::cashUpListsFitTheirColumns()

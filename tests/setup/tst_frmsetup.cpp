@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,6 +151,8 @@ private slots:
     void resetAnswer_data();
     void resetAnswer();
     void resetWithANewCountBuildsTheNewBoard();
+    void resetAsksFirstWhenRentalsRun_data();
+    void resetAsksFirstWhenRentalsRun();
     void resetWithoutACopyDeletesNothing();
     void openedFromTheMainWindow();
     void enrolAStationOntoAStick_data();
@@ -554,15 +557,19 @@ void TestFrmSetup::resetAnswer()
     SettingsWindow window(shop.main);
     showWindow(window);
     check1(window)->setChecked(true);
+    // Saved, then the reset goes on past the running rental on 02.
+    shop.messages.answer(Messages::Yes);
+    shop.messages.answer(Messages::Yes);
     shop.messages.input(answer);
     QTest::keyClick(field(window, "txtCafe"), Qt::Key_F2);
 
     QVERIFY(!window.isVisible());
     const QList<MessageRecord>& records = shop.messages.records();
-    QCOMPARE(records.size(), 2 + infos.size());
-    QCOMPARE(records.at(1).kind, MessageRecord::Input);
-    QCOMPARE(records.at(1).title, QStringLiteral("ล้างข้อมูลทั้งระบบ"));
-    QCOMPARE(records.at(1).text, ResetPrompt);
+    QCOMPARE(records.size(), 3 + infos.size());
+    QCOMPARE(records.at(1).kind, MessageRecord::Question);
+    QCOMPARE(records.at(2).kind, MessageRecord::Input);
+    QCOMPARE(records.at(2).title, QStringLiteral("ล้างข้อมูลทั้งระบบ"));
+    QCOMPARE(records.at(2).text, ResetPrompt);
     QCOMPARE(shop.messages.infos(), infos);
     QVERIFY(shop.messages.errors().isEmpty());
 
@@ -588,6 +595,8 @@ void TestFrmSetup::resetWithANewCountBuildsTheNewBoard()
     showWindow(window);
     type(window, "txtComNum", QStringLiteral("8"));
     check1(window)->setChecked(true);
+    shop.messages.answer(Messages::Yes);
+    shop.messages.answer(Messages::Yes);
     shop.messages.input(QStringLiteral("41209"));
     QTest::keyClick(field(window, "txtComNum"), Qt::Key_Return);
 
@@ -597,6 +606,62 @@ void TestFrmSetup::resetWithANewCountBuildsTheNewBoard()
     QCOMPARE(shop.main.stationButtons()->buttons().size(), 12);
     QCOMPARE(disabledButtons(shop.main).size(), 4);
     QCOMPARE(occupiedButtons(shop.main), QStringList());
+}
+
+void TestFrmSetup::resetAsksFirstWhenRentalsRun_data()
+{
+    QTest::addColumn<QStringList>("running");
+    QTest::addColumn<bool>("goOn"); // the answer to the question about them; the default when not
+    QTest::addColumn<bool>("clears");
+    QTest::newRow("two rentals, Enter")
+        << QStringList{QStringLiteral("02"), QStringLiteral("07")} << false << false;
+    QTest::newRow("two rentals, Yes")
+        << QStringList{QStringLiteral("02"), QStringLiteral("07")} << true << true;
+    QTest::newRow("no rental") << QStringList() << false << true;
+}
+
+// The reset ends running rentals unpaid and locks their screens: the owner is told which before
+// the code is asked for, and where the copy goes; Enter keeps them.
+void TestFrmSetup::resetAsksFirstWhenRentalsRun()
+{
+    QFETCH(QStringList, running);
+    QFETCH(bool, goOn);
+    QFETCH(bool, clears);
+    Shop shop(10, [&](TestDatabase& db) {
+        for (const QString& comId : running)
+            db.occupy(comId, QString(), QStringLiteral("guest"), Now.addSecs(-600));
+    });
+    SettingsWindow window(shop.main);
+    showWindow(window);
+    check1(window)->setChecked(true);
+    shop.messages.answer(Messages::Yes);
+    if (goOn)
+        shop.messages.answer(Messages::Yes);
+    shop.messages.input(QStringLiteral("41209"));
+    QTest::keyClick(field(window, "txtCafe"), Qt::Key_F2);
+
+    QList<MessageRecord> records = shop.messages.records();
+    QCOMPARE(records.takeFirst().text, QStringLiteral("ต้องการบันทึกข้อมูลหรือไม่"));
+    if (!running.isEmpty()) {
+        const MessageRecord question = records.takeFirst();
+        QCOMPARE(question.kind, MessageRecord::Question);
+        QVERIFY(!question.defaultYes);
+        QVERIFY2(question.text.startsWith(QStringLiteral("มีเครื่องที่กำลังใช้งานอยู่ 2 เครื่อง: com-02, com-07\n")),
+                 qPrintable(question.text));
+        if (TestDatabase::onServer())
+            QVERIFY(question.text.contains(QStringLiteral("เซิร์ฟเวอร์")));
+        else
+            QVERIFY(
+                question.text.contains(QStringLiteral("สำเนาข้อมูลทั้งหมดไว้ในโฟลเดอร์ ") +
+                                       QDir::toNativeSeparators(QFileInfo(shop.db.path()).absolutePath())));
+    }
+    // Then the prompt and texts of old, unchanged.
+    if (clears) {
+        QCOMPARE(records.takeFirst().text, ResetPrompt);
+        QCOMPARE(shop.messages.infos(), QStringList{QStringLiteral("เสร็จสิ้นการล้างข้อมูล")});
+    }
+    QCOMPARE(records.size(), clears ? 1 : 0);
+    QCOMPARE(occupiedStations(), clears ? QStringList() : running);
 }
 
 void TestFrmSetup::resetWithoutACopyDeletesNothing()
@@ -615,6 +680,8 @@ void TestFrmSetup::resetWithoutACopyDeletesNothing()
     SettingsWindow window(shop.main);
     showWindow(window);
     check1(window)->setChecked(true);
+    shop.messages.answer(Messages::Yes);
+    shop.messages.answer(Messages::Yes);
     shop.messages.input(QStringLiteral("41209"));
     QTest::keyClick(field(window, "txtCafe"), Qt::Key_F2);
 

@@ -93,6 +93,11 @@ FrmPayCom::FrmPayCom(QWidget* parent) : QDialog(parent)
     m_cmdPayPromptPay->setFocusPolicy(Qt::NoFocus);
     m_cmdPayPromptPay->setAutoDefault(false);
     m_cmdPayPromptPay->setEnabled(false);
+    // Its column is the QR code's, narrower than the caption while no code shows; the room a style
+    // measures for a Thai caption has been seen too tight for its last mark, so it gets some more.
+    m_cmdPayPromptPay->setMinimumWidth(
+        m_cmdPayPromptPay->sizeHint().width() +
+        2 * m_cmdPayPromptPay->fontMetrics().horizontalAdvance(QLatin1Char('M')));
     grid->addWidget(m_cmdPayPromptPay, row, 2);
 
     setTabOrder(m_txtDiscount, m_cmdPayOk);

@@ -85,29 +85,32 @@ void FrmRent::buildWindow()
     setWindowTitle(ApplicationTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/brimvale.svg")));
 
-    m_toolbar2 = makeCommandBar(QStringLiteral("Toolbar2"),
-                                {{QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"),
-                                  QStringLiteral("กำหนดค่าเริ่มต้น"), QStringLiteral("setup")},
-                                 {QStringLiteral("Member"), QStringLiteral("สมาชิก"),
-                                  QStringLiteral("กำหนดรหัสสมาชิก"), QStringLiteral("member")},
-                                 {QStringLiteral("Find"), QStringLiteral("ค้นหา"),
-                                  QStringLiteral("ค้นหารหัสสมาชิก"), QStringLiteral("find")},
-                                 {QStringLiteral("Report"), QStringLiteral("รายงาน"),
-                                  QStringLiteral("รายงานประจำวัน"), QStringLiteral("report")},
-                                 {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"),
-                                  QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
-                                 {QStringLiteral("CashUp"), QStringLiteral("ปิดยอด"),
-                                  QStringLiteral("ปิดยอดเงินประจำกะ"), QStringLiteral("cashup")},
-                                 {QStringLiteral("Accounts"), QStringLiteral("ผู้ใช้"),
-                                  QStringLiteral("กำหนดบัญชีผู้ใช้"), QStringLiteral("member")},
-                                 {QStringLiteral("SwitchUser"), QStringLiteral("เปลี่ยนผู้ใช้"),
-                                  QStringLiteral("เปลี่ยนผู้ใช้งาน"), QStringLiteral("change")},
-                                 {QStringLiteral("Exit"), QStringLiteral("ออก"),
-                                  QStringLiteral("ออกจากโปรแกรม"), QStringLiteral("exit")}},
-                                this);
+    m_toolbar2 =
+        makeCommandBar(QStringLiteral("Toolbar2"),
+                       {{QStringLiteral("Setup"), QStringLiteral("ค่าเริ่มต้น"), QStringLiteral("กำหนดค่าเริ่มต้น"),
+                         QStringLiteral("setup")},
+                        {QStringLiteral("Member"), QStringLiteral("สมาชิก"), QStringLiteral("กำหนดรหัสสมาชิก"),
+                         QStringLiteral("member")},
+                        {QStringLiteral("Find"), QStringLiteral("ค้นหา"), QStringLiteral("ค้นหารหัสสมาชิก"),
+                         QStringLiteral("find")},
+                        {QStringLiteral("Report"), QStringLiteral("รายงาน"), QStringLiteral("รายงานประจำวัน"),
+                         QStringLiteral("report")},
+                        {QStringLiteral("Receipt"), QStringLiteral("ใบเสร็จ"),
+                         QStringLiteral("พิมพ์ใบเสร็จซ้ำตามเลขที่"), QStringLiteral("receipt")},
+                        {QStringLiteral("CashUp"), QStringLiteral("ปิดยอด"), QStringLiteral("ปิดยอดเงินประจำกะ"),
+                         QStringLiteral("cashup")},
+                        {QStringLiteral("Accounts"), QStringLiteral("ผู้ใช้"), QStringLiteral("กำหนดบัญชีผู้ใช้"),
+                         QStringLiteral("member")},
+                        {QStringLiteral("SwitchUser"), QStringLiteral("เปลี่ยนผู้ใช้"),
+                         QStringLiteral("เปลี่ยนผู้ใช้งาน"), QStringLiteral("change")},
+                        {QStringLiteral("Logout"), QStringLiteral("ออกจากระบบ"),
+                         QStringLiteral("ออกจากระบบ  ผู้ใช้คนต่อไปเข้าสู่ระบบเอง"), QStringLiteral("cancel")},
+                        {QStringLiteral("Exit"), QStringLiteral("ออก"), QStringLiteral("ออกจากโปรแกรม"),
+                         QStringLiteral("exit")}},
+                       this);
     m_operatorLine = new QLabel(m_toolbar2);
     m_operatorLine->setObjectName(QStringLiteral("OperatorLine"));
-    m_toolbar2->addWidget(m_operatorLine);
+    m_operatorLineAction = m_toolbar2->addWidget(m_operatorLine);
     addToolBar(m_toolbar2);
     auto* memberMenu = new QMenu(this);
     QAction* memberType = memberMenu->addAction(QStringLiteral("ประเภทสมาชิก"));
@@ -123,7 +126,7 @@ void FrmRent::buildWindow()
             menuClick(action->objectName());
     });
     connect(memberType, &QAction::triggered, this, [this] { menuClick(QStringLiteral("MemberType")); });
-    m_operatorLine->hide();
+    m_operatorLineAction->setVisible(false);
 
     addToolBarBreak();
     m_toolbar3 = makeCommandBar(
@@ -701,7 +704,7 @@ void FrmRent::showOperator()
 {
     const Operator& who = OperatorSession::current();
     m_operatorLine->setText(QStringLiteral("ผู้ใช้: %1 (%2)").arg(who.name, Accounts::roleText(who.role)));
-    m_operatorLine->setVisible(OperatorSession::signedIn());
+    m_operatorLineAction->setVisible(OperatorSession::signedIn());
 }
 
 void FrmRent::switchOperator()
@@ -710,6 +713,18 @@ void FrmRent::switchOperator()
         ShowInfo(QStringLiteral("ร้านยังไม่มีบัญชีผู้ใช้  เจ้าของร้านสร้างบัญชีได้ที่ปุ่ม \"ผู้ใช้\""));
         return;
     }
+    askForOperator();
+}
+
+void FrmRent::logOut()
+{
+    if (!OperatorSession::signedIn()) {
+        switchOperator();
+        return;
+    }
+    OperatorSession::end(CounterConnection());
+    showOperator();
+    // The counter waits for the next operator; a cancelled login leaves nobody signed in.
     askForOperator();
 }
 
@@ -728,6 +743,10 @@ void FrmRent::menuClick(const QString& key)
 {
     if (key == QLatin1String("SwitchUser")) {
         switchOperator();
+        return;
+    }
+    if (key == QLatin1String("Logout")) {
+        logOut();
         return;
     }
     if (key != QLatin1String("Exit") && !ensureOperator())

@@ -176,6 +176,7 @@ private:
     bool refused(OwnerCommand command);
     void showOperator();
     void switchOperator();
+    void logOut();
     void openAccounts();
 
     BoardModel* m_board = nullptr;
@@ -190,6 +191,8 @@ private:
     QTimer* m_serverLineHide = nullptr;
     QLabel* m_purgeLine = nullptr;
     QLabel* m_operatorLine = nullptr;
+    // A toolbar shows its widgets itself: the line is shown and hidden through its action.
+    QAction* m_operatorLineAction = nullptr;
     StatementPurge* m_purge = nullptr;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -96,6 +96,7 @@ FrmAccounts::FrmAccounts(QWidget* parent) : QDialog(parent)
         m_cboDiscKind->setCurrentIndex(current->percent ? 1 : 0);
     }
     reload();
+    proposeRole();
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item)
             return;
@@ -126,20 +127,30 @@ QString FrmAccounts::chosenName() const
     return m_txtName->text().trimmed();
 }
 
-void FrmAccounts::showOutcome(const std::optional<QString>& refusal)
+bool FrmAccounts::showOutcome(const std::optional<QString>& refusal)
 {
-    m_txtPassword->clear();
     if (refusal) {
         ShowError(*refusal);
-        return;
+        return false;
     }
+    m_txtPassword->clear();
     reload();
+    return true;
+}
+
+void FrmAccounts::proposeRole()
+{
+    const Role role = m_list->topLevelItemCount() == 0 ? Role::Owner : Role::Staff;
+    m_cboRole->setCurrentIndex(m_cboRole->findData(int(role)));
 }
 
 void FrmAccounts::addAccount()
 {
-    showOutcome(Accounts::create(CounterConnection(), m_txtName->text(), m_txtPassword->text(),
-                                 Role(m_cboRole->currentData().toInt())));
+    if (!showOutcome(Accounts::create(CounterConnection(), m_txtName->text(), m_txtPassword->text(),
+                                      Role(m_cboRole->currentData().toInt()))))
+        return;
+    m_txtName->clear();
+    proposeRole();
 }
 
 void FrmAccounts::deleteAccount()

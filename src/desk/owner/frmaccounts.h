@@ -26,7 +26,10 @@ private:
     void reload();
     QString chosenName() const;
     // Shows a refusal, or reads the list again after a change that was made.
-    void showOutcome(const std::optional<QString>& refusal);
+    // Whether the command was done; a refused one keeps what was typed, to be corrected.
+    bool showOutcome(const std::optional<QString>& refusal);
+    // The role a new account most likely has: the owner's for the first, staff's after it.
+    void proposeRole();
 
     QTreeWidget* m_list;
     QLineEdit* m_txtName;

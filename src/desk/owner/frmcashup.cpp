@@ -63,6 +63,7 @@ FrmCashUp::FrmCashUp(const QString& shopName, QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FrmCashUp"));
     setWindowTitle(QStringLiteral("ปิดยอด"));
 
+    m_lblShift = valueLabel(this, "lblShift");
     m_lblPeriod = valueLabel(this, "lblPeriod");
     m_lblCash = valueLabel(this, "lblCash");
     m_lblPromptPay = valueLabel(this, "lblPromptPay");
@@ -107,6 +108,7 @@ FrmCashUp::FrmCashUp(const QString& shopName, QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    form->addRow(m_lblShift);
     form->addRow(QStringLiteral("ช่วงเวลา :"), m_lblPeriod);
     form->addRow(QStringLiteral("เงินสด :"), m_lblCash);
     form->addRow(QStringLiteral("พร้อมเพย์ :"), m_lblPromptPay);
@@ -164,6 +166,7 @@ FrmCashUp::FrmCashUp(const QString& shopName, QWidget* parent) : QDialog(parent)
 
 void FrmCashUp::showShift()
 {
+    m_lblShift->setText(ShiftOwnerText(m_shift));
     m_lblPeriod->setText(
         QStringLiteral("%1 ถึง %2")
             .arg(m_shift.from.isValid() ? ThaiDateTimeText(m_shift.from) : QStringLiteral("-"),

@@ -29,6 +29,7 @@ private:
     void showDifference();
 
     CashUp m_shift;
+    QLabel* m_lblShift = nullptr;
     QLabel* m_lblPeriod;
     QLabel* m_lblCash;
     QLabel* m_lblPromptPay;

@@ -197,6 +197,9 @@ void frmSetup::runFullReset()
         ShowError(*refusal);
         return;
     }
+    if (const std::optional<QString> running = FullReset::RunningRentalsQuestion(CounterConnection());
+        running && AskYesNo(*running, false) != Messages::Yes)
+        return;
     const FullReset::Result result =
         FullReset::Run(CounterConnection(), InputBox(ResetPrompt, ResetTitle), Clock::now());
     switch (result.outcome) {
