@@ -1,5 +1,6 @@
 #include "support/privatex.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdio>
