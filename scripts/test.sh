@@ -7,9 +7,9 @@
 # The benchmarks are built once, in the plain build (so they keep compiling), but not run: timings are no test.
 #
 # Most tests wait (on timers, X servers, sockets, the PostgreSQL cluster) far more than they compute,
-# and a build computes without waiting: so the plain build's tests run while the sanitizer build
-# compiles, and the sanitizer build's tests while the packages are tried. Each step's output is
-# shown whole once it is over.
+# and a build computes without waiting: so the sanitizer build's tests run while the plain build
+# compiles, and the plain build's tests while the packages are tried. Each step's output is shown
+# whole once it is over.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" || exit 1
@@ -54,42 +54,38 @@ finish() {
 
 # Both test builds keep line tables only as debugging information: enough for every sanitizer report
 # and backtrace to name its file and line, at two thirds of the compile time of full information.
-. "$root/scripts/debian-flags.sh"
-echo "== Plain build (RelWithDebInfo, Debian's flags)"
-plain_tests=""
-if build "$root/build/test" 0 -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DBRIMVALE_BUILD_BENCH=ON "${debian_flags[@]}"; then
-  start_tests "$root/build/test" plain.log
-  plain_tests=$tests_pid
-else
-  status=1
-fi
-
-# Behind the plain build's tests, which wait on timers and must be served when they wake.
+# The sanitizer build comes first: its tests are the longer, and run while the plain build compiles.
 echo "== Build under AddressSanitizer and UndefinedBehaviorSanitizer"
 asan_tests=""
-if build "$root/build/asan" 10 -- -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRIMVALE_SANITIZE=ON \
+if build "$root/build/asan" 0 -- -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRIMVALE_SANITIZE=ON \
     -DBRIMVALE_BUILD_BENCH=OFF; then
-  built_asan=1
-else
-  built_asan=0
-  status=1
-fi
-if [ -n "$plain_tests" ]; then
-  finish "$plain_tests" plain.log "Tests (RelWithDebInfo, Debian's flags)" || status=1
-fi
-if [ "$built_asan" = 1 ]; then
   start_tests "$root/build/asan" asan.log
   asan_tests=$tests_pid
+else
+  status=1
 fi
 
-if [ -n "$plain_tests" ]; then
+# Behind the sanitizer build's tests, which wait on timers and must be served when they wake.
+. "$root/scripts/debian-flags.sh"
+echo "== Plain build (RelWithDebInfo, Debian's flags)"
+built_plain=0
+if build "$root/build/test" 10 -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DBRIMVALE_BUILD_BENCH=ON "${debian_flags[@]}"; then
+  built_plain=1
+else
+  status=1
+fi
+if [ -n "$asan_tests" ]; then
+  finish "$asan_tests" asan.log "Tests under AddressSanitizer and UndefinedBehaviorSanitizer" || status=1
+fi
+
+if [ "$built_plain" = 1 ]; then
+  start_tests "$root/build/test" plain.log
+  plain_tests=$tests_pid
   echo "== The Debian packages, installed and purged on a clean system"
   started=$SECONDS
   "$root/scripts/test-packages.sh" "$root/build/test" || status=1
   echo "(the packages' test took $((SECONDS - started)) s)"
-fi
-if [ -n "$asan_tests" ]; then
-  finish "$asan_tests" asan.log "Tests under AddressSanitizer and UndefinedBehaviorSanitizer" || status=1
+  finish "$plain_tests" plain.log "Tests (RelWithDebInfo, Debian's flags)" || status=1
 fi
 exit $status

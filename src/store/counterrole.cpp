@@ -2,6 +2,7 @@
 
 #include "store/databaseerror.h"
 #include "store/datamessages.h"
+#include "store/plainstatement.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -38,19 +39,6 @@ QByteArray saltedPassword(const QByteArray& password, const QByteArray& salt)
     return result;
 }
 
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
-    return query;
-}
-
 // A statement with names in it (a role, a table), which PostgreSQL takes only as identifiers,
 // never as bound values: each quoted by the driver.
 void runWithNames(QSqlDatabase& db, const QString& sql)
@@ -67,14 +55,15 @@ QString quoted(QSqlDatabase& db, const QString& name)
 
 QVariant value(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
-    QSqlQuery query = run(db, sql, values);
+    QSqlQuery query = RunPlainStatement(db, sql, values);
     return query.next() ? query.value(0) : QVariant();
 }
 
 // The tables and views of the shop's schema, with what each one's kind ('r' table, 'v' view).
 QList<std::pair<QString, QString>> shopRelations(QSqlDatabase& db)
 {
-    QSqlQuery query = run(db, QStringLiteral("Select c.relname, c.relkind From pg_class c"
+    QSqlQuery query =
+        RunPlainStatement(db, QStringLiteral("Select c.relname, c.relkind From pg_class c"
                                              " Where c.relnamespace = current_schema()::regnamespace"
                                              " And c.relkind In ('r', 'p', 'v') Order By c.relname"));
     QList<std::pair<QString, QString>> found;

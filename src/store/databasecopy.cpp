@@ -4,6 +4,7 @@
 #include "store/databaseerror.h"
 #include "store/datamessages.h"
 #include "store/engine.h"
+#include "store/plainstatement.h"
 #include "store/schema.h"
 #include "store/schemapostgres.h"
 #include "store/serveraddress.h"
@@ -27,31 +28,12 @@ constexpr int BatchRows = 200;
 const QHash<QString, QStringList>& moneyColumns()
 {
     static const QHash<QString, QStringList> columns = {
-        {QStringLiteral("Statement"), {QStringLiteral("StmAmt"), QStringLiteral("StmDiscAmt"), QStringLiteral("StmNetAmt")}},
+        {QStringLiteral("Statement"),
+         {QStringLiteral("StmAmt"), QStringLiteral("StmDiscAmt"), QStringLiteral("StmNetAmt")}},
         {QStringLiteral("StatementDelete"), {QStringLiteral("StmAmt")}},
         {QStringLiteral("CashUp"), {QStringLiteral("CupNetAmt"), QStringLiteral("CupCounted")}},
     };
     return columns;
-}
-
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // The server's driver prepares on the server, which takes no transaction control: statements
-    // without values run as they are.
-    if (values.isEmpty()) {
-        if (!query.exec(sql))
-            throw DatabaseError(query.lastError().text());
-        return query;
-    }
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
-    return query;
 }
 
 bool isServer(const QSqlDatabase& db)
@@ -73,7 +55,8 @@ bool hasRowId(QSqlDatabase& db, const QString& table)
 QStringList columnsOf(QSqlDatabase& db, const QString& table)
 {
     // The columns a statement gives: the server's driver looks up unquoted names in their own case.
-    const QSqlRecord record = run(db, QStringLiteral("Select * From %1 Where 1 = 0").arg(table)).record();
+    const QSqlRecord record =
+        RunPlainStatement(db, QStringLiteral("Select * From %1 Where 1 = 0").arg(table)).record();
     QStringList names;
     for (int i = 0; i < record.count(); ++i) {
         const QString name = record.fieldName(i);
@@ -94,12 +77,14 @@ void insertBatch(QSqlDatabase& to, const QString& head, int columnCount, const Q
 {
     if (rows.isEmpty())
         return;
-    const QString one = QLatin1Char('(') + QStringList(columnCount, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString one = QLatin1Char('(') +
+                        QStringList(columnCount, QStringLiteral("?")).join(QLatin1Char(',')) +
+                        QLatin1Char(')');
     QVariantList values;
     values.reserve(rows.size() * columnCount);
     for (const QVariantList& row : rows)
         values += row;
-    run(to, head + QStringList(rows.size(), one).join(QLatin1Char(',')), values);
+    RunPlainStatement(to, head + QStringList(rows.size(), one).join(QLatin1Char(',')), values);
 }
 
 // The server hands out row ids and counters from sequences; after rows with their own ids
@@ -109,11 +94,14 @@ void resumeSequences(QSqlDatabase& to, const QString& table, const QStringList& 
     if (!isServer(to))
         return;
     for (const QString& column : columns) {
-        QSqlQuery sequence = run(to, QStringLiteral("Select pg_get_serial_sequence(?, ?)"), {table.toLower(), column.toLower()});
+        QSqlQuery sequence = RunPlainStatement(to, QStringLiteral("Select pg_get_serial_sequence(?, ?)"),
+                                               {table.toLower(), column.toLower()});
         if (!sequence.next() || sequence.value(0).isNull())
             continue;
-        run(to, QStringLiteral("Select setval(?, coalesce((Select max(%1) From %2), 0) + 1, false)").arg(column, table),
-            {sequence.value(0)});
+        RunPlainStatement(to,
+                          QStringLiteral("Select setval(?, coalesce((Select max(%1) From %2), 0) + 1, false)")
+                              .arg(column, table),
+                          {sequence.value(0)});
     }
 }
 
@@ -128,9 +116,10 @@ void copyTable(QSqlDatabase& from, QSqlDatabase& to, const QString& table)
     const bool withRowId = hasRowId(from, table) && hasRowId(to, table);
     const QStringList written = withRowId ? QStringList{QStringLiteral("rowid")} + columns : columns;
 
-    run(to, QStringLiteral("Delete From %1").arg(table));
-    QSqlQuery rows = run(from, QStringLiteral("Select %1 From %2%3")
-                                   .arg(joined(written), table, withRowId ? QStringLiteral(" Order By rowid") : QString()));
+    RunPlainStatement(to, QStringLiteral("Delete From %1").arg(table));
+    QSqlQuery rows = RunPlainStatement(
+        from, QStringLiteral("Select %1 From %2%3")
+                  .arg(joined(written), table, withRowId ? QStringLiteral(" Order By rowid") : QString()));
     const QString head = QStringLiteral("Insert Into %1 (%2) Values ").arg(table, joined(written));
     QList<QVariantList> batch;
     batch.reserve(BatchRows);
@@ -159,8 +148,8 @@ const QStringList& DatabaseCopy::DataTables()
         QStringLiteral("CafeSetup"),        QStringLiteral("CounterSetup"),    QStringLiteral("MemberType"),
         QStringLiteral("Member"),           QStringLiteral("Computer"),        QStringLiteral("Statement"),
         QStringLiteral("StatementPayment"), QStringLiteral("StatementDelete"), QStringLiteral("CashUp"),
-        QStringLiteral("Account"),          QStringLiteral("AccountSetup"),
-        QStringLiteral("AuditLog"),         QStringLiteral("StationEnrolment"), QStringLiteral("StationSetup"),
+        QStringLiteral("Account"),          QStringLiteral("AccountSetup"),    QStringLiteral("AuditLog"),
+        QStringLiteral("StationEnrolment"), QStringLiteral("StationSetup"),
     };
     return tables;
 }
@@ -169,13 +158,14 @@ DatabaseCopy::Totals DatabaseCopy::Measure(QSqlDatabase& db)
 {
     Totals totals;
     for (const QString& table : DataTables()) {
-        QSqlQuery count = run(db, QStringLiteral("Select count(*) From %1").arg(table));
+        QSqlQuery count = RunPlainStatement(db, QStringLiteral("Select count(*) From %1").arg(table));
         totals.rows.insert(table, count.next() ? count.value(0).toLongLong() : 0);
         const QStringList columns = moneyColumns().value(table);
         if (columns.isEmpty())
             continue;
         // Added up here, one row at a time, because neither engine sums NUMERIC the same exact way.
-        QSqlQuery amounts = run(db, QStringLiteral("Select %1 From %2").arg(joined(columns), table));
+        QSqlQuery amounts =
+            RunPlainStatement(db, QStringLiteral("Select %1 From %2").arg(joined(columns), table));
         QList<Money> sums(columns.size());
         while (amounts.next()) {
             for (int i = 0; i < columns.size(); ++i)
@@ -191,11 +181,15 @@ QString DatabaseCopy::FirstDifference(const Totals& from, const Totals& to)
 {
     for (const QString& table : DataTables()) {
         if (from.rows.value(table) != to.rows.value(table))
-            return QStringLiteral("%1: %2 / %3 แถว").arg(table).arg(from.rows.value(table)).arg(to.rows.value(table));
+            return QStringLiteral("%1: %2 / %3 แถว")
+                .arg(table)
+                .arg(from.rows.value(table))
+                .arg(to.rows.value(table));
     }
     for (auto it = from.money.cbegin(); it != from.money.cend(); ++it) {
         if (to.money.value(it.key()) != it.value())
-            return QStringLiteral("%1: %2 / %3").arg(it.key(), it.value().toPlainString(), to.money.value(it.key()).toPlainString());
+            return QStringLiteral("%1: %2 / %3")
+                .arg(it.key(), it.value().toPlainString(), to.money.value(it.key()).toPlainString());
     }
     return {};
 }
@@ -218,7 +212,10 @@ QString shownName(const QString& databaseName)
 class SideConnection
 {
 public:
-    SideConnection() : m_name(QStringLiteral("brimvale-copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+    SideConnection()
+        : m_name(QStringLiteral("brimvale-copy-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+    }
     ~SideConnection()
     {
         if (QSqlDatabase::contains(m_name)) {
@@ -237,7 +234,7 @@ private:
 
 int sqliteVersion(QSqlDatabase& db)
 {
-    QSqlQuery version = run(db, QStringLiteral("PRAGMA user_version"));
+    QSqlQuery version = RunPlainStatement(db, QStringLiteral("PRAGMA user_version"));
     return version.next() ? version.value(0).toInt() : 0;
 }
 
@@ -274,17 +271,18 @@ DatabaseCopy::Outcome DatabaseCopy::CopyDatabase(const QString& from, const QStr
             throw DatabaseError(QStringLiteral("ไฟล์ต้นฉบับเป็นรุ่นเก่า ให้เปิดไฟล์นี้ด้วยโปรแกรมหนึ่งครั้งก่อน แล้วจึงคัดลอก\n%1")
                                     .arg(shownFrom));
         // One snapshot of the source from the first count to the last row.
-        run(in, EngineOf(from) == Engine::PostgreSQL ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                                                     : QStringLiteral("BEGIN"));
+        RunPlainStatement(in, EngineOf(from) == Engine::PostgreSQL
+                                  ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                  : QStringLiteral("BEGIN"));
 
         SideConnection target;
         if (EngineOf(to) == Engine::PostgreSQL) {
             QSqlDatabase out = ConnectServer(to, target.name());
-            run(out, QStringLiteral("BEGIN"));
+            RunPlainStatement(out, QStringLiteral("BEGIN"));
             try {
                 SchemaPostgres::createWithin(out);
                 copyAndCheck(in, out, measured);
-                run(out, QStringLiteral("COMMIT"));
+                RunPlainStatement(out, QStringLiteral("COMMIT"));
             } catch (...) {
                 QSqlQuery(out).exec(QStringLiteral("ROLLBACK"));
                 throw;
@@ -298,15 +296,15 @@ DatabaseCopy::Outcome DatabaseCopy::CopyDatabase(const QString& from, const QStr
             Schema::createDeliveredDatabase(partial);
             try {
                 QSqlDatabase out = OpenSideConnection(partial, target.name(), false);
-                run(out, QStringLiteral("BEGIN IMMEDIATE"));
+                RunPlainStatement(out, QStringLiteral("BEGIN IMMEDIATE"));
                 try {
                     copyAndCheck(in, out, measured);
-                    run(out, QStringLiteral("COMMIT"));
+                    RunPlainStatement(out, QStringLiteral("COMMIT"));
                 } catch (...) {
                     QSqlQuery(out).exec(QStringLiteral("ROLLBACK"));
                     throw;
                 }
-                run(out, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                RunPlainStatement(out, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
                 out.close();
                 if (QFileInfo::exists(shownTo) || !QFile::rename(partial, shownTo))
                     throw DatabaseError(DataMessages::fileExists(shownTo));
@@ -322,5 +320,6 @@ DatabaseCopy::Outcome DatabaseCopy::CopyDatabase(const QString& from, const QStr
     } catch (const DatabaseError& error) {
         return {false, QStringLiteral("คัดลอกข้อมูลไม่สำเร็จ ไม่มีการเปลี่ยนแปลงใด ๆ\n%1").arg(error.message())};
     }
-    return {true, QStringLiteral("คัดลอกข้อมูลของร้านเรียบร้อยแล้ว\nจาก %1\nไปยัง %2\n%3").arg(shownFrom, shownTo, summary(measured))};
+    return {true, QStringLiteral("คัดลอกข้อมูลของร้านเรียบร้อยแล้ว\nจาก %1\nไปยัง %2\n%3")
+                      .arg(shownFrom, shownTo, summary(measured))};
 }

@@ -1,6 +1,7 @@
 #include "store/logchain.h"
 
 #include "store/databaseerror.h"
+#include "store/plainstatement.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -22,19 +23,6 @@ void addPiece(QCryptographicHash& hasher, const QString& text)
     hasher.addData(bytes);
 }
 
-QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
-    return query;
-}
-
 } // namespace
 
 QString hash(const QString& previous, const Fields& fields, const QString& stated)
@@ -51,7 +39,7 @@ QString hash(const QString& previous, const Fields& fields, const QString& state
 
 QString head(QSqlDatabase& db)
 {
-    QSqlQuery query = exec(db, HeadStatement);
+    QSqlQuery query = RunPlainStatement(db, HeadStatement);
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -75,9 +63,9 @@ void chainUnchained(QSqlDatabase& db)
     QString previous;
     QList<std::pair<qint64, QString>> links;
     {
-        QSqlQuery rows =
-            exec(db, QStringLiteral("Select LogID, LogTime, LogOperator, LogAction, LogComID, LogStmID,"
-                                    " LogBefore, LogAfter, LogHash, LogStated From AuditLog Order By LogID"));
+        QSqlQuery rows = RunPlainStatement(
+            db, QStringLiteral("Select LogID, LogTime, LogOperator, LogAction, LogComID, LogStmID,"
+                               " LogBefore, LogAfter, LogHash, LogStated From AuditLog Order By LogID"));
         while (rows.next()) {
             const QString stored = rows.value(8).toString();
             if (!stored.isEmpty()) {
@@ -93,7 +81,7 @@ void chainUnchained(QSqlDatabase& db)
         }
     }
     for (const auto& [id, link] : std::as_const(links))
-        exec(db, QStringLiteral("Update AuditLog Set LogHash = ? Where LogID = ?"), {link, id});
+        RunPlainStatement(db, QStringLiteral("Update AuditLog Set LogHash = ? Where LogID = ?"), {link, id});
 }
 
 QStringList serverStatements(qint64 writerLockKey)
